@@ -1,0 +1,54 @@
+// The engine's front door: a Jet 4 file opened for reading or for writing.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jet/format/schema.h"
+
+namespace jet {
+
+class Pager;
+class Table;
+
+enum class OpenMode {
+    Read,   // shared lock; the file is never written
+    Write,  // exclusive lock; pages go out as each operation completes, flushed on close
+};
+
+struct OpenOptions {
+    OpenMode mode = OpenMode::Read;
+    std::size_t cachePages = 1024;  // bound on pages held in memory
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Throws Error: NotFound (no such file), Unsupported (not Jet 4), Damaged,
+    // InUse (locked by another process), Io.
+    static std::shared_ptr<Database> open(const std::filesystem::path& path, OpenOptions options = {});
+    ~Database();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& path() const;
+    bool writable() const;
+
+    // User tables (and with includeSystem the MSys* tables), in catalog order.
+    std::vector<std::string> tableNames(bool includeSystem = false) const;
+
+    // Case-insensitive, as Jet finds names. Throws Error(NotFound) naming the table.
+    std::shared_ptr<Table> table(std::string_view name);
+
+    Pager& pager();
+
+private:
+    struct Impl;
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace jet
