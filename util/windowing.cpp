@@ -1,0 +1,19 @@
+#include "util/windowing.h"
+
+#include <stdexcept>
+
+namespace util {
+
+namespace {
+Windowing* current = nullptr;
+}
+
+Windowing& Toolkit() {
+    if (!current)
+        throw std::logic_error("no windowing toolkit installed");
+    return *current;
+}
+
+void SetToolkit(Windowing* toolkit) { current = toolkit; }
+
+}  // namespace util
