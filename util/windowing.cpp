@@ -16,4 +16,8 @@ Windowing& Toolkit() {
 
 void SetToolkit(Windowing* toolkit) { current = toolkit; }
 
+ScopedToolkit::ScopedToolkit(Windowing& toolkit) : previous_(current) { current = &toolkit; }
+
+ScopedToolkit::~ScopedToolkit() { current = previous_; }
+
 }  // namespace util

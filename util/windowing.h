@@ -38,4 +38,17 @@ public:
 Windowing& Toolkit();
 void SetToolkit(Windowing* toolkit);
 
+// Installs a toolkit for the lifetime of the object and puts the previous one
+// back afterwards (programs and tests alike).
+class ScopedToolkit {
+public:
+    explicit ScopedToolkit(Windowing& toolkit);
+    ~ScopedToolkit();
+    ScopedToolkit(const ScopedToolkit&) = delete;
+    ScopedToolkit& operator=(const ScopedToolkit&) = delete;
+
+private:
+    Windowing* previous_;
+};
+
 }  // namespace util
