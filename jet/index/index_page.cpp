@@ -1,0 +1,154 @@
+#include "jet/index/index_page.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/error.h"
+
+namespace jet::index {
+namespace {
+
+std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+void put16(Bytes& b, std::size_t at, std::size_t v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t bigEndian(const std::uint8_t* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+[[noreturn]] void damaged(std::uint32_t page, const std::string& what) {
+    throw Error(ErrorKind::Damaged, "Index page " + std::to_string(page) + ": " + what);
+}
+
+// Entry boundaries from the bitmap: the stored offsets where entries end.
+std::vector<std::size_t> entryEnds(std::span<const std::uint8_t> b, std::uint32_t page) {
+    std::vector<std::size_t> ends;
+    for (std::size_t bit = 0; bit < (kEntryStart - kBitmapStart) * 8; ++bit) {
+        if (!(b[kBitmapStart + bit / 8] & (1u << (bit % 8)))) continue;
+        if (bit > kEntryCapacity) damaged(page, "the entry bitmap marks an end beyond the entry area");
+        if (bit == 0) damaged(page, "the entry bitmap marks an empty first entry");
+        ends.push_back(bit);
+    }
+    return ends;
+}
+
+IndexEntry splitEntry(Bytes whole, bool leaf, std::uint32_t page) {
+    const std::size_t ptr = pointerBytes(leaf);
+    if (whole.size() < ptr + 1) damaged(page, "an entry is too short for its pointers");
+    IndexEntry e;
+    const std::uint8_t* p = whole.data() + whole.size() - ptr;
+    e.row = RowId{bigEndian(p, 3), p[3]};
+    if (!leaf) e.child = bigEndian(p + 4, 4);
+    whole.resize(whole.size() - ptr);
+    e.key = std::move(whole);
+    return e;
+}
+
+void appendEntry(Bytes& out, const IndexEntry& e, bool leaf, std::size_t skip) {
+    out.insert(out.end(), e.key.begin() + static_cast<std::ptrdiff_t>(skip), e.key.end());
+    const std::uint32_t page = e.row.page;
+    out.push_back(static_cast<std::uint8_t>((page >> 16) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((page >> 8) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(page & 0xFF));
+    out.push_back(e.row.row);
+    if (!leaf)
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((e.child >> shift) & 0xFF));
+}
+
+}  // namespace
+
+std::size_t pointerBytes(bool leaf) { return leaf ? 4 : 8; }
+
+IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNumber) {
+    if (b.size() != kPageSize) damaged(pageNumber, "short page");
+    IndexPage page;
+    page.number = pageNumber;
+    page.typeByte = b[0];
+    if (b[0] != kLeafPage && b[0] != kIntermediatePage)
+        damaged(pageNumber, "page type " + std::to_string(b[0]) + " is not an index page");
+    page.leaf = b[0] == kLeafPage;
+    page.byte1 = b[1];
+    page.freeSpace = u16(b, 2);
+    page.owner = u32(b, 4);
+    page.zero8 = u32(b, 8);
+    page.prev = u32(b, 12);
+    page.next = u32(b, 16);
+    page.tail = u32(b, 20);
+    page.prefixLength = u16(b, 24);
+    page.byte26 = b[26];
+
+    const std::vector<std::size_t> ends = entryEnds(b, pageNumber);
+    page.storedBytes = ends.empty() ? 0 : ends.back();
+    Bytes prefix;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        Bytes whole;
+        if (i > 0) whole = prefix;
+        whole.insert(whole.end(), b.begin() + static_cast<std::ptrdiff_t>(kEntryStart + start),
+                     b.begin() + static_cast<std::ptrdiff_t>(kEntryStart + ends[i]));
+        if (i == 0) {
+            if (page.prefixLength > whole.size()) damaged(pageNumber, "the shared prefix is longer than the first entry");
+            prefix.assign(whole.begin(), whole.begin() + page.prefixLength);
+        }
+        page.entries.push_back(splitEntry(std::move(whole), page.leaf, pageNumber));
+        start = ends[i];
+    }
+    return page;
+}
+
+std::size_t storedSize(const IndexPage& page, std::size_t prefix) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < page.entries.size(); ++i)
+        size += page.entries[i].key.size() + pointerBytes(page.leaf) - (i > 0 ? prefix : 0);
+    return size;
+}
+
+std::size_t chosenPrefix(const IndexPage& page, bool root) {
+    if (root || page.entries.size() < 2 || storedSize(page, 0) <= kEntryCapacity) return 0;
+    const Bytes& first = page.entries.front().key;
+    const Bytes& last = page.entries.back().key;
+    const auto mismatch = std::mismatch(first.begin(), first.end(), last.begin(), last.end());
+    return static_cast<std::size_t>(mismatch.first - first.begin());
+}
+
+bool fits(const IndexPage& page, bool root) { return storedSize(page, chosenPrefix(page, root)) <= kEntryCapacity; }
+
+Bytes encodeIndexPage(const IndexPage& page, bool root) {
+    const std::size_t prefix = chosenPrefix(page, root);
+    Bytes entries;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < page.entries.size(); ++i) {
+        appendEntry(entries, page.entries[i], page.leaf, i > 0 ? prefix : 0);
+        ends.push_back(entries.size());
+    }
+    if (entries.size() > kEntryCapacity)
+        throw Error(ErrorKind::Usage, "Index page " + std::to_string(page.number) + ": entries do not fit");
+
+    Bytes b(kPageSize, 0);
+    b[0] = page.leaf ? kLeafPage : kIntermediatePage;
+    b[1] = 0x01;
+    put16(b, 2, kEntryCapacity - entries.size());
+    put32(b, 4, page.owner);
+    put32(b, 12, page.prev);
+    put32(b, 16, page.next);
+    put32(b, 20, page.leaf ? 0 : page.tail);
+    put16(b, 24, prefix);
+    b[26] = page.leaf ? 0x00 : 0x01;
+    for (std::size_t end : ends) b[kBitmapStart + end / 8] = static_cast<std::uint8_t>(b[kBitmapStart + end / 8] | (1u << (end % 8)));
+    std::copy(entries.begin(), entries.end(), b.begin() + kEntryStart);
+    return b;
+}
+
+}  // namespace jet::index

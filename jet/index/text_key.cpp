@@ -1,0 +1,169 @@
+#include "jet/index/text_key.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "jet/error.h"
+#include "jet/index/sort_codes.h"
+
+namespace jet::index {
+namespace {
+
+constexpr std::size_t kMaxKeyUnits = 255;  // longer values are cut for the key
+
+// What to do with a unit that has no verified code.
+enum class Unknown { Refuse, CompareExactly };
+
+// Builds the groups of a General (legacy) key: inline codes, extra (accent)
+// codes, positional records and kana flags.
+class TextKeyBuilder {
+public:
+    void add(const SortCode& c) {
+        const std::size_t here = inlineCount_;
+        if (c.inlineLength > 0) {
+            inline_.insert(inline_.end(), c.inlineBytes.begin(), c.inlineBytes.begin() + c.inlineLength);
+            ++inlineCount_;
+        }
+        if (c.extraLength > 0 || c.cls == SortClass::Modifier) addExtra(c, here);
+        if (c.cls == SortClass::Positional) addPositional(c.code, here);
+        if (c.cls == SortClass::Kana) {
+            if (!kana_) kana_.emplace();
+            kana_->push_back(c.kanaFlag);
+        }
+    }
+
+    // A unit outside the table, for equality only: FF starts no inline code
+    // of the table, so FF hi lo stands for this unit alone.
+    void addUnknown(char16_t unit) {
+        inline_.push_back(0xFF);
+        inline_.push_back(static_cast<std::uint8_t>(unit >> 8));
+        inline_.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        ++inlineCount_;
+    }
+
+    Bytes finish() const {
+        Bytes out = inline_;
+        out.push_back(0x01);
+        if (extra_) {
+            std::size_t end = extra_->size();
+            while (end > 0 && (*extra_)[end - 1] <= 0x02) --end;
+            out.insert(out.end(), extra_->begin(), extra_->begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        if (!positional_.empty() || kana_) {
+            out.push_back(0x01);
+            out.push_back(0x01);
+            if (kana_) appendKana(out);
+            if (!positional_.empty()) {
+                out.push_back(0x01);
+                out.insert(out.end(), positional_.begin(), positional_.end());
+            }
+        }
+        out.push_back(0x00);
+        return out;
+    }
+
+private:
+    void addExtra(const SortCode& c, std::size_t here) {
+        if (!extra_) extra_.emplace();
+        if (extraUnits_ < here) {
+            extra_->insert(extra_->end(), here - extraUnits_, 0x02);  // placeholders for plain units
+            extraUnits_ = here;
+        }
+        if (c.cls == SortClass::Modifier) {
+            if (!extra_->empty()) {
+                extra_->back() = static_cast<std::uint8_t>(extra_->back() + c.code);
+            } else {
+                extra_->push_back(c.code);
+                extraLead_ = 1;
+            }
+            return;
+        }
+        extra_->insert(extra_->end(), c.extraBytes.begin(), c.extraBytes.begin() + c.extraLength);
+        ++extraUnits_;
+    }
+
+    void addPositional(std::uint8_t code, std::size_t here) {
+        // Counted in inline characters, or in extra-byte slots once those exist.
+        const std::size_t q = extra_ ? extra_->size() + (here - extraUnits_) - extraLead_ : here;
+        const auto v = static_cast<std::uint16_t>(0x8000 | ((7 + 4 * q) & 0x7FFF));
+        positional_.push_back(static_cast<std::uint8_t>(v >> 8));
+        positional_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        positional_.push_back(0x06);
+        positional_.push_back(code);
+    }
+
+    void appendKana(Bytes& out) const {
+        std::size_t end = kana_->size();
+        while (end > 0 && (*kana_)[end - 1] == 3) --end;  // trailing 3s are implied
+        for (std::size_t i = 0; i < end; i += 3) {
+            std::uint8_t packed = 0x80;
+            for (std::size_t j = 0; j < 3 && i + j < end; ++j)
+                packed = static_cast<std::uint8_t>(packed | ((*kana_)[i + j] << (4 - 2 * j)));
+            out.push_back(packed);
+        }
+        for (std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0x02}, std::uint8_t{0x80}, std::uint8_t{0xFF},
+                               std::uint8_t{0x80}})
+            out.push_back(b);
+        if (!positional_.empty()) out.push_back(0xFF);
+    }
+
+    Bytes inline_;
+    std::optional<Bytes> extra_;
+    std::size_t extraUnits_ = 0;
+    std::size_t extraLead_ = 0;
+    Bytes positional_;
+    std::optional<std::vector<std::uint8_t>> kana_;
+    std::size_t inlineCount_ = 0;
+};
+
+std::u16string_view withoutTrailingSpaces(std::u16string_view text) {
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    return text;
+}
+
+void requireGeneralLegacy(const ColumnDef& column, std::string_view table) {
+    if (isGeneralLegacy(column)) return;
+    throw Error(ErrorKind::Unsupported,
+                "Column '" + column.name + "' of table '" + std::string(table) + "' uses sort order " +
+                    std::to_string(column.sortOrder) + " version " + std::to_string(column.sortVersion) +
+                    "; only General (legacy), 1033 version 0, index keys can be built");
+}
+
+std::string unitName(char16_t unit) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(unit));
+    return buf;
+}
+
+Bytes build(std::u16string_view text, const ColumnDef& column, std::string_view table, Unknown unknown) {
+    TextKeyBuilder builder;
+    for (char16_t unit : withoutTrailingSpaces(text)) {
+        if (const SortCode* code = generalLegacyCode(unit)) {
+            builder.add(*code);
+        } else if (unknown == Unknown::CompareExactly) {
+            builder.addUnknown(unit);
+        } else {
+            throw Error(ErrorKind::Unsupported,
+                        "The character " + unitName(unit) + " in column '" + column.name + "' of table '" +
+                            std::string(table) +
+                            "' has no verified sort code in General (legacy) order; its index key cannot be built");
+        }
+    }
+    return builder.finish();
+}
+
+}  // namespace
+
+bool isGeneralLegacy(const ColumnDef& column) { return column.sortOrder == 1033 && column.sortVersion == 0; }
+
+Bytes textSortBytes(std::u16string_view text, const ColumnDef& column, std::string_view table) {
+    requireGeneralLegacy(column, table);
+    return build(text.substr(0, std::min(text.size(), kMaxKeyUnits)), column, table, Unknown::Refuse);
+}
+
+bool textEquals(std::u16string_view a, std::u16string_view b, const ColumnDef& column) {
+    return build(a, column, {}, Unknown::CompareExactly) == build(b, column, {}, Unknown::CompareExactly);
+}
+
+}  // namespace jet::index
