@@ -1,0 +1,144 @@
+#include "db/Connection.h"
+
+#include "db/failure_path.h"
+#include "platform/connection.h"
+#include "platform/constants.h"
+#include "platform/error_state.h"
+#include "util/MsgBox_.h"
+
+namespace {
+
+enum class TypeGroup { Text, Date, Boolean, Other };
+
+TypeGroup GroupOf(std::int32_t type) {
+    switch (type) {
+    case 0:    // adEmpty
+    case 8:    // adBSTR
+    case 12:   // adVariant
+    case 72:   // adGUID
+    case 129:  // adChar
+    case 130:  // adWChar
+    case 200:  // adVarChar
+    case 201:  // adLongVarChar
+    case 202:  // adVarWChar
+    case 203:  // adLongVarWChar
+        return TypeGroup::Text;
+    case 7:    // adDate
+    case 133:  // adDBDate
+    case 134:  // adDBTime
+    case 135:  // adDBTimeStamp
+        return TypeGroup::Date;
+    case 11:  // adBoolean
+        return TypeGroup::Boolean;
+    default:
+        return TypeGroup::Other;
+    }
+}
+
+// Leading and trailing U+0020 only; the code units in between stay exact.
+std::u16string TrimBlanks(const std::u16string& text) {
+    const auto first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return {};
+    const auto last = text.find_last_not_of(u' ');
+    return text.substr(first, last - first + 1);
+}
+
+platform::Variant AsText(const platform::Variant& value, bool trim) {
+    // A GUID comes as its braced text; text values keep their exact code units.
+    const platform::Variant text = value.IsText() ? value : platform::Variant(value.ToString());
+    return trim ? platform::Variant(TrimBlanks(*text.TextUnits())) : text;
+}
+
+platform::Variant NullSubstitute(TypeGroup group, const platform::Variant& defaultValue) {
+    switch (group) {
+    case TypeGroup::Text:
+        return defaultValue.IsText() ? defaultValue : platform::Variant(std::u16string());
+    case TypeGroup::Date:
+        return platform::Now();
+    case TypeGroup::Boolean:
+        return platform::Variant(false);
+    case TypeGroup::Other:
+        break;
+    }
+    return platform::Variant(std::int16_t{0});
+}
+
+}  // namespace
+
+std::string JetConnectionString(const std::string& path) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
+}
+
+bool OpenRecordset(const std::string& path, const std::string& sql, RecordsetHandle& recordset,
+                   std::string& errorDescription, std::int32_t& errorNumber, bool readOnly) {
+    platform::Err().Clear();
+    bool result = false;
+    std::shared_ptr<platform::Connection> connection;
+    Attempt([&] {
+        if (!recordset)
+            recordset = std::make_shared<platform::Recordset>();
+        connection = std::make_shared<platform::Connection>();
+        connection->Open(JetConnectionString(path), "", "", platform::adConnectUnspecified);
+        if (connection->State() == platform::adStateOpen) {
+            recordset->SetCursorLocation(platform::adUseClient);
+            recordset->Open(sql, connection, platform::adOpenForwardOnly,
+                            readOnly ? platform::adLockReadOnly : platform::adLockOptimistic, platform::adCmdText);
+            if (readOnly)
+                recordset->SetActiveConnection(nullptr);
+        }
+        result = recordset->State() == platform::adStateOpen;
+    });
+    errorNumber = platform::Err().Number();
+    errorDescription = platform::Err().Description();
+    // An updatable recordset is now the connection's only holder.
+    connection.reset();
+    platform::Err().Clear();
+    return result;
+}
+
+void CloseRecordset(RecordsetHandle& recordset) {
+    if (!recordset)
+        return;
+    Attempt([&] {
+        if (recordset->State() == platform::adStateOpen)
+            recordset->Close();
+        recordset->SetActiveConnection(nullptr);
+        recordset.reset();
+    });
+    platform::Err().Clear();
+}
+
+bool RecordExists(const std::string& path, const std::string& sql, const std::string& headline, bool& failed) {
+    bool result = false;
+    std::int32_t number = 0;
+    std::string description;
+    RecordsetHandle recordset;
+    Attempt([&] {
+        recordset = std::make_shared<platform::Recordset>();
+        if (OpenRecordset(path, sql, recordset, description, number, true))
+            result = !recordset->EndOfFile();
+        else
+            ReportError(description, headline, "");
+    });
+    failed = number != 0;
+    CloseRecordset(recordset);
+    platform::Err().Clear();
+    return result;
+}
+
+platform::Variant GetFieldValue(platform::Field& field, const platform::Variant& defaultValue, bool trim) {
+    platform::Variant result = defaultValue;
+    Attempt([&] {
+        const bool isNull = field.Value().IsNull();
+        const TypeGroup group = GroupOf(field.Type());
+        if (isNull)
+            result = NullSubstitute(group, defaultValue);
+        else if (group == TypeGroup::Text)
+            result = AsText(field.Value(), trim);
+        else
+            result = field.Value();
+    });
+    platform::Err().Clear();
+    return result;
+}

@@ -1,0 +1,23 @@
+// The command line of add-dhl-docs-cli: [--yes] [--check] PATH.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CliArguments {
+    bool yes = false;    // answer the confirmation with OK unasked
+    bool check = false;  // only run the two existence checks
+    bool help = false;
+    std::string path;
+};
+
+struct ParsedArguments {
+    CliArguments arguments;
+    std::string error;  // empty when the command line is usable
+};
+
+// Options may come before or after the path; "--" ends the options, so a path
+// that begins with '-' can still be given.
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
