@@ -40,7 +40,7 @@ constexpr std::array kTable{
     Entry{ErrorCode::TableNotFound,
           "The Microsoft Jet database engine cannot find the input table or query '%1'. Make "
           "sure it exists and that its name is spelled correctly."},
-    Entry{ErrorCode::SyntaxError, "Syntax error in query expression at character %1: %2"},
+    Entry{ErrorCode::SyntaxError, "Syntax error in query expression '%1' at character %2: %3."},
     Entry{ErrorCode::ValueTooLong,
           "The field '%1' is too small to accept the amount of data you attempted to add. Try "
           "inserting or pasting less data."},
