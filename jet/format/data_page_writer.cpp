@@ -1,0 +1,98 @@
+#include "jet/format/data_page_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "jet/error.h"
+#include "jet/format/write_bytes.h"
+#include "jet/pager/page.h"
+
+namespace jet {
+
+namespace {
+
+constexpr std::size_t kOffsetTable = 14;
+
+[[noreturn]] void badPage(const std::string& what) {
+    throw Error(ErrorKind::Damaged, "A data page is damaged: " + what + ".");
+}
+
+std::size_t lowestStart(std::span<const std::uint8_t> page) {
+    std::size_t n = rowEntries(page);
+    std::size_t low = kPageSize;
+    for (std::size_t i = 0; i < n; ++i)
+        low = std::min<std::size_t>(low, wr::get16(page, kOffsetTable + 2 * i) & kRowOffsetMask);
+    return low;
+}
+
+void storeFree(std::span<std::uint8_t> page) { wr::put16(page, 2, static_cast<std::uint32_t>(freeBytes(page))); }
+
+}  // namespace
+
+void initDataPage(std::span<std::uint8_t> page, std::uint32_t owner) {
+    std::fill(page.begin(), page.end(), std::uint8_t{0});
+    page[0] = 0x01;
+    page[1] = 0x01;
+    wr::put32(page, 4, owner);
+    storeFree(page);
+}
+
+std::size_t rowEntries(std::span<const std::uint8_t> page) { return wr::get16(page, 12); }
+
+std::size_t freeBytes(std::span<const std::uint8_t> page) {
+    std::size_t table = kOffsetTable + 2 * rowEntries(page);
+    std::size_t low = lowestStart(page);
+    if (low < table)
+        badPage("its rows overlap its offset table");
+    return low - table;
+}
+
+bool canTake(std::span<const std::uint8_t> page, std::size_t length) {
+    return rowEntries(page) < kMaxRowsPerPage && length + 2 <= freeBytes(page);
+}
+
+RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
+    std::size_t n = rowEntries(page);
+    if (row >= n || kOffsetTable + 2 * n > kPageSize)
+        badPage("row " + std::to_string(row) + " is not in its offset table");
+    std::uint32_t entry = wr::get16(page, kOffsetTable + 2 * row);
+    RowExtent e;
+    e.start = entry & kRowOffsetMask;
+    e.flags = static_cast<std::uint16_t>(entry & 0xC000);
+    e.end = kPageSize;
+    // Row i ends where row i-1 starts.
+    if (row > 0)
+        e.end = wr::get16(page, kOffsetTable + 2 * (row - 1)) & kRowOffsetMask;
+    if (e.start > e.end || e.end > kPageSize || e.start < kOffsetTable + 2 * n)
+        badPage("row " + std::to_string(row) + " lies outside its page");
+    return e;
+}
+
+std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
+    if (!canTake(page, bytes.size()))
+        badPage("a row of " + std::to_string(bytes.size()) + " bytes was placed where it does not fit");
+    std::size_t n = rowEntries(page);
+    std::size_t start = lowestStart(page) - bytes.size();
+    std::memcpy(page.data() + start, bytes.data(), bytes.size());
+    wr::put16(page, kOffsetTable + 2 * n, static_cast<std::uint32_t>(start) | flags);
+    wr::put16(page, 12, static_cast<std::uint32_t>(n + 1));
+    storeFree(page);
+    return static_cast<std::uint8_t>(n);
+}
+
+void rewriteRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes,
+                std::uint16_t flags) {
+    RowExtent e = rowExtent(page, row);
+    if (e.end - e.start != bytes.size())
+        badPage("a rewritten row would change its extent");
+    std::memcpy(page.data() + e.start, bytes.data(), bytes.size());
+    setRowFlags(page, row, flags);
+}
+
+void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t flags) {
+    RowExtent e = rowExtent(page, row);
+    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start) | flags);
+}
+
+}  // namespace jet

@@ -1,0 +1,42 @@
+// Rows onto data pages (table rows, long-value rows, usage-map rows): the
+// offset table at 14, rows placed from the end of the page downwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace jet {
+
+inline constexpr std::size_t kMaxRowsPerPage = 255;
+inline constexpr std::uint16_t kRowDeleted = 0x8000;   // with 0x4000: deleted; alone: a moved row's new home
+inline constexpr std::uint16_t kRowPointer = 0x4000;   // the row holds a pointer to its data
+inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+inline constexpr std::uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" at offset 4
+
+// An empty data page owned by `owner` (a TDEF page, kLvalOwner, or 0 for map pages).
+void initDataPage(std::span<std::uint8_t> page, std::uint32_t owner);
+
+std::size_t rowEntries(std::span<const std::uint8_t> page);
+// Bytes between the offset table and the lowest row, as the header should say.
+std::size_t freeBytes(std::span<const std::uint8_t> page);
+// A row of `length` bytes fits: its bytes and a new offset entry, under 255 rows.
+bool canTake(std::span<const std::uint8_t> page, std::size_t length);
+
+// The start and end of row `row` in the page; throws Damaged on a bad table.
+struct RowExtent {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::uint16_t flags = 0;
+};
+RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row);
+
+// Appends a row below the lowest one; returns its row number. Precondition: canTake.
+std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_t> bytes, std::uint16_t flags = 0);
+
+// Overwrites a row with bytes of exactly its length, and sets its flags.
+void rewriteRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes,
+                std::uint16_t flags);
+void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t flags);
+
+}  // namespace jet

@@ -1,0 +1,317 @@
+#include "jet/format/row_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "jet/error.h"
+#include "jet/format/write_bytes.h"
+
+namespace jet {
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+std::string columnText(const TableDef& table, const ColumnDef& column) {
+    return "column '" + column.name + "' of table '" + table.name + "'";
+}
+
+const char* typeName(ColumnType type) {
+    switch (type) {
+    case ColumnType::Bool: return "Yes/No";
+    case ColumnType::Byte: return "Byte";
+    case ColumnType::Int: return "Integer";
+    case ColumnType::Long: return "Long Integer";
+    case ColumnType::Currency: return "Currency";
+    case ColumnType::Single: return "Single";
+    case ColumnType::Double: return "Double";
+    case ColumnType::DateTime: return "Date/Time";
+    case ColumnType::Binary: return "Binary";
+    case ColumnType::Text: return "Text";
+    case ColumnType::Ole: return "OLE Object";
+    case ColumnType::Memo: return "Memo";
+    case ColumnType::Guid: return "Replication ID";
+    case ColumnType::Numeric: return "Decimal";
+    case ColumnType::Internal: return "internal";
+    }
+    return "unknown";
+}
+
+// Which alternative of Value each column type takes.
+bool holdsTypeOf(ColumnType type, const Value& v) {
+    switch (type) {
+    case ColumnType::Bool: return std::holds_alternative<bool>(v);
+    case ColumnType::Byte: return std::holds_alternative<std::uint8_t>(v);
+    case ColumnType::Int: return std::holds_alternative<std::int16_t>(v);
+    case ColumnType::Long: return std::holds_alternative<std::int32_t>(v);
+    case ColumnType::Currency: return std::holds_alternative<Currency>(v);
+    case ColumnType::Single: return std::holds_alternative<float>(v);
+    case ColumnType::Double: return std::holds_alternative<double>(v);
+    case ColumnType::DateTime: return std::holds_alternative<DateTime>(v);
+    case ColumnType::Guid: return std::holds_alternative<Guid>(v);
+    case ColumnType::Numeric: return std::holds_alternative<Decimal>(v);
+    case ColumnType::Text:
+    case ColumnType::Memo: return std::holds_alternative<std::u16string>(v);
+    case ColumnType::Binary:
+    case ColumnType::Ole:
+    case ColumnType::Internal: return std::holds_alternative<Bytes>(v);
+    }
+    return false;
+}
+
+uint128 magnitude(const Decimal& d) { return (static_cast<uint128>(d.high) << 64) | d.low; }
+
+uint128 powerOfTen(unsigned n) {
+    uint128 p = 1;
+    for (unsigned i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// Jet 4 keeps at most 28 digits; 10^28 fits 94 bits.
+constexpr unsigned kMaxPrecision = 28;
+
+template <typename T>
+void appendLittle(Bytes& out, T value) {
+    auto raw = std::bit_cast<std::array<std::uint8_t, sizeof(T)>>(value);
+    if constexpr (std::endian::native == std::endian::big)
+        std::reverse(raw.begin(), raw.end());
+    out.insert(out.end(), raw.begin(), raw.end());
+}
+
+}  // namespace
+
+void checkValue(const TableDef& table, const ColumnDef& column, const Value& value) {
+    if (isNull(value))
+        return;
+    if (!holdsTypeOf(column.type, value))
+        throw Error(ErrorKind::Usage, "The value for " + columnText(table, column) + " is not of its type (" +
+                                          typeName(column.type) + ").");
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        const auto& text = std::get<std::u16string>(value);
+        if (!text.empty() && text.front() == u'\uFEFF')
+            throw Error(ErrorKind::Unsupported, "The value for " + columnText(table, column) +
+                                                    " begins with U+FEFF, which the file cannot store exactly.");
+        if (column.type == ColumnType::Text && text.size() * 2 > column.length)
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is " +
+                                                   std::to_string(text.size()) + " characters long; the column holds " +
+                                                   std::to_string(column.length / 2) + ".");
+        if (text.size() * 2 >= (std::size_t{1} << 30))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is too long.");
+        break;
+    }
+    case ColumnType::Binary:
+    case ColumnType::Internal: {
+        const auto& bytes = std::get<Bytes>(value);
+        bool fixedSize = column.isFixed() || column.type == ColumnType::Internal;
+        if (bytes.size() > column.length || (fixedSize && bytes.size() != column.length))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is " +
+                                                   std::to_string(bytes.size()) + " bytes long; the column holds " +
+                                                   (fixedSize ? "exactly " : "at most ") +
+                                                   std::to_string(column.length) + ".");
+        break;
+    }
+    case ColumnType::Ole:
+        if (std::get<Bytes>(value).size() >= (std::size_t{1} << 30))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is too long.");
+        break;
+    case ColumnType::Single:
+        if (!std::isfinite(std::get<float>(value)))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is not a finite number.");
+        break;
+    case ColumnType::Double:
+        if (!std::isfinite(std::get<double>(value)))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is not a finite number.");
+        break;
+    case ColumnType::DateTime: {
+        double d = std::get<DateTime>(value).days;
+        // Jet's range: 1 January 100 to 31 December 9999.
+        if (!std::isfinite(d) || d < -657435.0 || d >= 2958466.0)
+            throw Error(ErrorKind::Constraint, "The date for " + columnText(table, column) + " is out of range.");
+        break;
+    }
+    case ColumnType::Numeric: {
+        unsigned precision = column.precision == 0 ? kMaxPrecision : column.precision;
+        if (precision > kMaxPrecision || column.scale > precision)
+            throw Error(ErrorKind::Unsupported, "The " + columnText(table, column) + " has a precision of " +
+                                                    std::to_string(column.precision) + " and a scale of " +
+                                                    std::to_string(column.scale) + ", which Jet cannot store.");
+        if (magnitude(std::get<Decimal>(value)) >= powerOfTen(precision))
+            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " has more than " +
+                                                   std::to_string(precision) + " digits.");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Bytes encodeText(std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed) {
+    bool compress = compressionAllowed && text.size() > 2 && text.size() <= maxCompressed;
+    for (std::size_t i = 0; compress && i < text.size(); ++i)
+        compress = text[i] >= 0x01 && text[i] <= 0xFF;
+    Bytes out;
+    if (compress) {
+        out.reserve(text.size() + 2);
+        out.push_back(0xFF);
+        out.push_back(0xFE);
+        for (char16_t c : text)
+            out.push_back(static_cast<std::uint8_t>(c));
+    } else {
+        out.reserve(text.size() * 2);
+        for (char16_t c : text)
+            wr::append16(out, c);
+    }
+    return out;
+}
+
+Bytes encodeValue(const ColumnDef& column, const Value& value) {
+    Bytes out;
+    switch (column.type) {
+    case ColumnType::Byte: out.push_back(std::get<std::uint8_t>(value)); break;
+    case ColumnType::Int: wr::append16(out, static_cast<std::uint16_t>(std::get<std::int16_t>(value))); break;
+    case ColumnType::Long: wr::append32(out, static_cast<std::uint32_t>(std::get<std::int32_t>(value))); break;
+    case ColumnType::Currency: appendLittle(out, std::get<Currency>(value).scaled); break;
+    case ColumnType::Single: appendLittle(out, std::get<float>(value)); break;
+    case ColumnType::Double: appendLittle(out, std::get<double>(value)); break;
+    case ColumnType::DateTime: appendLittle(out, std::get<DateTime>(value).days); break;
+    case ColumnType::Guid: {
+        const auto& g = std::get<Guid>(value).bytes;
+        out.assign(g.begin(), g.end());
+        break;
+    }
+    case ColumnType::Numeric: {
+        const Decimal& d = std::get<Decimal>(value);
+        out.push_back(d.negative ? 0x80 : 0x00);
+        // Four 32-bit groups, most significant first, each little-endian.
+        for (std::uint64_t half : {d.high, d.low}) {
+            wr::append32(out, static_cast<std::uint32_t>(half >> 32));
+            wr::append32(out, static_cast<std::uint32_t>(half));
+        }
+        break;
+    }
+    case ColumnType::Text: {
+        const auto& text = std::get<std::u16string>(value);
+        if (column.isFixed()) {
+            // Fixed text is stored plain, padded with zero bytes.
+            out = encodeText(text, false);
+            out.resize(column.length, 0);
+        } else {
+            out = encodeText(text, column.extraFlags & 0x01);
+        }
+        break;
+    }
+    case ColumnType::Binary:
+    case ColumnType::Internal: out = std::get<Bytes>(value); break;
+    case ColumnType::Bool:
+    case ColumnType::Memo:
+    case ColumnType::Ole:
+        throw Error(ErrorKind::Usage, "Column '" + column.name + "' is not stored as plain bytes.");
+    }
+    return out;
+}
+
+Bytes longValueContent(const ColumnDef& column, const Value& value) {
+    if (column.type == ColumnType::Memo)
+        return encodeText(std::get<std::u16string>(value), column.extraFlags & 0x01, 1024);
+    return std::get<Bytes>(value);
+}
+
+namespace {
+
+std::size_t fixedAreaLength(const TableDef& table) {
+    std::size_t n = 0;
+    for (const ColumnDef& c : table.columns)
+        if (c.isFixed() && c.type != ColumnType::Bool)
+            n = std::max<std::size_t>(n, std::size_t{c.fixedOffset} + c.length);
+    return n;
+}
+
+std::size_t trailerLength(const TableDef& table) {
+    std::size_t mask = (std::size_t{table.maxColumns} + 7) / 8;
+    return table.varColumns == 0 ? mask : mask + 2 + 2 * std::size_t{table.varColumns} + 2;
+}
+
+}  // namespace
+
+std::size_t rowLength(const TableDef& table, const ColumnImages& columns) {
+    std::size_t n = 2 + fixedAreaLength(table) + trailerLength(table);
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef& c = table.columns[i];
+        if (!c.isFixed() && c.type != ColumnType::Bool && columns[i])
+            n += columns[i]->size();
+    }
+    return n;
+}
+
+std::size_t minimumRowLength(const TableDef& table) {
+    return 2 + fixedAreaLength(table) + trailerLength(table);
+}
+
+Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_t padTo) {
+    if (columns.size() != table.columns.size())
+        throw Error(ErrorKind::Usage, "A row of table '" + table.name + "' needs " +
+                                          std::to_string(table.columns.size()) + " values, not " +
+                                          std::to_string(columns.size()) + ".");
+    const std::size_t maskLength = (std::size_t{table.maxColumns} + 7) / 8;
+    Bytes mask(maskLength, 0);
+    Bytes row;
+    wr::append16(row, table.maxColumns);
+    row.resize(2 + fixedAreaLength(table), 0);
+
+    std::vector<const ColumnDef*> byVarIndex(table.varColumns, nullptr);
+    std::vector<std::size_t> positionOf(table.varColumns, 0);
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef& c = table.columns[i];
+        bool present = columns[i].has_value();
+        if (c.number >= table.maxColumns)
+            throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
+                                                "' has a number beyond the table's column count.");
+        if (present)
+            mask[c.number / 8] = static_cast<std::uint8_t>(mask[c.number / 8] | (1u << (c.number % 8)));
+        if (c.type == ColumnType::Bool)
+            continue;
+        if (c.isFixed()) {
+            if (present) {
+                const Bytes& b = *columns[i];
+                if (b.size() != c.length)
+                    throw Error(ErrorKind::Usage, "Fixed column '" + c.name + "' of table '" + table.name +
+                                                      "' needs exactly " + std::to_string(c.length) + " bytes.");
+                std::memcpy(row.data() + 2 + c.fixedOffset, b.data(), b.size());
+            }
+        } else {
+            if (c.varIndex >= table.varColumns)
+                throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
+                                                    "' has a variable slot beyond the table's count.");
+            byVarIndex[c.varIndex] = &c;
+            positionOf[c.varIndex] = i;
+        }
+    }
+
+    std::vector<std::size_t> offsets(table.varColumns, 0);
+    for (std::size_t k = 0; k < table.varColumns; ++k) {
+        offsets[k] = row.size();
+        if (byVarIndex[k] && columns[positionOf[k]])
+            row.insert(row.end(), columns[positionOf[k]]->begin(), columns[positionOf[k]]->end());
+    }
+    std::size_t eod = row.size();
+    std::size_t natural = eod + trailerLength(table);
+    if (padTo > natural)
+        row.resize(row.size() + (padTo - natural), 0);
+    if (table.varColumns > 0) {
+        wr::append16(row, static_cast<std::uint32_t>(eod));
+        for (std::size_t k = table.varColumns; k-- > 0;)
+            wr::append16(row, static_cast<std::uint32_t>(offsets[k]));
+        wr::append16(row, table.varColumns);
+    }
+    row.insert(row.end(), mask.begin(), mask.end());
+    return row;
+}
+
+}  // namespace jet

@@ -1,0 +1,67 @@
+#include "jet/format/row_placer.h"
+
+#include "jet/format/data_page_writer.h"
+#include "jet/format/page_allocator.h"
+#include "jet/format/usage_map_writer.h"
+#include "jet/format/write_bytes.h"
+
+namespace jet {
+
+namespace {
+
+// Free-listed pages looked at before starting a new page; bounds the reads
+// when the hint is stale.
+constexpr std::size_t kCandidatesTried = 4;
+
+}  // namespace
+
+RowPlacer::RowPlacer(WriteBatch& batch, PageAllocator& allocator, PlacementMaps maps)
+    : batch_(batch), allocator_(allocator), maps_(std::move(maps)) {}
+
+std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optional<std::uint32_t> avoid) {
+    if (!maps_.free)
+        return std::nullopt;
+    UsageMapWriter free(batch_, *maps_.free, "the free pages of " + maps_.what);
+    std::vector<std::uint32_t> listed = free.pages();
+    std::size_t tried = 0;
+    for (auto it = listed.rbegin(); it != listed.rend() && tried < kCandidatesTried; ++it) {
+        std::uint32_t p = *it;
+        if (p == 0 || p >= batch_.pageCount() || p == avoid)
+            continue;
+        ++tried;
+        auto page = batch_.read(p);
+        if (page[0] != 0x01 || wr::get32(page, 4) != maps_.owner)
+            continue;
+        if (!canTake(page, length))
+            continue;
+        UsageMapWriter owned(batch_, maps_.owned, "the pages of " + maps_.what);
+        if (owned.contains(p))
+            return p;
+    }
+    return std::nullopt;
+}
+
+RowId RowPlacer::place(std::span<const std::uint8_t> row, std::uint16_t flags, WritePhase phase,
+                       std::optional<std::uint32_t> avoid) {
+    if (auto p = candidate(row.size(), avoid)) {
+        std::uint8_t n = appendRow(batch_.edit(*p, phase), row, flags);
+        noteFill(*p);
+        return {*p, n};
+    }
+    std::uint32_t p = allocator_.allocate();
+    auto page = batch_.edit(p, WritePhase::Unreferenced);
+    initDataPage(page, maps_.owner);
+    std::uint8_t n = appendRow(page, row, flags);
+    auto newPage = [this] { return allocator_.allocate(); };
+    UsageMapWriter(batch_, maps_.owned, "the pages of " + maps_.what).add(p, newPage);
+    if (maps_.free && canTake(batch_.read(p), maps_.smallestRow))
+        UsageMapWriter(batch_, *maps_.free, "the free pages of " + maps_.what).add(p, newPage);
+    return {p, n};
+}
+
+void RowPlacer::noteFill(std::uint32_t p) {
+    if (maps_.free && !canTake(batch_.read(p), maps_.smallestRow))
+        UsageMapWriter(batch_, *maps_.free, "the free pages of " + maps_.what).remove(p);
+}
+
+}  // namespace jet

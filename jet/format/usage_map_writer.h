@@ -1,0 +1,47 @@
+// A usage map (the row that lists a table's, an index's or a long-value
+// column's pages), read and changed through a write batch. Both forms: inline
+// (start page and bitmap in the row) and reference (the row lists bitmap pages).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jet/format/schema.h"
+
+namespace jet {
+
+class WriteBatch;
+
+class UsageMapWriter {
+public:
+    // A fresh page of the batch, for the bitmap pages a reference map needs.
+    using NewPage = std::function<std::uint32_t()>;
+
+    // `what` names the map in errors ("the owned pages of table 'Panel'").
+    UsageMapWriter(WriteBatch& batch, RowId where, std::string what);
+
+    // Listed pages, ascending.
+    std::vector<std::uint32_t> pages();
+    bool contains(std::uint32_t page);
+
+    // Lists a page. An inline map whose window cannot reach the page moves
+    // its window when all its pages fit, else becomes a reference map of the
+    // same row length.
+    void add(std::uint32_t page, const NewPage& newPage);
+    void remove(std::uint32_t page);
+
+private:
+    struct Row;
+    Row load();
+    void setBit(std::uint32_t page, bool on, const NewPage* newPage);
+    void rewriteInline(const std::vector<std::uint32_t>& pages);
+    void convertToReference(const std::vector<std::uint32_t>& pages, const NewPage& newPage);
+
+    WriteBatch& batch_;
+    RowId where_;
+    std::string what_;
+};
+
+}  // namespace jet

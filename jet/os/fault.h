@@ -1,0 +1,41 @@
+// Every page write the engine makes passes here, so that tests can make the
+// k-th one fail (as a full disk or a lost device would) or vanish (as a crash
+// before the cache reached the disk would), and sweep every k.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "jet/os/file.h"
+
+namespace jet::os {
+
+enum class WriteFate { Write, Fail, Drop };
+
+// Decides each write by its number since the plan was set (1 = the first).
+using WritePlan = std::function<WriteFate(std::uint64_t writeNumber, std::uint64_t offset)>;
+
+// Installs a plan for this process until the returned guard goes away. Only
+// tests install plans; without one every write is made.
+class FaultScope {
+public:
+    explicit FaultScope(WritePlan plan);
+    ~FaultScope();
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+    // Writes seen since the plan was set (made, failed or dropped).
+    std::uint64_t writesSeen() const;
+};
+
+// The k-th write fails; after a failure every later write fails too, as on a
+// device that went away.
+WritePlan failFrom(std::uint64_t k);
+// Only the k-th write is lost; the others are made.
+WritePlan dropOnly(std::uint64_t k);
+
+// Writes through the plan: Fail throws Error(Io) naming the file.
+void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+}  // namespace jet::os

@@ -1,0 +1,81 @@
+#include "jet/pager/write_batch.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jet/error.h"
+#include "jet/os/fault.h"
+#include "jet/pager/pager.h"
+
+namespace jet {
+
+WriteBatch::WriteBatch(Pager& pager)
+    : pager_(pager), filePages_(pager.pageCount()), pageCount_(pager.pageCount()) {}
+
+std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
+    auto it = pages_.find(pageNo);
+    if (it != pages_.end())
+        return it->second.bytes;
+    if (pageNo >= pageCount_)
+        throw Error(ErrorKind::Damaged, "The database '" + pager_.path().string() + "' is damaged: page " +
+                                            std::to_string(pageNo) + " lies beyond the end of the file.");
+    if (pageNo == 0)
+        throw Error(ErrorKind::Usage, "The writer never reads page 0 as a page of data ('" +
+                                          pager_.path().string() + "').");
+    PageRef page = pager_.page(pageNo);
+    return *page;
+}
+
+std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase) {
+    if (pageNo == 0)
+        throw Error(ErrorKind::Usage, "The writer never changes page 0 of '" + pager_.path().string() + "'.");
+    auto it = pages_.find(pageNo);
+    if (it == pages_.end()) {
+        if (pageNo >= pageCount_)
+            throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + pager_.path().string() +
+                                              "' was never allocated.");
+        Changed c{*pager_.page(pageNo), phase};
+        it = pages_.emplace(pageNo, c).first;
+    } else if (!isNew(pageNo)) {
+        it->second.phase = std::max(it->second.phase, phase);
+    }
+    return it->second.bytes;
+}
+
+std::uint32_t WriteBatch::append() {
+    std::uint32_t pageNo = pageCount_++;
+    pages_.emplace(pageNo, Changed{PageBytes{}, WritePhase::Unreferenced});
+    return pageNo;
+}
+
+void WriteBatch::commit() {
+    std::vector<std::pair<WritePhase, std::uint32_t>> order;
+    order.reserve(pages_.size());
+    for (const auto& [pageNo, c] : pages_)
+        order.emplace_back(isNew(pageNo) ? WritePhase::Unreferenced : c.phase, pageNo);
+    std::sort(order.begin(), order.end());
+
+    std::size_t written = 0;
+    try {
+        for (const auto& [phase, pageNo] : order) {
+            const PageBytes& decoded = pages_.at(pageNo).bytes;
+            PageBytes out = decoded;
+            pager_.transcode(pageNo, out);
+            os::writeThroughFaults(pager_.file(), static_cast<std::uint64_t>(pageNo) * kPageSize, out);
+            pager_.replace(pageNo, std::make_shared<const PageBytes>(decoded));
+            if (pageNo >= pager_.pageCount())
+                pager_.setPageCount(pageNo + 1);
+            ++written;
+        }
+    } catch (...) {
+        for (std::size_t i = written; i < order.size(); ++i)
+            pager_.drop(order[i].second);
+        throw;
+    }
+    pages_.clear();
+    filePages_ = pageCount_;
+}
+
+}  // namespace jet
