@@ -45,3 +45,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace
+
+#include "platform/error_state.h"
+
+namespace {
+
+TEST(ReportError, LeavesThePlatformErrorStateAsItWas) {
+    util::RecordingWindowing toolkit;
+    util::ScopedToolkit installed(toolkit);
+    platform::Err().Set(3024, "Could not find file 'x'.");
+    ReportError(platform::Err().Description(), "", "");
+    EXPECT_EQ(platform::Err().Number(), 3024);
+    EXPECT_EQ(platform::Err().Description(), "Could not find file 'x'.");
+    platform::Err().Clear();
+    ReportError("d", "h", "t");
+    EXPECT_EQ(platform::Err().Number(), 0);
+    EXPECT_EQ(platform::Err().Description(), "");
+}
+
+}  // namespace

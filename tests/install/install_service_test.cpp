@@ -1,0 +1,61 @@
+// The workflow around the two steps: the confirmation, and what happens when
+// it is declined or the database cannot be opened at all.
+#include "install/UPS.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+#include "util/recording_windowing.h"
+
+namespace {
+
+using util::BoxAnswer;
+using util::WindowingCall;
+
+TEST(BuiltInService, HoldsTheFiveTexts) {
+    const ServiceDefinition& s = BuiltInService();
+    EXPECT_EQ(s.Description, "DHL International Documents");
+    EXPECT_EQ(s.ButtonText, "DHL Docs Only");
+    EXPECT_EQ(s.ServiceCode, "DHL-INT-DOC");
+    EXPECT_EQ(s.Carrier, "DHL");
+    EXPECT_EQ(s.TemplateCode, "DHL-INT");
+}
+
+TEST(InstallService, AsksWithTheQuestionBoxAndStopsUnlessOk) {
+    // A path naming no file: any access to it would show an error box.
+    testsupport::TempDir dir;
+    const std::string missing = (dir.path() / "absent.mdb").string();
+    for (BoxAnswer answer : {BoxAnswer::Cancel, static_cast<BoxAnswer>(0), static_cast<BoxAnswer>(7)}) {
+        util::RecordingWindowing toolkit({answer});
+        util::ScopedToolkit installed(toolkit);
+        EXPECT_FALSE(InstallService(BuiltInService(), missing));
+        ASSERT_EQ(toolkit.Calls().size(), 1u) << "only the confirmation";
+        const WindowingCall& box = toolkit.Calls()[0];
+        EXPECT_EQ(box.text, "Would you like to add DHL International Documents 'DHL-INT-DOC' service to your Parcelon ?");
+        EXPECT_EQ(box.title, "New DHL Service is Available!");
+        EXPECT_EQ(static_cast<int>(box.style), 33);
+    }
+}
+
+TEST(InstallService, UnopenableFileGivesTwoDefaultBoxesAndFalse) {
+    testsupport::TempDir dir;
+    const std::string missing = (dir.path() / "absent.mdb").string();
+    util::RecordingWindowing toolkit({BoxAnswer::Ok});
+    util::ScopedToolkit installed(toolkit);
+
+    EXPECT_FALSE(InstallService(BuiltInService(), missing));
+
+    const auto boxes = toolkit.Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(boxes[i].style), 48);
+        EXPECT_EQ(boxes[i].title, "Process has failed !");
+        EXPECT_EQ(boxes[i].text.rfind("Process has failed !\r\rThe following error has occurred:\r", 0), 0u)
+            << boxes[i].text;
+        EXPECT_NE(boxes[i].text.find("absent.mdb"), std::string::npos) << "the description names the file";
+    }
+    EXPECT_TRUE(toolkit.StatusLines().empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
