@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "jet/format/schema.h"
+#include "jet/format/where.h"
 
 namespace jet {
 
+class Catalog;
 class Pager;
 class Table;
+struct Header;
 
 enum class OpenMode {
     Read,   // shared lock; the file is never written
@@ -44,6 +47,10 @@ public:
     std::shared_ptr<Table> table(std::string_view name);
 
     Pager& pager();
+    const Header& header() const;
+    const Catalog& catalog() const;
+    // Errors about the file as a whole name it through this.
+    const Where& where() const;
 
 private:
     struct Impl;

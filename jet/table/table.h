@@ -8,41 +8,59 @@
 #include <utility>
 #include <vector>
 
+#include "jet/format/index_walk.h"
+#include "jet/format/row_cursor.h"
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
+#include "jet/format/where.h"
 
 namespace jet {
 
 class Database;
+class Pager;
 
 // Values of one row, by position in TableDef::columns.
 using Row = std::vector<Value>;
 
 class Table {
 public:
-    const TableDef& def() const;
-    Database& database();
+    const TableDef& def() const { return def_; }
+    Database& database() { return *db_; }
 
     // Physical order, as the usage map lists the pages; moved rows are
     // reported once, at their header slot. Decodes nothing by itself.
+    // A scanner must not outlive its table.
     class Scanner {
     public:
         // Advances to the next live row; false at the end.
         bool next(RowId& id);
+
+    private:
+        friend class Table;
+        Scanner(Table& table);
+        Table* table_;
+        RowCursor cursor_;
     };
     Scanner scan();
 
     // Every column of the row whose header slot is `id` (overflow followed).
+    // Throws Error(NotFound) when `id` is not a live row of this table.
     Row read(RowId id);
     // Only the listed columns (positions in def().columns); the rest stay Null.
     Row read(RowId id, const std::vector<std::size_t>& positions);
+
+    // A real index's entries in key order (rows as their header slots).
+    // The walk must not outlive its table.
+    IndexWalk walkIndex(std::size_t realIndex);
+    // A logical index's real index, by position in def().logicalIndexes.
+    std::size_t realIndexOf(std::size_t logicalIndex) const;
 
     // Rows whose key in the given logical index equals `key` (one value per
     // key column), in key order. Reads only the pages on the path.
     std::vector<RowId> seek(std::size_t logicalIndex, const std::vector<Value>& key);
 
     // Pages read through this table since it was opened (for tests and benchmarks).
-    std::uint64_t pagesRead() const;
+    std::uint64_t pagesRead() const { return pagesRead_; }
 
     // Writes (database opened with OpenMode::Write). `values` by position;
     // Null for auto-numbers, which the engine assigns. Every check runs
@@ -50,6 +68,24 @@ public:
     RowId insert(const Row& values);
     // Changes the listed columns of the row at `id`; the row keeps its id.
     void update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes);
+
+    // For the engine's own layers (index, writer): the pages beneath, where
+    // errors are reported, the definition to keep in step after a write, and
+    // the count of pages an operation touched.
+    Pager& pager();
+    const Where& where() const { return where_; }
+    TableDef& mutableDef() { return def_; }
+    void countPages(std::uint64_t n) { pagesRead_ += n; }
+
+    Table(std::shared_ptr<Database> db, TableDef def);
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+private:
+    std::shared_ptr<Database> db_;
+    TableDef def_;
+    Where where_;
+    std::uint64_t pagesRead_ = 0;
 };
 
 }  // namespace jet

@@ -1,1 +1,55 @@
-int main() { return 0; }
+// jet4: inspects a Jet 4 database. Exit 0 on success, 1 when the file or
+// table cannot be read, 2 on bad usage; data on stdout, errors on stderr.
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "jet/error.h"
+#include "tools/jet4/commands.h"
+
+namespace {
+
+// One line per command.
+const jet4::Command kCommands[] = {
+    {"tables", "FILE [--system]", jet4::runTables},
+    {"schema", "FILE [TABLE]", jet4::runSchema},
+    {"export", "FILE TABLE", jet4::runExport},
+};
+
+void printUsage(std::ostream& out) {
+    out << "usage:\n";
+    for (const auto& c : kCommands)
+        out << "  jet4 " << c.name << " " << c.usage << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage(std::cerr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(std::cout);
+        return 0;
+    }
+    for (const auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0)
+            continue;
+        try {
+            return c.run(jet4::Args(argv + 2, argv + argc));
+        } catch (const jet4::UsageError& e) {
+            std::cerr << "jet4 " << c.name << ": " << e.what() << "\nusage: jet4 " << c.name << " " << c.usage << "\n";
+            return 2;
+        } catch (const jet::Error& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            std::cerr << "jet4 " << c.name << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "jet4: unknown command '" << argv[1] << "'\n";
+    printUsage(std::cerr);
+    return 2;
+}

@@ -1,0 +1,58 @@
+#include "jet/format/data_page.h"
+
+#include "jet/pager/pager.h"
+
+namespace jet {
+
+namespace {
+std::string pageName(std::uint32_t pageNo) { return "page " + std::to_string(pageNo); }
+}  // namespace
+
+DataPage::DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what)
+    : page_(std::move(page)), pageNo_(pageNo), rows_(0), where_(&where) {
+    const std::uint8_t* p = page_->data();
+    if (p[0] != 0x01)
+        where.damaged(std::string(what) + ": " + pageName(pageNo) + " is not a data page (type " +
+                      std::to_string(p[0]) + ")");
+    if (le32(p + 4) != owner)
+        where.damaged(std::string(what) + ": " + pageName(pageNo) + " belongs to another object (" +
+                      std::to_string(le32(p + 4)) + ")");
+    rows_ = le16(p + 12);
+    if (14 + 2 * static_cast<std::size_t>(rows_) > kPageSize)
+        where.damaged("the row offset table of " + pageName(pageNo) + " overruns the page (" +
+                      std::to_string(rows_) + " entries)");
+}
+
+RowSlot DataPage::slot(std::uint16_t row) const {
+    if (row >= rows_)
+        where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " does not exist (" +
+                        std::to_string(rows_) + " rows)");
+    const std::uint8_t* p = page_->data();
+    std::uint16_t entry = le16(p + 14 + 2 * row);
+    RowSlot s;
+    s.flags = static_cast<std::uint16_t>(entry & 0xC000);
+    s.start = static_cast<std::uint16_t>(entry & 0x1FFF);
+    s.end = row == 0 ? static_cast<std::uint16_t>(kPageSize) : static_cast<std::uint16_t>(le16(p + 14 + 2 * (row - 1)) & 0x1FFF);
+    std::size_t tableEnd = 14 + 2 * static_cast<std::size_t>(rows_);
+    if (s.start < tableEnd || s.start > s.end || s.end > kPageSize)
+        where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " lies outside its bounds (" +
+                        std::to_string(s.start) + ".." + std::to_string(s.end) + ")");
+    return s;
+}
+
+void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const Where& where, const std::string& what) {
+    if (pageNo == 0 || pageNo >= pager.pageCount())
+        where.damaged(what + ": page " + std::to_string(pageNo) + " is outside the file (" +
+                      std::to_string(pager.pageCount()) + " pages)");
+}
+
+RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const Where& where, const std::string& what) {
+    checkPageNumber(pager, id.page, where, what);
+    DataPage page(pager.page(id.page), id.page, owner, where, what.c_str());
+    RowSlot slot = page.slot(id.row);
+    if (slot.skipped())
+        where.damaged(what + ": it names deleted row " + std::to_string(id.row) + " of page " + std::to_string(id.page));
+    return RowAt{std::move(page), slot};
+}
+
+}  // namespace jet

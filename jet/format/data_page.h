@@ -1,0 +1,62 @@
+// Data pages (type 0x01): the row offset table and the rows it locates. The
+// same layout holds table rows, long-value rows and usage-map rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "jet/format/schema.h"
+#include "jet/format/where.h"
+#include "jet/pager/page.h"
+
+namespace jet {
+
+class Pager;
+
+inline constexpr std::uint32_t kLvalMarker = 0x4C41564C;  // "LVAL" at bytes 4..7
+
+struct RowSlot {
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    std::uint16_t flags = 0;  // 0x8000 not a row of its own, 0x4000 pointer row
+    bool skipped() const { return flags & 0x8000; }
+    bool pointer() const { return flags & 0x4000; }
+    std::size_t length() const { return static_cast<std::size_t>(end - start); }
+};
+
+class DataPage {
+public:
+    // Checks the page type and the offset table's size; `owner` is what bytes
+    // 4..7 must hold (the TDEF page, kLvalMarker, or 0 for usage-map pages).
+    DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what);
+
+    std::uint32_t pageNo() const { return pageNo_; }
+    std::uint16_t rowCount() const { return rows_; }
+    // Checks the entry's bounds against the table and its neighbour.
+    RowSlot slot(std::uint16_t row) const;
+    std::span<const std::uint8_t> bytes(const RowSlot& slot) const {
+        return std::span<const std::uint8_t>(page_->data() + slot.start, slot.length());
+    }
+    const PageRef& page() const { return page_; }
+
+private:
+    PageRef page_;
+    std::uint32_t pageNo_;
+    std::uint16_t rows_;
+    const Where* where_;
+};
+
+// A page number taken from the file: > 0 and inside it, or damage naming `what`.
+void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const Where& where, const std::string& what);
+
+// A row that something points at: the page must be a data page of `owner`,
+// the row within its table and not deleted.
+struct RowAt {
+    DataPage page;
+    RowSlot slot;
+    std::span<const std::uint8_t> bytes() const { return page.bytes(slot); }
+};
+RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const Where& where, const std::string& what);
+
+}  // namespace jet

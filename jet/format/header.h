@@ -1,0 +1,27 @@
+// Page 0: recognising a Jet 4 file and decoding its masked header region.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "jet/pager/page.h"
+
+namespace jet {
+
+struct Header {
+    std::uint32_t encodingKey = 0;  // 0 = pages stored plain
+    std::uint16_t codePage = 0;
+    std::uint16_t sortOrder = 0;    // LCID, 1033 = General
+    std::uint8_t sortVersion = 0;   // 0 = General (legacy)
+    double created = 0;             // DATETIME days
+    std::u16string password;        // empty when none
+};
+
+// Refuses (Unsupported) anything but Jet 4 with "Unrecognized database format
+// '<path>'." and a file whose length is not whole pages (Damaged).
+Header readHeader(const PageBytes& page0, std::uint64_t fileSize, const std::string& path);
+
+// The 128 header bytes at 0x18 are XORed with this RC4 key stream.
+void unmaskHeader(PageBytes& page0);
+
+}  // namespace jet

@@ -1,0 +1,19 @@
+// Memo and OLE values: the 12-byte field and the three ways it stores the
+// bytes (inline, one long-value row, a chain of long-value rows).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "jet/format/value.h"
+#include "jet/format/where.h"
+
+namespace jet {
+
+class Pager;
+
+// The value's bytes; `what` names the column and row in errors.
+Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what);
+
+}  // namespace jet

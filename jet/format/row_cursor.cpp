@@ -1,0 +1,80 @@
+#include "jet/format/row_cursor.h"
+
+#include "jet/error.h"
+#include "jet/pager/pager.h"
+
+namespace jet {
+
+namespace {
+// Overflow rows normally move once; a longer path is damage, and the bound
+// keeps a cycle from spinning.
+constexpr int kMaxHops = 8;
+
+RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
+}  // namespace
+
+RowCursor::RowCursor(Pager& pager, const TableDef& def, const Where& where)
+    : pager_(&pager), def_(&def), where_(&where),
+      owned_(UsageMap::load(pager, def.ownedPages, where, "the owned-pages map")) {
+    ++pagesRead_;
+}
+
+bool RowCursor::next(RowId& id) {
+    for (;;) {
+        if (page_) {
+            while (nextRow_ < page_->rowCount()) {
+                std::uint16_t row = nextRow_++;
+                RowSlot slot = page_->slot(row);
+                if (slot.skipped())
+                    continue;
+                id = RowId{page_->pageNo(), static_cast<std::uint8_t>(row)};
+                return true;
+            }
+            page_.reset();
+        }
+        auto found = owned_.next(*pager_, nextPage_);
+        if (!found)
+            return false;
+        std::uint32_t pageNo = *found;
+        nextPage_ = pageNo + 1;
+        if (pageNo == 0)
+            where_->damaged("the owned-pages map lists page 0");
+        page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");
+        ++pagesRead_;
+        if (page_->rowCount() > 256)
+            where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");
+        nextRow_ = 0;
+    }
+}
+
+RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where) {
+    if (id.page == 0 || id.page >= pager.pageCount())
+        throw Error(ErrorKind::NotFound, "Row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                                             " is not in table '" + where.table + "' of '" + where.file + "'.");
+    DataPage page(pager.page(id.page), id.page, def.tdefPage, where, "a row of the table");
+    if (id.row >= page.rowCount() || page.slot(id.row).skipped())
+        throw Error(ErrorKind::NotFound, "Row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                                             " is not a live row of table '" + where.table + "' in '" + where.file + "'.");
+    RowAt at{std::move(page), {}};
+    at.slot = at.page.slot(id.row);
+    for (int hop = 0; at.slot.pointer(); ++hop) {
+        if (hop == kMaxHops)
+            where.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                          " is forwarded in a loop");
+        auto bytes = at.bytes();
+        if (bytes.size() < 4)
+            where.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                          " has a pointer of " + std::to_string(bytes.size()) + " bytes");
+        RowId target = pointerAt(bytes.data());
+        std::string what = "the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page);
+        checkPageNumber(pager, target.page, where, what);
+        DataPage targetPage(pager.page(target.page), target.page, def.tdefPage, where, what.c_str());
+        RowSlot slot = targetPage.slot(target.row);
+        if ((slot.flags & 0xC000) == 0xC000)
+            where.damaged(what + " points to a deleted row");
+        at = RowAt{std::move(targetPage), slot};
+    }
+    return at;
+}
+
+}  // namespace jet

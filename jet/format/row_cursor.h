@@ -1,0 +1,42 @@
+// Rows of a table in the order the file holds them: the owned-pages map's
+// pages in ascending order, each page's rows in slot order. A page at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "jet/format/data_page.h"
+#include "jet/format/schema.h"
+#include "jet/format/usage_map.h"
+#include "jet/format/where.h"
+
+namespace jet {
+
+class Pager;
+
+class RowCursor {
+public:
+    RowCursor(Pager& pager, const TableDef& def, const Where& where);
+
+    // The next live row's header slot (moved-row targets are skipped: they
+    // are reported at their header slot); false at the end.
+    bool next(RowId& id);
+    // Pages this cursor fetched.
+    std::uint64_t pagesRead() const { return pagesRead_; }
+
+private:
+    Pager* pager_;
+    const TableDef* def_;
+    const Where* where_;
+    UsageMap owned_;
+    std::optional<DataPage> page_;
+    std::uint32_t nextPage_ = 0;
+    std::uint16_t nextRow_ = 0;
+    std::uint64_t pagesRead_ = 0;
+};
+
+// The bytes of the row whose header slot is `id`, overflow pointers followed.
+// Throws Error(NotFound) when `id` is not a live row of the table.
+RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where);
+
+}  // namespace jet

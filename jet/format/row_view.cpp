@@ -1,0 +1,147 @@
+#include "jet/format/row_view.h"
+
+#include <cstring>
+
+#include "jet/format/long_value.h"
+#include "jet/format/tdef.h"
+#include "jet/format/text.h"
+#include "jet/pager/page.h"
+
+namespace jet {
+
+RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const Where& where)
+    : row_(row), def_(&def), id_(id), where_(&where) {
+    auto at = [&] { return "row " + std::to_string(id.row) + " of page " + std::to_string(id.page); };
+    if (row.size() < 2)
+        where.damaged(at() + " is " + std::to_string(row.size()) + " bytes long");
+    columns_ = le16(row.data());
+    if (columns_ > def.maxColumns)
+        where.damaged(at() + " claims " + std::to_string(columns_) + " columns, more than the table's " +
+                      std::to_string(def.maxColumns));
+    std::size_t maskBytes = (columns_ + 7u) / 8u;
+    std::size_t trailer = 2 + maskBytes + (def.varColumns > 0 ? 2 : 0);
+    if (row.size() < trailer)
+        where.damaged(at() + " is too short for its null mask (" + std::to_string(row.size()) + " bytes)");
+    maskAt_ = row.size() - maskBytes;
+    if (def.varColumns == 0) {
+        eodAt_ = maskAt_;
+        return;
+    }
+    varCount_ = le16(row.data() + maskAt_ - 2);
+    if (varCount_ > def.varColumns)
+        where.damaged(at() + " claims " + std::to_string(varCount_) + " variable columns, more than the table's " +
+                      std::to_string(def.varColumns));
+    std::size_t need = 2 + 2 * varCount_ + 2;  // eod, offsets, count
+    if (maskAt_ < 2 + need)
+        where.damaged(at() + " is too short for its variable offset table");
+    eodAt_ = maskAt_ - need;
+    eod_ = le16(row.data() + eodAt_);
+    std::uint16_t previous = 2;
+    for (std::size_t k = 0; k <= varCount_; ++k) {
+        std::uint16_t off = k < varCount_ ? varOffset(k) : eod_;
+        if (off < previous || off > eodAt_)
+            where.damaged(at() + " has variable offset " + std::to_string(off) + " out of order or past its data (" +
+                          std::to_string(eodAt_) + ")");
+        previous = off;
+    }
+}
+
+std::uint16_t RowView::varOffset(std::size_t k) const { return le16(row_.data() + maskAt_ - 4 - 2 * k); }
+
+bool RowView::maskBit(std::uint16_t number) const {
+    return number < columns_ && (row_[maskAt_ + number / 8] & (1u << (number % 8)));
+}
+
+std::string RowView::describe(const ColumnDef& column) const {
+    return "column '" + column.name + "' of row " + std::to_string(id_.row) + " on page " + std::to_string(id_.page);
+}
+
+bool RowView::field(const ColumnDef& column, std::span<const std::uint8_t>& out) const {
+    if (!maskBit(column.number))
+        return false;
+    if (column.isFixed()) {
+        std::size_t start = 2 + static_cast<std::size_t>(column.fixedOffset);
+        if (start + column.length > eodAt_)
+            where_->damaged(describe(column) + " runs past the fixed area");
+        out = row_.subspan(start, column.length);
+        return true;
+    }
+    if (column.varIndex >= varCount_)
+        return false;
+    std::uint16_t from = varOffset(column.varIndex);
+    std::uint16_t to = column.varIndex + 1u < varCount_ ? varOffset(column.varIndex + 1u) : eod_;
+    out = row_.subspan(from, static_cast<std::size_t>(to - from));
+    return true;
+}
+
+Value RowView::value(const ColumnDef& column, Pager& pager) const {
+    if (column.type == ColumnType::Bool)
+        return maskBit(column.number);
+    std::span<const std::uint8_t> bytes;
+    if (!field(column, bytes))
+        return Null{};
+    if (column.isLongValue()) {
+        if (bytes.empty())
+            return Null{};
+        Bytes data = readLongValue(pager, bytes, *where_, describe(column));
+        if (column.type == ColumnType::Ole)
+            return data;
+        std::u16string text;
+        if (!decodeText(data, text))
+            where_->damaged(describe(column) + ": the memo text breaks off inside a character");
+        return text;
+    }
+    return decodeScalar(column, bytes, *where_, describe(column));
+}
+
+namespace {
+template <typename T>
+T copyAs(std::span<const std::uint8_t> b) {
+    T v;
+    std::memcpy(&v, b.data(), sizeof v);
+    return v;
+}
+}  // namespace
+
+Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, const Where& where,
+                   const std::string& what) {
+    std::uint16_t size = fixedSizeOf(column.type);
+    if (size != 0 && b.size() != size)
+        where.damaged(what + " holds " + std::to_string(b.size()) + " bytes for a " + typeName(column.type) +
+                      " of " + std::to_string(size));
+    switch (column.type) {
+    case ColumnType::Bool: return true;
+    case ColumnType::Byte: return b[0];
+    case ColumnType::Int: return static_cast<std::int16_t>(le16(b.data()));
+    case ColumnType::Long: return static_cast<std::int32_t>(le32(b.data()));
+    case ColumnType::Currency: return Currency{static_cast<std::int64_t>(le64(b.data()))};
+    case ColumnType::Single: return copyAs<float>(b);
+    case ColumnType::Double: return copyAs<double>(b);
+    case ColumnType::DateTime: return DateTime{copyAs<double>(b)};
+    case ColumnType::Guid: {
+        Guid g;
+        std::memcpy(g.bytes.data(), b.data(), 16);
+        return g;
+    }
+    case ColumnType::Numeric: {
+        Decimal d;
+        d.negative = b[0] != 0;
+        d.high = (static_cast<std::uint64_t>(le32(b.data() + 1)) << 32) | le32(b.data() + 5);
+        d.low = (static_cast<std::uint64_t>(le32(b.data() + 9)) << 32) | le32(b.data() + 13);
+        return d;
+    }
+    case ColumnType::Text: {
+        std::u16string text;
+        if (!decodeText(b, text))
+            where.damaged(what + ": the text breaks off inside a character");
+        return text;
+    }
+    case ColumnType::Binary:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Internal: return Bytes(b.begin(), b.end());
+    }
+    return Null{};
+}
+
+}  // namespace jet

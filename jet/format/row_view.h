@@ -1,0 +1,51 @@
+// One stored row split into its parts: column count, fixed area, variable
+// offsets and null mask. The trailer is checked once; columns are then
+// decoded one at a time, only those asked for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "jet/format/schema.h"
+#include "jet/format/value.h"
+#include "jet/format/where.h"
+
+namespace jet {
+
+class Pager;
+
+class RowView {
+public:
+    // `id` names the row in errors.
+    RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const Where& where);
+
+    // The column's value (long values read through `pager`).
+    Value value(const ColumnDef& column, Pager& pager) const;
+
+    // The stored bytes of a non-Bool column; false when it is NULL.
+    bool field(const ColumnDef& column, std::span<const std::uint8_t>& out) const;
+
+    std::uint16_t columnCount() const { return columns_; }
+    std::string describe(const ColumnDef& column) const;
+
+private:
+    bool maskBit(std::uint16_t number) const;
+    std::uint16_t varOffset(std::size_t k) const;
+
+    std::span<const std::uint8_t> row_;
+    const TableDef* def_;
+    RowId id_;
+    const Where* where_;
+    std::uint16_t columns_ = 0;   // the row's column count
+    std::size_t maskAt_ = 0;      // start of the null mask
+    std::size_t varCount_ = 0;    // entries in the variable offset table
+    std::size_t eodAt_ = 0;       // position of the eod word (end of data area)
+    std::uint16_t eod_ = 0;
+};
+
+// Decodes a value of a fixed-size or inline type from its stored bytes.
+Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> bytes, const Where& where,
+                   const std::string& what);
+
+}  // namespace jet

@@ -1,0 +1,270 @@
+#include "jet/format/tdef.h"
+
+#include <algorithm>
+#include <set>
+
+#include "jet/format/data_page.h"
+#include "jet/format/text.h"
+#include "jet/pager/pager.h"
+
+namespace jet {
+
+namespace {
+
+// A generous bound on a definition's length: 255 columns and 32 indexes
+// with 64-character names need far less.
+constexpr std::uint32_t kMaxTdefLength = 256 * 1024;
+constexpr std::size_t kMaxColumns = 255;
+constexpr std::size_t kMaxIndexes = 32;
+constexpr std::size_t kHeaderLength = 63;
+constexpr std::size_t kColumnBlock = 25;
+constexpr std::size_t kRealIndexBlock = 52;
+constexpr std::size_t kLogicalIndexBlock = 28;
+
+RowId rowPointer(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
+
+// Reads forward through the joined buffer, refusing to run past its length.
+class TdefReader {
+public:
+    TdefReader(const std::vector<std::uint8_t>& bytes, std::size_t length, const Where& where)
+        : bytes_(bytes), length_(length), where_(where) {}
+
+    const std::uint8_t* take(std::size_t n, const char* what) {
+        if (n > length_ || pos_ > length_ - n)
+            where_.damaged("the table definition ends inside " + std::string(what));
+        const std::uint8_t* p = bytes_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    std::uint16_t u16(const char* what) { return le16(take(2, what)); }
+
+    std::string name(const char* what) {
+        std::uint16_t len = u16(what);
+        if (len % 2 != 0)
+            where_.damaged("the table definition holds a name of odd length (" + std::string(what) + ")");
+        const std::uint8_t* p = take(len, what);
+        std::u16string text(len / 2, u'\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        return toUtf8(text);
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t length_;
+    const Where& where_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::uint16_t fixedSizeOf(ColumnType type) {
+    switch (type) {
+    case ColumnType::Byte: return 1;
+    case ColumnType::Int: return 2;
+    case ColumnType::Long: return 4;
+    case ColumnType::Currency: return 8;
+    case ColumnType::Single: return 4;
+    case ColumnType::Double: return 8;
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return 0;
+    }
+}
+
+bool isKnownType(std::uint8_t code) {
+    return (code >= 0x01 && code <= 0x0C) || (code >= 0x0F && code <= 0x11);
+}
+
+const char* typeName(ColumnType type) {
+    switch (type) {
+    case ColumnType::Bool: return "Bool";
+    case ColumnType::Byte: return "Byte";
+    case ColumnType::Int: return "Integer";
+    case ColumnType::Long: return "Long";
+    case ColumnType::Currency: return "Currency";
+    case ColumnType::Single: return "Single";
+    case ColumnType::Double: return "Double";
+    case ColumnType::DateTime: return "DateTime";
+    case ColumnType::Binary: return "Binary";
+    case ColumnType::Text: return "Text";
+    case ColumnType::Ole: return "OLE";
+    case ColumnType::Memo: return "Memo";
+    case ColumnType::Guid: return "GUID";
+    case ColumnType::Numeric: return "Decimal";
+    case ColumnType::Internal: return "Internal";
+    }
+    return "?";
+}
+
+TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& where) {
+    TdefBytes out;
+    checkPageNumber(pager, firstPage, where, "the table definition");
+    PageRef page = pager.page(firstPage);
+    if ((*page)[0] != 0x02)
+        where.damaged("page " + std::to_string(firstPage) + " is not a table definition (type " +
+                      std::to_string((*page)[0]) + ")");
+    std::uint32_t length = le32(page->data() + 8);
+    if (length < kHeaderLength + 2 || length > kMaxTdefLength)
+        where.damaged("the table definition claims a length of " + std::to_string(length) + " bytes");
+    out.bytes.assign(page->begin(), page->end());
+    out.pages.push_back(firstPage);
+    std::set<std::uint32_t> seen{firstPage};
+    std::uint32_t next = le32(page->data() + 4);
+    while (out.bytes.size() < length) {
+        if (next == 0)
+            where.damaged("the table definition stops after " + std::to_string(out.pages.size()) +
+                          " page(s), short of its length of " + std::to_string(length) + " bytes");
+        checkPageNumber(pager, next, where, "the table definition's continuation");
+        if (!seen.insert(next).second)
+            where.damaged("the table definition's pages form a cycle at page " + std::to_string(next));
+        page = pager.page(next);
+        if ((*page)[0] != 0x02)
+            where.damaged("continuation page " + std::to_string(next) + " of the table definition has type " +
+                          std::to_string((*page)[0]));
+        out.bytes.insert(out.bytes.end(), page->begin() + 8, page->end());
+        out.pages.push_back(next);
+        next = le32(page->data() + 4);
+    }
+    if (next != 0)
+        where.damaged("the table definition continues on page " + std::to_string(next) + " beyond its length");
+    out.bytes.resize(length);
+    return out;
+}
+
+TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& where) {
+    const auto& b = tdef.bytes;
+    TableDef def;
+    def.tdefPage = tdef.pages.front();
+    def.tdefPages = tdef.pages;
+    TdefReader in(b, b.size(), where);
+    const std::uint8_t* h = in.take(kHeaderLength, "its header");
+    def.rowCount = le32(h + 16);
+    def.lastAutoNumber = le32(h + 20);
+    def.tableType = h[40];
+    def.maxColumns = le16(h + 41);
+    def.varColumns = le16(h + 43);
+    std::uint16_t columnCount = le16(h + 45);
+    std::uint32_t logicalCount = le32(h + 47);
+    std::uint32_t realCount = le32(h + 51);
+    def.ownedPages = rowPointer(h + 55);
+    def.freePages = rowPointer(h + 59);
+
+    if (columnCount == 0 || columnCount > kMaxColumns || def.maxColumns > kMaxColumns * 2 || columnCount > def.maxColumns)
+        where.damaged("the table definition counts " + std::to_string(columnCount) + " columns of at most " +
+                      std::to_string(def.maxColumns));
+    if (def.varColumns > def.maxColumns)
+        where.damaged("the table definition counts " + std::to_string(def.varColumns) + " variable columns of " +
+                      std::to_string(def.maxColumns));
+    if (realCount > kMaxIndexes || logicalCount > kMaxIndexes)
+        where.damaged("the table definition counts " + std::to_string(realCount) + " real and " +
+                      std::to_string(logicalCount) + " logical indexes");
+    checkPageNumber(pager, def.ownedPages.page, where, "the owned-pages map");
+
+    def.realIndexes.resize(realCount);
+    for (auto& ri : def.realIndexes) {
+        const std::uint8_t* c = in.take(12, "the index counters");
+        ri.unknown0 = le32(c);
+        ri.distinctKeys = le32(c + 4);
+    }
+
+    std::vector<ColumnDef> columns(columnCount);
+    for (auto& col : columns) {
+        const std::uint8_t* c = in.take(kColumnBlock, "a column definition");
+        if (!isKnownType(c[0]))
+            where.unsupported("a column has the unknown type " + std::to_string(c[0]));
+        col.type = static_cast<ColumnType>(c[0]);
+        col.number = le16(c + 5);
+        col.varIndex = le16(c + 7);
+        if (col.type == ColumnType::Numeric) {
+            col.precision = c[11];
+            col.scale = c[12];
+        } else {
+            col.sortOrder = le16(c + 11);
+        }
+        col.sortVersion = c[14];
+        col.flags = c[15];
+        col.extraFlags = c[16];
+        col.fixedOffset = le16(c + 21);
+        col.length = le16(c + 23);
+    }
+    for (auto& col : columns)
+        col.name = in.name("a column name");
+
+    std::set<std::uint16_t> numbers;
+    for (const auto& col : columns) {
+        std::string which = "column '" + col.name + "'";
+        if (!numbers.insert(col.number).second || col.number >= def.maxColumns)
+            where.damaged(which + " has the number " + std::to_string(col.number) + ", repeated or beyond " +
+                          std::to_string(def.maxColumns));
+        std::uint16_t size = fixedSizeOf(col.type);
+        if (col.isFixed()) {
+            if (size != 0 && col.length != size)
+                where.damaged(which + " of type " + typeName(col.type) + " claims " + std::to_string(col.length) + " bytes");
+            if (col.type != ColumnType::Bool && static_cast<std::size_t>(col.fixedOffset) + col.length > kPageSize)
+                where.damaged(which + " lies outside any row (offset " + std::to_string(col.fixedOffset) + ")");
+            if (col.isLongValue())
+                where.damaged(which + " is a long value stored as fixed");
+        } else if (col.type != ColumnType::Bool) {
+            if (col.varIndex >= def.varColumns)
+                where.damaged(which + " has variable slot " + std::to_string(col.varIndex) + " of " +
+                              std::to_string(def.varColumns));
+        }
+        if (col.type == ColumnType::Numeric && (col.precision > 28 || col.scale > col.precision))
+            where.damaged(which + " has precision " + std::to_string(col.precision) + " and scale " +
+                          std::to_string(col.scale));
+    }
+
+    for (auto& ri : def.realIndexes) {
+        const std::uint8_t* r = in.take(kRealIndexBlock, "an index definition");
+        for (std::size_t slot = 0; slot < 10; ++slot) {
+            std::uint16_t number = le16(r + 4 + 3 * slot);
+            if (number == 0xFFFF)
+                continue;
+            if (!numbers.count(number))
+                where.damaged("an index refers to column number " + std::to_string(number) + ", which does not exist");
+            ri.columns.push_back(IndexColumn{number, (r[4 + 3 * slot + 2] & 0x01) != 0});
+        }
+        ri.usageMap = rowPointer(r + 34);
+        ri.rootPage = le32(r + 38);
+        ri.flags = r[46];
+        checkPageNumber(pager, ri.rootPage, where, "an index root");
+    }
+
+    def.logicalIndexes.resize(logicalCount);
+    for (auto& li : def.logicalIndexes) {
+        const std::uint8_t* l = in.take(kLogicalIndexBlock, "a logical index definition");
+        li.number = le32(l + 4);
+        li.realIndex = le32(l + 8);
+        li.type = static_cast<LogicalIndexType>(l[23]);
+        if (li.realIndex >= realCount)
+            where.damaged("a logical index uses real index " + std::to_string(li.realIndex) + " of " +
+                          std::to_string(realCount));
+        if (l[23] > 2)
+            where.damaged("a logical index has the unknown type " + std::to_string(l[23]));
+    }
+    for (auto& li : def.logicalIndexes)
+        li.name = in.name("an index name");
+
+    for (;;) {
+        std::uint16_t number = in.u16("the long-value map list");
+        if (number == 0xFFFF)
+            break;
+        if (def.longValueMaps.size() >= kMaxColumns)
+            where.damaged("the long-value map list has no end");
+        const std::uint8_t* m = in.take(8, "the long-value map list");
+        def.longValueMaps.push_back(LongValueMaps{number, rowPointer(m), rowPointer(m + 4)});
+    }
+
+    std::sort(columns.begin(), columns.end(),
+              [](const ColumnDef& a, const ColumnDef& c) { return a.number < c.number; });
+    def.columns = std::move(columns);
+    return def;
+}
+
+TableDef readTableDef(Pager& pager, std::uint32_t firstPage, const Where& where) {
+    return parseTableDef(readTdefBytes(pager, firstPage, where), pager, where);
+}
+
+}  // namespace jet

@@ -1,0 +1,164 @@
+#include "jet/format/text.h"
+
+namespace jet {
+
+bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
+    out.clear();
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        // Compressed: one byte per character until a 00 switches to two-byte
+        // characters, and the next 00 where a character would start switches back.
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < bytes.size()) {
+            if (bytes[i] == 0x00) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                out.push_back(static_cast<char16_t>(bytes[i]));
+                ++i;
+            } else {
+                if (i + 1 >= bytes.size())
+                    return false;
+                out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+                i += 2;
+            }
+        }
+        return true;
+    }
+    if (bytes.size() % 2 != 0)
+        return false;
+    out.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return true;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Simple upper-casing of the letters names use: ASCII, Latin-1, Latin
+// Extended-A pairs, Greek and Cyrillic.
+char16_t foldCase(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return static_cast<char16_t>(c - 0x20);
+    if (c < 0x80)
+        return c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddLower ? (c % 2 == 0) : (c % 2 == 1))
+            return static_cast<char16_t>(c - 1);
+        return c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F)
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F)
+        return static_cast<char16_t>(c - 0x50);
+    return c;
+}
+
+}  // namespace
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t u = text[i];
+        if (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1])) {
+            char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            appendUtf8(out, c);
+            ++i;
+        } else if (isHigh(u) || isLow(u)) {
+            appendUtf8(out, 0xFFFD);
+        } else {
+            appendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::u16string toUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        char32_t c = 0xFFFD;
+        std::size_t n = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b >> 5) == 0x6) {
+            n = 2;
+            c = b & 0x1F;
+        } else if ((b >> 4) == 0xE) {
+            n = 3;
+            c = b & 0x0F;
+        } else if ((b >> 3) == 0x1E) {
+            n = 4;
+            c = b & 0x07;
+        }
+        if (n > 1) {
+            if (i + n > s.size()) {
+                c = 0xFFFD;
+                n = 1;
+            } else {
+                for (std::size_t k = 1; k < n; ++k) {
+                    auto cont = static_cast<unsigned char>(s[i + k]);
+                    if ((cont >> 6) != 0x2) {
+                        c = 0xFFFD;
+                        n = k;
+                        break;
+                    }
+                    c = (c << 6) | (cont & 0x3F);
+                }
+            }
+        }
+        i += n;
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(c > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    std::u16string x = toUtf16(a);
+    std::u16string y = toUtf16(b);
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (foldCase(x[i]) != foldCase(y[i]))
+            return false;
+    return true;
+}
+
+}  // namespace jet

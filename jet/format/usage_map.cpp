@@ -1,0 +1,90 @@
+#include "jet/format/usage_map.h"
+
+#include "jet/format/data_page.h"
+#include "jet/pager/pager.h"
+
+namespace jet {
+
+UsageMap UsageMap::load(Pager& pager, RowId ref, const Where& where, const std::string& what, std::uint32_t owner) {
+    RowAt row = rowAt(pager, ref, owner, where, what);
+    auto bytes = row.bytes();
+    UsageMap map;
+    map.ref_ = ref;
+    map.where_ = where;
+    map.what_ = what;
+    if (bytes.empty())
+        where.damaged(what + ": the map row is empty");
+    map.type_ = bytes[0];
+    if (map.type_ == 0) {
+        if (bytes.size() < 5)
+            where.damaged(what + ": the inline map row is " + std::to_string(bytes.size()) + " bytes long");
+        map.start_ = le32(bytes.data() + 1);
+        map.bitmap_.assign(bytes.begin() + 5, bytes.end());
+    } else if (map.type_ == 1) {
+        for (std::size_t at = 1; at + 4 <= bytes.size(); at += 4) {
+            std::uint32_t slot = le32(bytes.data() + at);
+            if (slot != 0) {
+                checkPageNumber(pager, slot, where, what);
+                PageRef p = pager.page(slot);
+                if ((*p)[0] != 0x05)
+                    where.damaged(what + ": bitmap page " + std::to_string(slot) + " has type " + std::to_string((*p)[0]));
+            }
+            map.slots_.push_back(slot);
+        }
+    } else {
+        where.damaged(what + ": unknown map type " + std::to_string(map.type_));
+    }
+    return map;
+}
+
+std::optional<std::uint32_t> UsageMap::nextInBitmap(const std::uint8_t* bits, std::size_t bytes, std::uint32_t base,
+                                                    std::uint32_t from, std::uint32_t limit) const {
+    std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(base) + bytes * 8, limit);
+    std::uint64_t k = from > base ? from - base : 0;
+    for (std::uint64_t page = base + k; page < end; ++k, ++page) {
+        std::uint8_t byte = bits[k / 8];
+        if (byte == 0 && k % 8 == 0) {  // skip empty bytes quickly
+            k += 7;
+            page += 7;
+            continue;
+        }
+        if (byte & (1u << (k % 8)))
+            return static_cast<std::uint32_t>(page);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> UsageMap::next(Pager& pager, std::uint32_t from) const {
+    std::uint32_t limit = pager.pageCount();
+    if (type_ == 0)
+        return nextInBitmap(bitmap_.data(), bitmap_.size(), start_, from, limit);
+    for (std::size_t i = from / kPagesPerBitmapPage; i < slots_.size(); ++i) {
+        if (slots_[i] == 0)
+            continue;
+        auto base = static_cast<std::uint32_t>(i * kPagesPerBitmapPage);
+        if (base >= limit)
+            break;
+        PageRef p = pager.page(slots_[i]);
+        if ((*p)[0] != 0x05)  // the cache may have been refreshed by a writer
+            where_.damaged(what_ + ": bitmap page " + std::to_string(slots_[i]) + " has type " + std::to_string((*p)[0]));
+        if (auto found = nextInBitmap(p->data() + 4, 4092, base, from, limit))
+            return found;
+    }
+    return std::nullopt;
+}
+
+bool UsageMap::contains(Pager& pager, std::uint32_t page) const {
+    if (type_ == 0) {
+        if (page < start_ || (page - start_) / 8 >= bitmap_.size())
+            return false;
+        std::uint32_t k = page - start_;
+        return bitmap_[k / 8] & (1u << (k % 8));
+    }
+    std::size_t i = page / kPagesPerBitmapPage;
+    if (i >= slots_.size() || slots_[i] == 0)
+        return false;
+    std::uint32_t k = page % kPagesPerBitmapPage;
+    return (*pager.page(slots_[i]))[4 + k / 8] & (1u << (k % 8));
+}
+
+}  // namespace jet

@@ -1,0 +1,47 @@
+// The database file as the operating system holds it: one open file per file
+// per process, shared by every connection to it, locked against other programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace jet::os {
+
+class OpenFile;
+
+// One connection's use of a file. Several handles on the same file (same
+// device and inode) share one open file description, so that this process
+// never conflicts with itself; other programs see a shared lock while only
+// readers hold handles and an exclusive lock while a writer does.
+class FileHandle {
+public:
+    // Throws Error: NotFound (no such file), Unsupported (a directory or not
+    // a regular file), Io (refused by the system), InUse (locked elsewhere).
+    static std::unique_ptr<FileHandle> open(const std::filesystem::path& path, bool write);
+    ~FileHandle();
+
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool writable() const { return write_; }
+
+    std::uint64_t size() const;
+    // Reads exactly out.size() bytes at offset; throws Io on a short read.
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // Writing handles only.
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    void flush();
+
+private:
+    FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, bool write);
+    std::shared_ptr<OpenFile> file_;
+    std::filesystem::path path_;
+    bool write_;
+};
+
+}  // namespace jet::os

@@ -1,0 +1,70 @@
+#include "jet/pager/pager.h"
+
+#include <algorithm>
+#include <array>
+
+#include "jet/error.h"
+#include "jet/pager/rc4.h"
+
+namespace jet {
+
+Pager::Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages)
+    : file_(std::move(file)), limit_(std::max<std::size_t>(cachePages, 8)) {
+    std::uint64_t pages = file_->size() / kPageSize;
+    pageCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFu));
+}
+
+PageRef Pager::page(std::uint32_t pageNo) {
+    ++fetches_;
+    auto it = cache_.find(pageNo);
+    if (it != cache_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return it->second->second;
+    }
+    if (pageNo >= pageCount_)
+        throw Error(ErrorKind::Damaged, "The database '" + path().string() + "' is damaged: page " +
+                                            std::to_string(pageNo) + " lies beyond the end of the file (" +
+                                            std::to_string(pageCount_) + " pages).");
+    auto bytes = std::make_shared<PageBytes>();
+    file_->read(static_cast<std::uint64_t>(pageNo) * kPageSize, *bytes);
+    ++fileReads_;
+    transcode(pageNo, *bytes);
+    PageRef ref = std::move(bytes);
+    remember(pageNo, ref);
+    return ref;
+}
+
+void Pager::transcode(std::uint32_t pageNo, PageBytes& bytes) const {
+    // Page 0 carries only the header mask; every other page of an encoded
+    // database is RC4 with the database key XOR the page number.
+    if (key_ == 0 || pageNo == 0)
+        return;
+    std::array<std::uint8_t, 4> pageKey{};
+    for (std::size_t i = 0; i < 4; ++i)
+        pageKey[i] = static_cast<std::uint8_t>(((key_ ^ pageNo) >> (8 * i)) & 0xFF);
+    rc4Apply(pageKey, bytes);
+}
+
+void Pager::replace(std::uint32_t pageNo, PageRef decoded) {
+    drop(pageNo);
+    remember(pageNo, std::move(decoded));
+}
+
+void Pager::drop(std::uint32_t pageNo) {
+    auto it = cache_.find(pageNo);
+    if (it == cache_.end())
+        return;
+    lru_.erase(it->second);
+    cache_.erase(it);
+}
+
+void Pager::remember(std::uint32_t pageNo, PageRef page) {
+    lru_.emplace_front(pageNo, std::move(page));
+    cache_[pageNo] = lru_.begin();
+    while (cache_.size() > limit_) {
+        cache_.erase(lru_.back().first);
+        lru_.pop_back();
+    }
+}
+
+}  // namespace jet

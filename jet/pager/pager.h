@@ -1,0 +1,63 @@
+// Pages by number through a bounded cache: memory stays flat however large the
+// file, and encoded databases are decoded here, once, as pages come in.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+#include "jet/os/file.h"
+#include "jet/pager/page.h"
+
+namespace jet {
+
+class Pager {
+public:
+    Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages);
+
+    const std::filesystem::path& path() const { return file_->path(); }
+    os::FileHandle& file() { return *file_; }
+
+    std::uint32_t pageCount() const { return pageCount_; }
+    // A writer that appended pages says so here.
+    void setPageCount(std::uint32_t count) { pageCount_ = count; }
+
+    // The database key of the header; 0 = pages stored plain.
+    void setEncodingKey(std::uint32_t key) { key_ = key; }
+    std::uint32_t encodingKey() const { return key_; }
+
+    // The decoded page. Throws Error(Damaged) for a page beyond the end;
+    // callers that follow a pointer check it first, to name what pointed there.
+    PageRef page(std::uint32_t pageNo);
+
+    // Turns decoded bytes into file bytes and back (the same operation).
+    void transcode(std::uint32_t pageNo, PageBytes& bytes) const;
+
+    // After a page was written to the file: the cache holds the new content.
+    void replace(std::uint32_t pageNo, PageRef decoded);
+    // Forgets a cached page (e.g. after a failed write).
+    void drop(std::uint32_t pageNo);
+
+    std::uint64_t fileReads() const { return fileReads_; }
+    // Every page() call, cached or not: what an operation touched.
+    std::uint64_t fetches() const { return fetches_; }
+    std::size_t cachedPages() const { return cache_.size(); }
+    std::size_t cacheLimit() const { return limit_; }
+
+private:
+    void remember(std::uint32_t pageNo, PageRef page);
+
+    std::unique_ptr<os::FileHandle> file_;
+    std::size_t limit_;
+    std::uint32_t pageCount_ = 0;
+    std::uint32_t key_ = 0;
+    std::uint64_t fileReads_ = 0;
+    std::uint64_t fetches_ = 0;
+    // Most recently used at the front.
+    std::list<std::pair<std::uint32_t, PageRef>> lru_;
+    std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;
+};
+
+}  // namespace jet

@@ -1,0 +1,76 @@
+#include "jet/table/table.h"
+
+#include "jet/error.h"
+#include "jet/format/row_view.h"
+#include "jet/pager/pager.h"
+#include "jet/table/database.h"
+
+namespace jet {
+
+namespace {
+// Counts the pages an operation fetched, on every way out.
+class PageMeter {
+public:
+    PageMeter(Pager& pager, Table& table) : pager_(pager), table_(table), start_(pager.fetches()) {}
+    ~PageMeter() { table_.countPages(pager_.fetches() - start_); }
+    PageMeter(const PageMeter&) = delete;
+    PageMeter& operator=(const PageMeter&) = delete;
+
+private:
+    Pager& pager_;
+    Table& table_;
+    std::uint64_t start_;
+};
+}  // namespace
+
+Table::Table(std::shared_ptr<Database> db, TableDef def)
+    : db_(std::move(db)), def_(std::move(def)), where_(db_->where().withTable(def_.name)) {}
+
+Pager& Table::pager() { return db_->pager(); }
+
+Table::Scanner::Scanner(Table& table) : table_(&table), cursor_(table.pager(), table.def_, table.where_) {}
+
+Table::Scanner Table::scan() {
+    PageMeter meter(pager(), *this);
+    return Scanner(*this);
+}
+
+bool Table::Scanner::next(RowId& id) {
+    PageMeter meter(table_->pager(), *table_);
+    return cursor_.next(id);
+}
+
+Row Table::read(RowId id) {
+    std::vector<std::size_t> all(def_.columns.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return read(id, all);
+}
+
+Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
+    PageMeter meter(pager(), *this);
+    RowAt at = resolveRow(pager(), def_, id, where_);
+    RowView row(at.bytes(), def_, id, where_);
+    Row values(def_.columns.size());
+    for (std::size_t p : positions) {
+        if (p >= def_.columns.size())
+            throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no column at position " + std::to_string(p) + ".");
+        values[p] = row.value(def_.columns[p], pager());
+    }
+    return values;
+}
+
+IndexWalk Table::walkIndex(std::size_t realIndex) {
+    if (realIndex >= def_.realIndexes.size())
+        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no real index " + std::to_string(realIndex) + ".");
+    PageMeter meter(pager(), *this);
+    return IndexWalk(pager(), def_, realIndex, where_);
+}
+
+std::size_t Table::realIndexOf(std::size_t logicalIndex) const {
+    if (logicalIndex >= def_.logicalIndexes.size())
+        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no index " + std::to_string(logicalIndex) + ".");
+    return def_.logicalIndexes[logicalIndex].realIndex;
+}
+
+}  // namespace jet

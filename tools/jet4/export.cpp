@@ -1,0 +1,38 @@
+#include <iostream>
+
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tools/jet4/commands.h"
+#include "tools/jet4/csv.h"
+#include "tools/jet4/options.h"
+#include "tools/jet4/value_text.h"
+
+namespace jet4 {
+
+int runExport(const Args& args) {
+    Parsed p = parseArgs(args, {}, 2, 2);
+    auto db = jet::Database::open(p.positional[0]);
+    auto table = db->table(p.positional[1]);
+    const auto& columns = table->def().columns;
+
+    // Records stream out a row at a time (memory stays flat); a damaged row
+    // ends the export with an error on stderr and exit status 1.
+    std::vector<std::optional<std::string>> fields;
+    for (const auto& c : columns)
+        fields.emplace_back(c.name);
+    std::ostream& out = std::cout;
+    writeCsvRecord(out, fields);
+
+    auto scanner = table->scan();
+    jet::RowId id;
+    while (scanner.next(id)) {
+        jet::Row row = table->read(id);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            fields[i] = valueText(columns[i], row[i]);
+        writeCsvRecord(out, fields);
+    }
+    out.flush();
+    return 0;
+}
+
+}  // namespace jet4
