@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/failure_path.h"
 #include "install/UPS.h"
+#include "install/existence_check.h"
 #include "install/query_texts.h"
 #include "platform/errors.h"
 #include "util/MsgBox_.h"
@@ -48,10 +49,7 @@ void CopyTemplateRow(platform::Recordset& source, platform::Recordset& target, c
 }  // namespace
 
 bool IsServiceInMaster(const std::string& ServiceCode, const std::string& path, bool& failed) {
-    failed = false;
-    if (RecordExists(path, MasterCheckQuery(ServiceCode), "", failed))
-        return true;
-    return failed;
+    return ServiceFound(path, MasterCheckQuery(ServiceCode), failed);
 }
 
 bool AddToMasterTable(const std::string& Description, const std::string& ServiceCode, const std::string& Carrier,

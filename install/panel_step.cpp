@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/failure_path.h"
 #include "install/UPS.h"
+#include "install/existence_check.h"
 #include "install/query_texts.h"
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
@@ -56,10 +57,7 @@ bool FillFirstFreeSlot(platform::Recordset& panels, const std::string& ButtonTex
 }  // namespace
 
 bool IsServiceInPanel(const std::string& ServiceCode, const std::string& path, bool& failed) {
-    failed = false;
-    if (RecordExists(path, PanelCheckQuery(ServiceCode), "", failed))
-        return true;
-    return failed;
+    return ServiceFound(path, PanelCheckQuery(ServiceCode), failed);
 }
 
 bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCode, const std::string& Carrier,
