@@ -1,0 +1,134 @@
+#include "jet/index/index_writer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/error.h"
+#include "jet/index/key_encoding.h"
+#include "jet/index/tree_editor.h"
+
+namespace jet::index {
+namespace {
+
+bool isPrimaryKey(const TableDef& table, std::size_t real) {
+    return std::any_of(table.logicalIndexes.begin(), table.logicalIndexes.end(), [&](const LogicalIndexDef& l) {
+        return l.realIndex == real && l.type == LogicalIndexType::PrimaryKey;
+    });
+}
+bool isUnique(const TableDef& table, std::size_t real) {
+    return (table.realIndexes[real].flags & 0x01) || isPrimaryKey(table, real);
+}
+bool isRequired(const TableDef& table, std::size_t real) {
+    return (table.realIndexes[real].flags & 0x08) || isPrimaryKey(table, real);
+}
+bool ignoresNulls(const TableDef& table, std::size_t real) { return table.realIndexes[real].flags & 0x02; }
+
+// "index 'PrimaryKey' (Service)" for messages: the logical names, primary key first.
+std::string describe(const TableDef& table, std::size_t real) {
+    std::vector<const LogicalIndexDef*> named;
+    for (const LogicalIndexDef& l : table.logicalIndexes)
+        if (l.realIndex == real) named.push_back(&l);
+    std::stable_sort(named.begin(), named.end(), [](const LogicalIndexDef* a, const LogicalIndexDef* b) {
+        return a->type == LogicalIndexType::PrimaryKey && b->type != LogicalIndexType::PrimaryKey;
+    });
+    std::string text = "index '" + (named.empty() ? "#" + std::to_string(real) : named.front()->name) + "' (";
+    const RealIndexDef& index = table.realIndexes[real];
+    for (std::size_t i = 0; i < index.columns.size(); ++i)
+        text += (i ? ", " : "") + table.columns[columnPosition(table, index.columns[i].columnNumber)].name;
+    return text + ")";
+}
+
+// The key a row has in a real index, or nothing when ignore-nulls leaves it out.
+std::optional<Bytes> rowKey(const TableDef& table, std::size_t real, const std::vector<Value>& row) {
+    const RealIndexDef& index = table.realIndexes[real];
+    if (ignoresNulls(table, real) && keyColumnsAllNull(table, index, row)) return std::nullopt;
+    return encodeRowKey(table, index, row);
+}
+
+bool sameKeyValues(const TableDef& table, std::size_t real, const std::vector<Value>& a, const std::vector<Value>& b) {
+    for (const IndexColumn& ic : table.realIndexes[real].columns) {
+        const std::size_t pos = columnPosition(table, ic.columnNumber);
+        if (pos >= a.size() || pos >= b.size() || !(a[pos] == b[pos])) return false;
+    }
+    return true;
+}
+
+TreeEditor editorFor(const TableDef& table, std::size_t real, const PageFetch& fetch, const AllocatePage& allocate) {
+    return TreeEditor(fetch, table.realIndexes[real].rootPage, table.tdefPage, allocate);
+}
+
+void checkIndex(const TableDef& table, std::size_t real, const std::vector<Value>& row, std::optional<RowId> self,
+                const PageFetch& fetch) {
+    const RealIndexDef& index = table.realIndexes[real];
+    if (isRequired(table, real) && anyKeyColumnNull(table, index, row))
+        throw Error(ErrorKind::Constraint, "Table '" + table.name + "': " + describe(table, real) +
+                                               " does not allow a null in its columns");
+    const std::optional<Bytes> key = rowKey(table, real, row);
+    if (!key || !isUnique(table, real) || keyColumnsAllNull(table, index, row)) return;
+    if (editorFor(table, real, fetch, {}).findEqualKey(*key, self))
+        throw Error(ErrorKind::Constraint, "Table '" + table.name + "': the row would duplicate a value of unique " +
+                                               describe(table, real));
+}
+
+void collect(IndexChanges& changes, std::size_t real, const TreeEditor& editor, std::uint32_t distinctAdded) {
+    std::map<std::uint32_t, Bytes> images = editor.images();
+    if (images.empty()) return;
+    changes.pages.merge(images);
+    changes.indexes.push_back(IndexUpdate{real, editor.allocated(), editor.freed(), distinctAdded});
+}
+
+}  // namespace
+
+void checkRowConstraints(const TableDef& table, const std::vector<Value>& row, std::optional<RowId> self,
+                         const PageFetch& fetch) {
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) checkIndex(table, real, row, self, fetch);
+}
+
+IndexChanges planInsert(const TableDef& table, const std::vector<Value>& row, RowId id, const PageFetch& fetch,
+                        const AllocatePage& allocate) {
+    checkRowConstraints(table, row, std::nullopt, fetch);
+    IndexChanges changes;
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
+        const std::optional<Bytes> key = rowKey(table, real, row);
+        if (!key) continue;
+        TreeEditor editor = editorFor(table, real, fetch, allocate);
+        // A key already present (with any row) does not count as a new distinct key.
+        const std::uint32_t distinct = editor.findEqualKey(*key) ? 0 : 1;
+        editor.insert(*key, id);
+        collect(changes, real, editor, distinct);
+    }
+    return changes;
+}
+
+IndexChanges planUpdate(const TableDef& table, const std::vector<Value>& oldRow, const std::vector<Value>& newRow,
+                        RowId id, const PageFetch& fetch, const AllocatePage& allocate) {
+    IndexChanges changes;
+    std::vector<std::size_t> touched;
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real)
+        if (!sameKeyValues(table, real, oldRow, newRow)) touched.push_back(real);
+    for (std::size_t real : touched) checkIndex(table, real, newRow, id, fetch);
+    for (std::size_t real : touched) {
+        const std::optional<Bytes> oldKey = rowKey(table, real, oldRow);
+        const std::optional<Bytes> newKey = rowKey(table, real, newRow);
+        if (oldKey == newKey) continue;
+        TreeEditor editor = editorFor(table, real, fetch, allocate);
+        if (oldKey) editor.remove(*oldKey, id);
+        if (newKey) editor.insert(*newKey, id);
+        collect(changes, real, editor, 0);
+    }
+    return changes;
+}
+
+IndexChanges planDelete(const TableDef& table, const std::vector<Value>& row, RowId id, const PageFetch& fetch) {
+    IndexChanges changes;
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
+        const std::optional<Bytes> key = rowKey(table, real, row);
+        if (!key) continue;
+        TreeEditor editor = editorFor(table, real, fetch, {});
+        editor.remove(*key, id);
+        collect(changes, real, editor, 0);
+    }
+    return changes;
+}
+
+}  // namespace jet::index
