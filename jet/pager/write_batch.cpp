@@ -24,8 +24,10 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     if (pageNo == 0)
         throw Error(ErrorKind::Usage, "The writer never reads page 0 as a page of data ('" +
                                           pager_.path().string() + "').");
-    PageRef page = pager_.page(pageNo);
-    return *page;
+    auto pin = pinned_.find(pageNo);
+    if (pin == pinned_.end())
+        pin = pinned_.emplace(pageNo, pager_.page(pageNo)).first;
+    return *pin->second;
 }
 
 std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase) {
@@ -36,7 +38,8 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
         if (pageNo >= pageCount_)
             throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + pager_.path().string() +
                                               "' was never allocated.");
-        Changed c{*pager_.page(pageNo), phase};
+        auto pin = pinned_.find(pageNo);
+        Changed c{pin != pinned_.end() ? *pin->second : *pager_.page(pageNo), phase};
         it = pages_.emplace(pageNo, c).first;
     } else if (!isNew(pageNo)) {
         it->second.phase = std::max(it->second.phase, phase);
@@ -75,6 +78,7 @@ void WriteBatch::commit() {
         throw;
     }
     pages_.clear();
+    pinned_.clear();
     filePages_ = pageCount_;
 }
 

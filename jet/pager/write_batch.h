@@ -26,13 +26,13 @@ class Pager;
 //     leaves them one high, as Access itself lets them drift).
 //  3. Maps: usage maps that list the new pages (a new data page holding the
 //     row becomes visible here).
-//  4. RowTarget: the new home of a moved row (flagged so scans skip it).
-//  5. Row: the page whose write makes the new or changed row visible.
+//  4. MovedRow: the new home of a moved row (flagged so scans skip it).
+//  5. Rows: the page whose write makes the new or changed row visible.
 //  6. Index: index pages. A crash before them leaves the row readable by a
 //     scan but missing from an index, less harmful than an entry that points
 //     at a row that is not there.
 //  7. Release: old homes of moved rows, marked deleted once nothing points there.
-enum class WritePhase : std::uint8_t { Unreferenced, Definition, Maps, RowTarget, Row, Index, Release };
+enum class WritePhase : std::uint8_t { Unreferenced, Definition, Maps, MovedRow, Rows, Index, Release };
 
 class WriteBatch {
 public:
@@ -44,6 +44,7 @@ public:
     std::uint32_t pageCount() const { return pageCount_; }
 
     // The page as this operation sees it: its own changes, else the file's.
+    // The span stays valid while the batch lives (an edit of the page aside).
     std::span<const std::uint8_t> read(std::uint32_t pageNo);
     // A page to change in the given phase. A page new to the file always goes
     // out first; an existing page changed in several phases goes out in the
@@ -73,6 +74,9 @@ private:
     std::uint32_t filePages_;
     std::uint32_t pageCount_;
     std::map<std::uint32_t, Changed> pages_;
+    // Pages read from the pager stay pinned for the batch's life, so that
+    // the spans handed out outlive cache evictions.
+    std::map<std::uint32_t, PageRef> pinned_;
 };
 
 }  // namespace jet

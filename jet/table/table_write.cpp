@@ -1,0 +1,30 @@
+// Table::insert and Table::update: the database's write side for one table.
+#include "jet/error.h"
+#include "jet/table/database.h"
+#include "jet/table/row_writer.h"
+#include "jet/table/table.h"
+
+namespace jet {
+
+namespace {
+
+void requireWritable(Table& table) {
+    if (!table.database().writable())
+        throw Error(ErrorKind::Usage, "The database '" + table.database().path().string() +
+                                          "' is open for reading only; table '" + table.def().name +
+                                          "' cannot be changed.");
+}
+
+}  // namespace
+
+RowId Table::insert(const Row& values) {
+    requireWritable(*this);
+    return RowWriter(pager(), mutableDef(), where()).insert(values);
+}
+
+void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes) {
+    requireWritable(*this);
+    RowWriter(pager(), mutableDef(), where()).update(id, changes);
+}
+
+}  // namespace jet
