@@ -1,1 +1,20 @@
-int main() { return 0; }
+// add-dhl-docs: the window. It takes nothing on its command line.
+#include <QApplication>
+
+#include "ui/DefaultFont.h"
+#include "ui/StatusBar.h"
+#include "ui/frmMain.h"
+#include "util/qt/QtWindowing.h"
+#include "util/windowing.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    ui::UseDefaultFont();
+
+    frmMain window;
+    util::QtWindowing toolkit(&window, [&window](const QString& text) { window.statusBar().setPanelText(2, text); });
+    util::ScopedToolkit installed(toolkit);
+
+    window.show();
+    return QApplication::exec();
+}

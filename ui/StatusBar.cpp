@@ -1,0 +1,55 @@
+#include "ui/StatusBar.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/twips.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kPanel1Width = 800;
+constexpr int kPanel2MinWidth = 1440;
+// Room kept at the right end, where a size grip would sit: with it, panel 2
+// is 4785 twips wide in the 5895-twip window.
+constexpr int kRightEnd = 310;
+
+QLabel* makePanel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setIndent(2);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+StatusBar::StatusBar(QWidget* parent)
+    : QWidget(parent), panel1_(makePanel(this, QStringLiteral("Status:"))), panel2_(makePanel(this, QString())) {
+    panel1_->setObjectName(QStringLiteral("panel1"));
+    panel2_->setObjectName(QStringLiteral("panel2"));
+}
+
+void StatusBar::setPanelText(int number, const QString& text) { panel(number)->setText(text); }
+
+QString StatusBar::panelText(int number) const { return panel(number)->text(); }
+
+QLabel* StatusBar::panel(int number) const {
+    if (number == 1)
+        return panel1_;
+    if (number == 2)
+        return panel2_;
+    throw std::out_of_range("the status bar has panels 1 and 2 only, not " + std::to_string(number));
+}
+
+void StatusBar::resizeEvent(QResizeEvent* /*event*/) {
+    const int first = Pixels(kPanel1Width);
+    const int second = std::max(Pixels(kPanel2MinWidth), width() - first - Pixels(kRightEnd));
+    panel1_->setGeometry(0, 0, first, height());
+    panel2_->setGeometry(first, 0, second, height());
+}
+
+}  // namespace ui

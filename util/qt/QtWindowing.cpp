@@ -1,0 +1,81 @@
+#include "util/qt/QtWindowing.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+#include "util/line_breaks.h"
+
+namespace util {
+
+namespace {
+
+// An arrow over a box while the wait cursor is set; nothing otherwise.
+class ArrowWhileBoxIsOpen {
+public:
+    ArrowWhileBoxIsOpen() : pushed_(QApplication::overrideCursor() != nullptr) {
+        if (pushed_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileBoxIsOpen() {
+        if (pushed_)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileBoxIsOpen(const ArrowWhileBoxIsOpen&) = delete;
+    ArrowWhileBoxIsOpen& operator=(const ArrowWhileBoxIsOpen&) = delete;
+
+private:
+    bool pushed_;
+};
+
+}  // namespace
+
+QtWindowing::QtWindowing(QWidget* owner, StatusSink statusLine) : owner_(owner), statusLine_(std::move(statusLine)) {}
+
+BoxAnswer QtWindowing::MsgBox(const std::string& text, BoxStyle style, const std::string& title) {
+    QMessageBox box(owner_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(WithLineFeeds(text)));
+
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);  // Escape closes a box that offers OK alone
+    switch (style) {
+    case BoxStyle::OkCancelQuestion:
+        box.setIcon(QMessageBox::Question);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        break;
+    case BoxStyle::OkWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case BoxStyle::OkInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+
+    ArrowWhileBoxIsOpen arrow;
+    box.exec();
+    return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+}
+
+void QtWindowing::SetPointer(Pointer pointer) {
+    if (pointer == Pointer::Hourglass) {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void QtWindowing::SetStatusLine(const std::string& text) {
+    if (statusLine_)
+        statusLine_(QString::fromStdString(text));
+}
+
+}  // namespace util
