@@ -23,5 +23,6 @@ struct Command {
 int runTables(const Args& args);
 int runSchema(const Args& args);
 int runExport(const Args& args);
+int runCheck(const Args& args);
 
 }  // namespace jet4
