@@ -1,0 +1,167 @@
+// `jet4 check`: clean on every Jet 4 fixture, and naming the fault in copies
+// whose index pages or rows were damaged on purpose.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "jet/index/index_page.h"
+#include "jet/pager/pager.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+
+using namespace jet;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CheckRun {
+    int status = -1;
+    std::string output;
+    std::string lastLine() const {
+        std::string s = output;
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
+    }
+};
+
+CheckRun check(const fs::path& file) {
+    CheckRun r;
+    r.output = testsupport::run(std::string(JET4_TOOL) + " check " + testsupport::shellQuote(file.string()), &r.status);
+    return r;
+}
+
+TEST(Check, EveryJet4FixtureIsOk) {
+    REQUIRE_SHARED();
+    for (const fs::path& file : testsupport::jet4Fixtures()) {
+        const CheckRun r = check(file);
+        EXPECT_EQ(r.status, 0) << file << "\n" << r.output;
+        EXPECT_EQ(r.lastLine().rfind("OK tables=", 0), 0u) << file << "\n" << r.output;
+    }
+}
+
+TEST(Check, CountsTablesRowsIndexesAndEntries) {
+    REQUIRE_SHARED();
+    // 4 tables with system ones, 24 rows, 7 real indexes, 32 entries walked.
+    EXPECT_EQ(check(testsupport::accessFixture("emptyJet4.mdb")).lastLine(), "OK tables=4 rows=24 indexes=7 entries=32");
+}
+
+TEST(Check, AFileThatCannotBeOpenedIsOneProblem) {
+    REQUIRE_SHARED();
+    for (const char* name : {"testV1997.mdb", "testV2007.accdb"}) {
+        const CheckRun r = check(testsupport::accessFixture(name));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.lastLine(), "FAIL problems=1") << r.output;
+        EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
+    }
+}
+
+// Facts about a fixture that a damage needs: the pages of one index.
+struct Target {
+    std::uint32_t root = 0;
+    std::uint32_t firstLeaf = 0;  // leftmost leaf (the root in a one-page tree)
+    RowId firstRow;               // row of the index's first entry
+};
+
+Target targetOf(Database& db, const std::string& table, const std::string& logical) {
+    auto t = db.table(table);
+    for (const LogicalIndexDef& l : t->def().logicalIndexes) {
+        if (l.name != logical) continue;
+        Target target;
+        target.root = t->def().realIndexes[l.realIndex].rootPage;
+        auto page = index::decodeIndexPage(*db.pager().page(target.root), target.root);
+        target.firstLeaf = target.root;
+        while (!page.leaf) {
+            target.firstLeaf = page.entries.empty() ? page.tail : page.entries.front().child;
+            page = index::decodeIndexPage(*db.pager().page(target.firstLeaf), target.firstLeaf);
+        }
+        target.firstRow = page.entries.front().row;
+        return target;
+    }
+    throw std::runtime_error("no index " + logical);
+}
+
+// Changes one page of a copy as the file stores it (encoded files included).
+using PageEdit = std::function<void(PageBytes&)>;
+void damagePage(const fs::path& file, std::uint32_t pageNo, const PageEdit& edit) {
+    PageBytes bytes;
+    {
+        auto db = Database::open(file);
+        bytes = *db->pager().page(pageNo);
+        edit(bytes);
+        db->pager().transcode(pageNo, bytes);
+    }
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(pageNo) * 4096);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Which page of the target a damage changes.
+enum class PageOf { Root, FirstLeaf, FirstRow };
+
+struct DamageCase {
+    const char* what;
+    const char* fixture;  // under fixtures/
+    const char* table;
+    const char* index;
+    PageOf page;
+    std::function<void(PageBytes&, const Target&)> edit;
+    const char* named;  // what the report must say
+};
+
+std::size_t rowStart(const PageBytes& b, std::uint8_t row) {
+    const std::size_t at = 14 + 2 * std::size_t{row};
+    return (b[at] | (b[at + 1] << 8)) & 0x1FFF;
+}
+
+TEST(Check, DamagedIndexPagesAndRowsAreNamed) {
+    REQUIRE_SHARED();
+    const DamageCase cases[] = {
+        {"free space field", "parcelon/Parcelon.mdb", "Master", "PrimaryKey", PageOf::Root,
+         [](PageBytes& p, const Target&) { p[2] ^= 0x10; }, "free space says"},
+        {"a key byte of the first entry", "parcelon/Parcelon.mdb", "Master", "PrimaryKey", PageOf::Root,
+         [](PageBytes& p, const Target&) { p[481] ^= 0x01; }, "the row's key is"},
+        {"owner of the index page", "parcelon/Parcelon.mdb", "Panel", "PrimaryKey", PageOf::Root,
+         [](PageBytes& p, const Target&) { p[4] ^= 0x01; }, "owner is page"},
+        {"page type", "parcelon/Parcelon.mdb", "Panel", "PanelName", PageOf::Root,
+         [](PageBytes& p, const Target&) { p[0] = 0x01; }, "is not an index page"},
+        {"entry bitmap beyond the entry area", "parcelon/Parcelon.mdb", "Panel", "PanelName", PageOf::Root,
+         [](PageBytes& p, const Target&) { p[479] = 0x80; }, "beyond the entry area"},
+        {"separator in the root of a two-level tree", "access/compIndexTestV2000.mdb", "Table1", "CD_AGENTE",
+         PageOf::Root, [](PageBytes& p, const Target&) { p[482] ^= 0x01; }, "is not that child's last entry"},
+        {"leaf link", "access/compIndexTestV2000.mdb", "Table1", "CD_AGENTE", PageOf::FirstLeaf,
+         [](PageBytes& p, const Target&) { p[16] = p[17] = p[18] = p[19] = 0; }, "next leaf link is 0"},
+        {"row deleted under its entry", "parcelon/Parcelon.mdb", "Master", "PrimaryKey", PageOf::FirstRow,
+         [](PageBytes& p, const Target& t) { p[15 + 2 * std::size_t{t.firstRow.row}] |= 0xC0; },
+         "which is not a live row"},
+        {"row's column count", "parcelon/Parcelon.mdb", "Panel", "PrimaryKey", PageOf::FirstRow,
+         [](PageBytes& p, const Target& t) {
+             const std::size_t start = rowStart(p, t.firstRow.row);
+             p[start] = 0xFF;
+             p[start + 1] = 0x7F;
+         },
+         "cannot be read"},
+    };
+    for (const DamageCase& c : cases) {
+        testsupport::TempDir dir;
+        const fs::path copy = dir.copy(testsupport::sharedDir() / "fixtures" / c.fixture);
+        Target target;
+        {
+            auto db = Database::open(copy);
+            target = targetOf(*db, c.table, c.index);
+        }
+        const std::uint32_t page = c.page == PageOf::Root        ? target.root
+                                   : c.page == PageOf::FirstLeaf ? target.firstLeaf
+                                                                 : target.firstRow.page;
+        damagePage(copy, page, [&](PageBytes& b) { c.edit(b, target); });
+        const CheckRun r = check(copy);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.lastLine().rfind("FAIL problems=", 0), 0u) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("table '") + c.table + "'"), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+}  // namespace
