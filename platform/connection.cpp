@@ -1,10 +1,25 @@
 #include "platform/connection.h"
 
+#include "jet/error.h"
+#include "jet/table/database.h"
 #include "platform/connection_text.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "platform/open_databases.h"
 
 namespace platform {
+
+namespace {
+
+std::shared_ptr<jet::Database> openFor(const std::string& dataSource, bool write) {
+    try {
+        return openDatabase(dataSource, write);
+    } catch (const jet::Error& e) {
+        raiseFrom(e, dataSource, EngineStep::Open);
+    }
+}
+
+}  // namespace
 
 Connection::~Connection() = default;
 
@@ -12,8 +27,9 @@ void Connection::Open(const std::string& connectionText, const std::string&, con
                       std::int32_t) {
     if (database_) raise(ErrorCode::ObjectOpen);
     const ConnectionProperties properties = parseConnectionText(connectionText);
+    // Opened for reading; an updatable recordset asks for writing when it opens.
+    database_ = openFor(properties.dataSource, false);
     dataSource_ = properties.dataSource;
-    raise(ErrorCode::EngineRefused, {"the engine is not available yet"});
 }
 
 std::int32_t Connection::State() const { return database_ ? adStateOpen : adStateClosed; }
@@ -23,6 +39,9 @@ std::shared_ptr<jet::Database> Connection::database() {
     return database_;
 }
 
-std::shared_ptr<jet::Database> Connection::writableDatabase() { return database(); }
+std::shared_ptr<jet::Database> Connection::writableDatabase() {
+    if (!database()->writable()) database_ = openFor(dataSource_, true);
+    return database_;
+}
 
 }  // namespace platform

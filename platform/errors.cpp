@@ -22,7 +22,7 @@ constexpr std::array kTable{
           "requires a current record."},
     Entry{ErrorCode::DuplicateKey,
           "The changes you requested to the table '%1' were not successful because they would "
-          "create duplicate values in the index, primary key, or relationship. Change the data in "
+          "create duplicate values in the index, primary key, or relationship ('%2'). Change the data in "
           "the field or fields that contain duplicate data, remove the index, or redefine the "
           "index to permit duplicate entries and try again."},
     Entry{ErrorCode::FileNotFound, "Could not find file '%1'."},
@@ -97,15 +97,20 @@ void raise(ErrorCode code, const std::vector<std::string>& items) {
     Err().Raise(static_cast<std::int32_t>(code), describe(code, items));
 }
 
-void raiseFrom(const jet::Error& error, const std::string& path) {
+void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step) {
+    const bool opening = step == EngineStep::Open;
     switch (error.kind()) {
-    case jet::ErrorKind::NotFound: raise(ErrorCode::FileNotFound, {path});
-    case jet::ErrorKind::Unsupported: raise(ErrorCode::UnsupportedFormat, {path, error.what()});
+    case jet::ErrorKind::NotFound:
+        if (opening) raise(ErrorCode::FileNotFound, {path});
+        break;
+    case jet::ErrorKind::Unsupported:
+        if (opening) raise(ErrorCode::UnsupportedFormat, {path, error.what()});
+        break;
     case jet::ErrorKind::Damaged: raise(ErrorCode::DamagedFile, {path, error.what()});
-    case jet::ErrorKind::Constraint: raise(ErrorCode::EngineRefused, {error.what()});
     case jet::ErrorKind::InUse: raise(ErrorCode::FileInUse, {path});
     case jet::ErrorKind::Io: raise(ErrorCode::DiskError, {path, error.what()});
     case jet::ErrorKind::Usage: raise(ErrorCode::InvalidArgument, {error.what()});
+    case jet::ErrorKind::Constraint: break;
     }
     raise(ErrorCode::EngineRefused, {error.what()});
 }

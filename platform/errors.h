@@ -48,8 +48,10 @@ std::string describe(ErrorCode code, const std::vector<std::string>& items = {})
 // Records the error in Err() and throws Failure.
 [[noreturn]] void raise(ErrorCode code, const std::vector<std::string>& items = {});
 
-// Maps an engine error onto the table (by kind), records it and throws Failure.
-// `path` names the file for the kinds that are about the file.
-[[noreturn]] void raiseFrom(const jet::Error& error, const std::string& path);
+// Maps an engine error onto the table (by kind), records it and throws
+// Failure. `path` names the file. Opening: a missing thing is the file, an
+// unsupported one its format; later operations name what the engine names.
+enum class EngineStep { Open, Operation };
+[[noreturn]] void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step);
 
 }  // namespace platform

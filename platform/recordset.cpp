@@ -1,26 +1,105 @@
 #include "platform/recordset.h"
 
+#include <algorithm>
+
+#include "jet/error.h"
+#include "jet/format/text.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "platform/assign.h"
 #include "platform/connection.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "platform/row_checks.h"
+#include "platform/sql/parser.h"
+#include "platform/sql/plan.h"
+#include "platform/type_codes.h"
 
 namespace platform {
 
-struct Recordset::Cursor {};
+// The open state: the rows that matched at the open, where we are, and the
+// row being built or changed.
+struct Recordset::Cursor {
+    std::string dataSource;
+    std::shared_ptr<jet::Database> database;
+    std::shared_ptr<jet::Table> table;
+    bool updatable = false;
+    std::vector<jet::RowId> rows;
+    std::size_t current = 0;
+    jet::Row values;  // the current row, read when we arrive on it (all columns, unread ones null)
+    std::vector<std::size_t> columns;
+
+    enum class Edit { None, Adding, Changing };
+    Edit edit = Edit::None;
+    std::vector<std::pair<std::size_t, jet::Value>> changes;
+
+    bool atEnd() const { return edit != Edit::Adding && current >= rows.size(); }
+
+    // The values of the current row, read once on arrival so that what a
+    // caller copies from it is the row as it was then.
+    void load() {
+        values.assign(table->def().columns.size(), jet::Value{});
+        if (current < rows.size()) values = table->read(rows[current], columns);
+    }
+};
+
+namespace {
+
+// Runs engine work, turning its errors into the platform's.
+template <class Work>
+auto engine(const std::string& path, Work&& work) {
+    try {
+        return work();
+    } catch (const jet::Error& e) {
+        raiseFrom(e, path, EngineStep::Operation);
+    }
+}
+
+}  // namespace
 
 Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 
 void Recordset::SetCursorLocation(std::int32_t location) {
     if (cursor_) raise(ErrorCode::ObjectOpen);
+    if (location != adUseClient && location != adUseServer)
+        raise(ErrorCode::InvalidArgument, {"cursor location " + std::to_string(location)});
     cursorLocation_ = location;
 }
 
-void Recordset::Open(const std::string&, const std::shared_ptr<Connection>& activeConnection,
-                     std::int32_t, std::int32_t, std::int32_t) {
+void Recordset::Open(const std::string& source, const std::shared_ptr<Connection>& activeConnection,
+                     std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
     if (cursor_) raise(ErrorCode::ObjectOpen);
     if (!activeConnection || activeConnection->State() != adStateOpen) raise(ErrorCode::ConnectionUnusable);
-    raise(ErrorCode::EngineRefused, {"the engine is not available yet"});
+    if (options != adCmdText) raise(ErrorCode::InvalidArgument, {"options " + std::to_string(options)});
+    if (cursorType < adOpenForwardOnly || cursorType > adOpenStatic)
+        raise(ErrorCode::InvalidArgument, {"cursor type " + std::to_string(cursorType)});
+    if (lockType != adLockReadOnly && lockType != adLockOptimistic)
+        raise(ErrorCode::InvalidArgument, {"lock type " + std::to_string(lockType)});
+
+    const sql::Query query = sql::parse(source);
+    auto cursor = std::make_unique<Cursor>();
+    cursor->dataSource = activeConnection->DataSource();
+    cursor->updatable = lockType == adLockOptimistic;
+    cursor->database = cursor->updatable ? activeConnection->writableDatabase() : activeConnection->database();
+    const std::string& path = cursor->dataSource;
+    cursor->table = engine(path, [&] {
+        try {
+            return cursor->database->table(query.table);
+        } catch (const jet::Error& e) {
+            if (e.kind() == jet::ErrorKind::NotFound) raise(ErrorCode::TableNotFound, {query.table});
+            throw;
+        }
+    });
+    const sql::Plan plan = sql::makePlan(query, cursor->table->def());
+    cursor->columns = plan.columns;
+    cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
+    engine(path, [&] { cursor->load(); });
+
+    fields_.items_.clear();
+    for (std::size_t position : plan.columns) fields_.items_.push_back(Field(*this, position));
+    cursor_ = std::move(cursor);
+    connection_ = activeConnection;
 }
 
 void Recordset::SetActiveConnection(std::nullptr_t) { connection_.reset(); }
@@ -33,28 +112,97 @@ void Recordset::requireOpen() const {
 
 bool Recordset::EndOfFile() const {
     requireOpen();
-    return true;
+    return cursor_->atEnd();
 }
 
-void Recordset::MoveNext() { raise(ErrorCode::NoCurrentRecord); }
+void Recordset::MoveNext() {
+    requireOpen();
+    // Moving on stores a pending change first, as Update would.
+    if (cursor_->edit != Cursor::Edit::None) Update();
+    if (cursor_->atEnd()) raise(ErrorCode::NoCurrentRecord);
+    ++cursor_->current;
+    engine(cursor_->dataSource, [&] { cursor_->load(); });
+}
 
 void Recordset::Close() {
     requireOpen();
+    // A pending new row or change is dropped with the cursor.
     cursor_.reset();
     fields_.items_.clear();
 }
 
-void Recordset::AddNew() { raise(ErrorCode::NotUpdatable); }
-void Recordset::Update() { raise(ErrorCode::NotUpdatable); }
+void Recordset::requireWritable() const {
+    requireOpen();
+    if (!cursor_->updatable) raise(ErrorCode::NotUpdatable);
+    if (!connection_) raise(ErrorCode::ConnectionUnusable);
+}
+
+void Recordset::AddNew() {
+    requireWritable();
+    if (cursor_->edit != Cursor::Edit::None) Update();
+    cursor_->edit = Cursor::Edit::Adding;
+    cursor_->changes.clear();
+}
+
+void Recordset::Update() {
+    requireWritable();
+    Cursor& c = *cursor_;
+    if (c.edit == Cursor::Edit::None) return;
+    jet::Table& table = *c.table;
+    engine(c.dataSource, [&] {
+        if (c.edit == Cursor::Edit::Adding) {
+            jet::Row row(table.def().columns.size());
+            for (auto& [position, value] : c.changes) row[position] = value;
+            checkKeys(table, row, std::nullopt);
+            const jet::RowId id = table.insert(row);
+            // The new row becomes the current one.
+            c.rows.push_back(id);
+            c.current = c.rows.size() - 1;
+        } else {
+            const jet::RowId id = c.rows[c.current];
+            jet::Row row = table.read(id);
+            for (auto& [position, value] : c.changes) row[position] = value;
+            checkKeys(table, row, id);
+            table.update(id, c.changes);
+        }
+        c.edit = Cursor::Edit::None;
+        c.changes.clear();
+        c.load();
+    });
+}
 
 Fields& Recordset::Fields() {
     requireOpen();
     return fields_;
 }
 
-Variant Recordset::fieldValue(std::size_t) const { raise(ErrorCode::NoCurrentRecord); }
-void Recordset::setFieldValue(std::size_t, const jet::Value&) { raise(ErrorCode::NotUpdatable); }
-const jet::ColumnDef& Recordset::column(std::size_t) const { raise(ErrorCode::ObjectClosed); }
+const jet::ColumnDef& Recordset::column(std::size_t position) const {
+    requireOpen();
+    return cursor_->table->def().columns[position];
+}
+
+Variant Recordset::fieldValue(std::size_t position) const {
+    requireOpen();
+    const Cursor& c = *cursor_;
+    for (auto it = c.changes.rbegin(); it != c.changes.rend(); ++it)
+        if (it->first == position) return Variant(it->second);
+    if (c.edit == Cursor::Edit::Adding) return Variant();
+    if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
+    return Variant(c.values[position]);
+}
+
+void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {
+    requireWritable();
+    Cursor& c = *cursor_;
+    if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
+    jet::Value stored = assignable(value, c.table->def().columns[position], c.table->def().name);
+    if (c.edit == Cursor::Edit::None) c.edit = Cursor::Edit::Changing;
+    auto same = std::find_if(c.changes.begin(), c.changes.end(), [&](const auto& ch) { return ch.first == position; });
+    if (same != c.changes.end())
+        same->second = std::move(stored);
+    else
+        c.changes.emplace_back(position, std::move(stored));
+}
 
 Field& Fields::Item(std::int16_t position) {
     if (position < 0 || static_cast<std::size_t>(position) >= items_.size())
@@ -64,12 +212,12 @@ Field& Fields::Item(std::int16_t position) {
 
 Field& Fields::Item(const std::string& name) {
     for (Field& f : items_)
-        if (f.Name() == name) return f;
+        if (jet::sameName(f.Name(), name)) return f;
     raise(ErrorCode::ItemNotFound, {name});
 }
 
 const std::string& Field::Name() const { return owner_->column(column_).name; }
-std::int32_t Field::Type() const { return adEmpty; }
+std::int32_t Field::Type() const { return dataTypeCode(owner_->column(column_).type); }
 Variant Field::Value() const { return owner_->fieldValue(column_); }
 void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, value.value()); }
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }

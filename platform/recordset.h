@@ -99,6 +99,7 @@ private:
     friend class Field;
     struct Cursor;
     void requireOpen() const;
+    void requireWritable() const;
     Variant fieldValue(std::size_t column) const;
     void setFieldValue(std::size_t column, const jet::Value& value);
     const jet::ColumnDef& column(std::size_t column) const;

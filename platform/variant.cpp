@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/utf8.h"
+#include "jet/format/text.h"
 
 namespace platform {
 
@@ -79,7 +79,7 @@ std::string formatDouble(double v) {
 
 }  // namespace
 
-Variant::Variant(const std::string& utf8) : value_(toUtf16(utf8)) {}
+Variant::Variant(const std::string& utf8) : value_(jet::toUtf16(utf8)) {}
 
 std::string Variant::ToString() const {
     struct Visitor {
@@ -94,7 +94,7 @@ std::string Variant::ToString() const {
         std::string operator()(const jet::DateTime& d) const { return formatDate(d.days); }
         std::string operator()(const jet::Guid& g) const { return formatGuid(g); }
         std::string operator()(const jet::Decimal& d) const { return formatDecimal(d); }
-        std::string operator()(const std::u16string& s) const { return toUtf8(s); }
+        std::string operator()(const std::u16string& s) const { return jet::toUtf8(s); }
         std::string operator()(const jet::Bytes& b) const { return std::string(b.begin(), b.end()); }
     };
     return std::visit(Visitor{}, value_);

@@ -1,0 +1,158 @@
+#include "platform/sql/plan.h"
+
+#include <algorithm>
+
+#include "jet/error.h"
+#include "jet/format/text.h"
+#include "jet/index/text_key.h"
+#include "jet/table/table.h"
+#include "platform/errors.h"
+
+namespace platform::sql {
+
+namespace {
+
+std::string written(const ColumnRef& ref) {
+    return ref.qualifier.empty() ? ref.name : ref.qualifier + "." + ref.name;
+}
+
+void checkQualifier(const ColumnRef& ref, const jet::TableDef& table) {
+    if (!ref.qualifier.empty() && !jet::sameName(ref.qualifier, table.name))
+        raise(ErrorCode::UnknownName, {written(ref)});
+}
+
+std::size_t positionOf(const jet::ColumnDef* column, const jet::TableDef& table) {
+    return static_cast<std::size_t>(column - table.columns.data());
+}
+
+std::size_t bindColumn(const ColumnRef& ref, const jet::TableDef& table) {
+    checkQualifier(ref, table);
+    const jet::ColumnDef* column = table.findColumn(ref.name);
+    if (!column) raise(ErrorCode::UnknownName, {written(ref)});
+    return positionOf(column, table);
+}
+
+BoundCondition bind(const Condition& c, const jet::TableDef& table, std::vector<std::size_t>& reads) {
+    BoundCondition b;
+    b.kind = c.kind;
+    if (c.kind != Condition::Kind::Equals) {
+        for (const Condition& operand : c.operands) b.operands.push_back(bind(operand, table, reads));
+        return b;
+    }
+    b.column = bindColumn(c.column, table);
+    if (!table.columns[b.column].isTextual())
+        raise(ErrorCode::TypeMismatch, {table.name + "." + table.columns[b.column].name});
+    b.literal = jet::toUtf16(c.literal);
+    if (std::find(reads.begin(), reads.end(), b.column) == reads.end()) reads.push_back(b.column);
+    return b;
+}
+
+// A logical index whose key is exactly this one column, if the table has one
+// whose keys we build exactly.
+bool singleColumnIndex(const jet::TableDef& table, std::size_t position, std::size_t& logicalIndex) {
+    const jet::ColumnDef& column = table.columns[position];
+    if (!jet::index::isGeneralLegacy(column)) return false;
+    for (std::size_t i = 0; i < table.logicalIndexes.size(); ++i) {
+        const std::uint32_t real = table.logicalIndexes[i].realIndex;
+        if (real >= table.realIndexes.size()) continue;
+        const auto& key = table.realIndexes[real].columns;
+        if (key.size() == 1 && key[0].columnNumber == column.number) {
+            logicalIndex = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Seeks that answer the condition on their own: an indexed equality, or an OR
+// whose every branch is one.
+bool seeksFor(const BoundCondition& c, const jet::TableDef& table, std::vector<IndexSeek>& out) {
+    switch (c.kind) {
+    case Condition::Kind::Equals: {
+        std::size_t index = 0;
+        if (!singleColumnIndex(table, c.column, index)) return false;
+        out.push_back({index, c.literal});
+        return true;
+    }
+    case Condition::Kind::Or:
+        return std::all_of(c.operands.begin(), c.operands.end(),
+                           [&](const BoundCondition& operand) { return seeksFor(operand, table, out); });
+    case Condition::Kind::And: return false;
+    }
+    return false;
+}
+
+bool matches(const BoundCondition& c, const jet::Row& row, const jet::TableDef& table) {
+    switch (c.kind) {
+    case Condition::Kind::Equals: {
+        const auto* text = std::get_if<std::u16string>(&row[c.column]);
+        return text && jet::index::textEquals(*text, c.literal, table.columns[c.column]);
+    }
+    case Condition::Kind::And:
+        return std::all_of(c.operands.begin(), c.operands.end(),
+                           [&](const BoundCondition& operand) { return matches(operand, row, table); });
+    case Condition::Kind::Or:
+        return std::any_of(c.operands.begin(), c.operands.end(),
+                           [&](const BoundCondition& operand) { return matches(operand, row, table); });
+    }
+    return false;
+}
+
+bool rowMatches(const Plan& plan, jet::Table& table, jet::RowId id) {
+    if (!plan.hasCondition) return true;
+    return matches(plan.condition, table.read(id, plan.conditionColumns), table.def());
+}
+
+std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
+    std::vector<jet::RowId> rows;
+    jet::Table::Scanner scanner = table.scan();
+    jet::RowId id;
+    while (scanner.next(id))
+        if (rowMatches(plan, table, id)) rows.push_back(id);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+Plan makePlan(const Query& query, const jet::TableDef& table) {
+    Plan plan;
+    for (const SelectItem& item : query.items) {
+        if (item.kind == SelectItem::Kind::Column) {
+            plan.columns.push_back(bindColumn(item.ref, table));
+            continue;
+        }
+        checkQualifier(item.ref, table);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) plan.columns.push_back(i);
+    }
+    if (query.hasWhere) {
+        plan.hasCondition = true;
+        plan.condition = bind(query.where, table, plan.conditionColumns);
+        plan.useSeeks = seeksFor(plan.condition, table, plan.seeks);
+        if (!plan.useSeeks) plan.seeks.clear();
+    }
+    return plan;
+}
+
+std::vector<jet::RowId> selectRows(const Plan& plan, jet::Table& table) {
+    if (!plan.useSeeks) return scanRows(plan, table);
+    std::vector<jet::RowId> rows;
+    try {
+        for (const IndexSeek& seek : plan.seeks) {
+            const std::vector<jet::RowId> found = table.seek(seek.logicalIndex, {jet::Value(seek.key)});
+            rows.insert(rows.end(), found.begin(), found.end());
+        }
+    } catch (const jet::Error& e) {
+        // A key we cannot build exactly: the scan compares without keys.
+        if (e.kind() != jet::ErrorKind::Unsupported) throw;
+        return scanRows(plan, table);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The index found the candidates; the condition has the last word, so a
+    // seek never yields a row the scan would not.
+    std::erase_if(rows, [&](jet::RowId id) { return !rowMatches(plan, table, id); });
+    return rows;
+}
+
+}  // namespace platform::sql

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "platform/error_state.h"
+#include "platform/errors.h"
+#include "tests/platform/platform_fixture.h"
+
+using namespace platformtest;
+using platform::ErrorCode;
+
+namespace {
+
+const char* kPanelTemplateQuery =
+    "Select * From [Panel] Where SV1 = 'DHL-INT' Or SV2 = 'DHL-INT' Or SV3 = 'DHL-INT' Or SV4 = 'DHL-INT' "
+    "Or SV5 = 'DHL-INT' Or SV6 = 'DHL-INT' Or SV7 = 'DHL-INT'";
+
+}  // namespace
+
+TEST(RecordsetRead, TheQueriesOfTheInstallation) {
+    REQUIRE_SHARED();
+    auto db = connect(parcelon());
+    ASSERT_EQ(db->State(), platform::adStateOpen);
+
+    auto check = query(db, "Select [Service] From [Master] Where [Service] = 'DHL-INT'");
+    ASSERT_EQ(check->Fields().Count(), 1);
+    EXPECT_EQ(check->Fields().Item(std::int16_t{0}).Name(), "Service");
+    EXPECT_EQ(column(*check, "Service"), "DHL-INT");
+    EXPECT_TRUE(query(db, "Select [Service] From [Master] Where [Service] = 'DHL-INT-DOC'")->EndOfFile());
+
+    auto templ = query(db, "Select Master.* From [Master] Where Service = 'DHL-INT'");
+    ASSERT_FALSE(templ->EndOfFile());
+    EXPECT_EQ(templ->Fields().Count(), 66);
+    EXPECT_EQ(text(*templ, "DESCRIPTION"), "DHL International Parcels");
+    EXPECT_EQ(text(*templ, "description"), "DHL International Parcels");  // names in any case
+    EXPECT_TRUE(templ->Fields().Item("LabelPrinter").Value().IsNull());
+    EXPECT_EQ(templ->Fields().Item("Terms").Value().TextUnits()->size(), 6871u);
+    EXPECT_EQ(text(*templ, "ServiceGUID"), "{6F1D2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}");
+    templ->MoveNext();
+    EXPECT_TRUE(templ->EndOfFile());
+
+    EXPECT_EQ(column(*query(db, kPanelTemplateQuery), "PanelID"), "2,3,4,5,6,7,8,9,10");
+    EXPECT_TRUE(query(db, "Select * From [Panel] Where [SV1] = 'DHL-INT-DOC' Or [SV7] = 'DHL-INT-DOC'")->EndOfFile());
+}
+
+TEST(RecordsetRead, FieldTypeCodes) {
+    REQUIRE_SHARED();
+    auto rs = query(connect(parcelon()), "Select * From Master");
+    const std::pair<const char*, std::int32_t> expected[] = {
+        {"Service", 202},       {"Terms", 203},       {"NextConsignmentNo", 3}, {"LabelCopies", 2},
+        {"CheckDigitMethod", 17}, {"CodAllowed", 11}, {"BaseRate", 6},          {"LabelOffsetX", 4},
+        {"MaxWeightKg", 5},     {"CutOffTime", 7},    {"ServiceGUID", 72},      {"VatRate", 131},
+        {"Logo", 205},
+    };
+    for (const auto& [name, code] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rs->Fields().Item(name).Type(), code);
+    }
+}
+
+// Text '=' is Jet's: letter case and trailing blanks do not count, hyphens
+// and other characters do; an index seek and a scan agree on every code.
+TEST(RecordsetRead, SeekAndScanFindTheSameRows) {
+    REQUIRE_SHARED();
+    auto db = connect(parcelon());
+    struct Case {
+        const char* literal;
+        const char* services;
+    };
+    const Case cases[] = {
+        {"DHL-INT", "DHL-INT"},  {"dhl-int", "DHL-INT"}, {"DHL-INT   ", "DHL-INT"}, {"DHLINT", ""},
+        {" DHL-INT", ""},        {"DHL-INTL", "DHL-INTL"}, {"DHL-INT-ECO", "DHL-INT-ECO"}, {"", ""},
+        {"O''Brien", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        const std::string literal = std::string("'") + c.literal + "'";
+        // Service has the primary key (a seek); the AND form can only scan.
+        EXPECT_EQ(column(*query(db, "Select Service From Master Where Service = " + literal), "Service"), c.services);
+        EXPECT_EQ(column(*query(db, "Select Service From Master Where Service = " + literal + " And Service = " + literal),
+                         "Service"),
+                  c.services);
+    }
+    // The same for an OR of seeks against an OR the scan must answer
+    // (Carrier has an index, Scope has none).
+    auto seeks = query(db, "Select Service From Master Where Carrier = 'dhl' Or Carrier = 'TNT'");
+    auto scan = query(db, "Select Service From Master Where Carrier = 'dhl' Or Carrier = 'TNT' Or Scope = 'no such'");
+    const std::string found = column(*seeks, "Service");
+    EXPECT_EQ(found, column(*scan, "Service"));
+    EXPECT_NE(found.find("TNT-EXP"), std::string::npos);
+    EXPECT_NE(found.find("DHL-INT-ECO"), std::string::npos);
+}
+
+TEST(RecordsetRead, ADetachedRecordsetOutlivesItsConnection) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    std::shared_ptr<platform::Recordset> rs;
+    std::weak_ptr<platform::Connection> gone;
+    {
+        auto db = connect(file);
+        gone = db;
+        rs = query(db, "Select * From [Panel] Where SV1 = 'DHL-INT' Or SV2 = 'DHL-INT'");
+        rs->SetActiveConnection(nullptr);
+    }
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(rs->State(), platform::adStateOpen);
+    EXPECT_EQ(column(*rs, "PanelName"), "International Express,DHL Favourites,Documents,Archive");
+    rs->Close();
+    EXPECT_EQ(rs->State(), platform::adStateClosed);
+    rs->SetActiveConnection(nullptr);  // harmless when closed and detached
+}
+
+TEST(RecordsetRead, ErrorsNameWhatIsMissing) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto missing = (dir.path() / "nowhere.mdb").string();
+    struct Case {
+        const char* sql;
+        ErrorCode code;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"Select * From [Masters]", ErrorCode::TableNotFound,
+         "The Microsoft Jet database engine cannot find the input table or query 'Masters'. Make sure it exists and "
+         "that its name is spelled correctly."},
+        {"Select [Servic] From [Master]", ErrorCode::UnknownName,
+         "The Microsoft Jet database engine does not recognize 'Servic' as a valid field name or expression."},
+        {"Select * From [Panel] Where SV8 = 'x'", ErrorCode::UnknownName,
+         "The Microsoft Jet database engine does not recognize 'SV8' as a valid field name or expression."},
+        {"Select Panel.* From [Master]", ErrorCode::UnknownName,
+         "The Microsoft Jet database engine does not recognize 'Panel.' as a valid field name or expression."},
+        {"Select * From [Panel] Where Position = '1'", ErrorCode::TypeMismatch,
+         "Data type mismatch in criteria expression: field 'Panel.Position' is not text."},
+    };
+    auto db = connect(parcelon());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        platform::Err().Clear();
+        auto rs = std::make_shared<platform::Recordset>();
+        EXPECT_THROW(rs->Open(c.sql, db, 0, 1, 1), platform::Failure);
+        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(c.code));
+        EXPECT_EQ(platform::Err().Description(), c.description);
+        EXPECT_EQ(rs->State(), platform::adStateClosed);
+    }
+
+    platform::Err().Clear();
+    auto none = std::make_shared<platform::Connection>();
+    EXPECT_THROW(none->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + missing), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::FileNotFound));
+    EXPECT_EQ(platform::Err().Description(), "Could not find file '" + missing + "'.");
+    EXPECT_EQ(none->State(), platform::adStateClosed);
+
+    auto empty = query(db, "Select * From Master Where Service = 'none'");
+    EXPECT_TRUE(empty->EndOfFile());
+    EXPECT_THROW(empty->Fields().Item("Carrier").Value(), platform::Failure);
+    EXPECT_EQ(platform::Err().Description(),
+              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+              "current record.");
+    EXPECT_THROW(empty->MoveNext(), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), 3021);
+    EXPECT_THROW(empty->Fields().Item("Carriers"), platform::Failure);
+    EXPECT_EQ(platform::Err().Description(),
+              "Item 'Carriers' cannot be found in the collection corresponding to the requested name or ordinal.");
+    EXPECT_THROW(empty->Fields().Item(std::int16_t{66}), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), 3265);
+}
+
+TEST(RecordsetRead, APathWithBlanksSemicolonsAndEqualsOpensThatVeryFile) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "x y=z;w");
+    // Decoys at the places a matched-not-parsed text would open.
+    dir.copy(parcelon("Parcelon-notemplate.mdb"), "x y=z");
+    const auto file = dir.copy(parcelon(), "x y=z;w/a b;Data Source=c.mdb");
+    auto rs = query(connect(file), "Select Service From Master Where Service = 'DHL-INT'");
+    EXPECT_EQ(column(*rs, "Service"), "DHL-INT");
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/error_state.h"
+#include "platform/errors.h"
+#include "platform/file_session.h"
+#include "tests/platform/platform_fixture.h"
+
+using namespace platformtest;
+using platform::ErrorCode;
+
+namespace {
+
+std::string exportTable(const std::filesystem::path& file, const std::string& table) {
+    int status = -1;
+    std::string out = testsupport::run("mdb-export " + testsupport::shellQuote(file.string()) + " " + table, &status);
+    EXPECT_EQ(status, 0);
+    return out;
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The mdb-export line of the panel with this id.
+std::string panelLine(const std::filesystem::path& file, int id) {
+    const std::string all = exportTable(file, "Panel");
+    const std::string start = "\n" + std::to_string(id) + ",";
+    const auto at = all.find(start);
+    if (at == std::string::npos) return {};
+    return all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+}
+
+void expectError(ErrorCode code, const std::string& description) {
+    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(code));
+    EXPECT_EQ(platform::Err().Description(), description);
+}
+
+}  // namespace
+
+// The Master step's way: a read-only source, an updatable target on the same
+// query, a new row copied field by field.
+TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select Master.* From [Master] Where Service = 'DHL-INT'";
+    auto source = query(connect(file), sql);
+    source->SetActiveConnection(nullptr);
+    auto target = query(connect(file), sql, platform::adLockOptimistic);
+
+    target->AddNew();
+    for (std::int16_t i = 0; i < source->Fields().Count(); ++i) {
+        const std::string name = source->Fields().Item(i).Name();
+        if (name == "Service")
+            target->Fields().Item(i).SetValue(platform::Variant("DHL-INT-DOC"));
+        else if (name == "DESCRIPTION")
+            target->Fields().Item(i).SetValue(platform::Variant("DHL International Documents"));
+        else
+            target->Fields().Item(i).SetValue(source->Fields().Item(i));
+    }
+    EXPECT_EQ(text(*target, "Service"), "DHL-INT-DOC");  // the pending row reads back
+    target->Update();
+    EXPECT_EQ(text(*target, "Service"), "DHL-INT-DOC");  // and is current after the save
+    target->Close();
+    source->Close();
+
+    // mdb-export sees the row; every column but the two equals the template's.
+    const std::string master = exportTable(file, "Master");
+    auto line = [&](const std::string& code) {
+        const auto at = master.find("\n\"" + code + "\",");
+        return at == std::string::npos ? std::string() : master.substr(at + 1, master.find('\n', at + 1) - at - 1);
+    };
+    std::string copied = line("DHL-INT-DOC");
+    std::string original = line("DHL-INT");
+    ASSERT_FALSE(copied.empty());
+    copied.replace(0, std::string("\"DHL-INT-DOC\",\"DHL International Documents\"").size(), "");
+    original.replace(0, std::string("\"DHL-INT\",\"DHL International Parcels\"").size(), "");
+    EXPECT_EQ(copied, original);
+
+    // And the platform finds it through the primary key.
+    EXPECT_FALSE(query(connect(file), "Select [Service] From [Master] Where [Service] = 'dhl-int-doc'")->EndOfFile());
+}
+
+// The Panel step's way: change fields of the current row, Update, MoveNext.
+TEST(RecordsetWrite, ChangedFieldsOfEachRowReachTheFile) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
+                    platform::adLockOptimistic);
+    std::string visited;
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+        visited += text(*rs, "PanelID") + " ";
+        rs->Fields().Item("BD5").SetValue(platform::Variant("DHL Docs Only"));
+        rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+        rs->Update();
+    }
+    EXPECT_EQ(visited, "2 3 4 ");
+    EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
+                                  "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
+    EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
+    EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
+}
+
+// Rows that grow until they must move are still each visited once.
+TEST(RecordsetWrite, RowsThatMoveAreNeitherLostNorVisitedTwice) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::u16string wide(255, u'\u20AC');  // two bytes a character: no compression
+    auto rs = query(connect(file), "Select * From Master", platform::adLockOptimistic);
+    std::multiset<std::string> seen;
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+        seen.insert(text(*rs, "Service"));
+        for (const char* name : {"DescriptionLong", "TrackingURL", "WebServiceURL"})
+            rs->Fields().Item(name).SetValue(platform::Variant(wide));
+        rs->Update();
+    }
+    EXPECT_EQ(seen.size(), 40u);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 40u);
+
+    auto again = query(connect(file), "Select Service, TrackingURL From Master");
+    std::size_t rows = 0;
+    for (; !again->EndOfFile(); again->MoveNext(), ++rows)
+        EXPECT_EQ(*again->Fields().Item("TrackingURL").Value().TextUnits(), wide);
+    EXPECT_EQ(rows, 40u);
+}
+
+TEST(RecordsetWrite, RefusalsLeaveTheFileAsItWas) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string before = bytesOf(file);
+    {
+        auto db = connect(file);
+        auto readOnly = query(db, "Select * From Master Where Service = 'DHL-INT'");
+        EXPECT_THROW(readOnly->AddNew(), platform::Failure);
+        expectError(ErrorCode::NotUpdatable,
+                    "Current Recordset does not support updating. This may be a limitation of the provider, or of "
+                    "the selected locktype.");
+        EXPECT_THROW(readOnly->Fields().Item("Carrier").SetValue(platform::Variant("X")), platform::Failure);
+        EXPECT_EQ(platform::Err().Number(), 3251);
+
+        auto rs = query(db, "Select * From Master Where Service = 'DHL-INT'", platform::adLockOptimistic);
+        EXPECT_THROW(rs->Fields().Item("Service").SetValue(platform::Variant(std::string(21, 'X'))), platform::Failure);
+        expectError(ErrorCode::ValueTooLong,
+                    "The field 'Master.Service' is too small to accept the amount of data you attempted to add. Try "
+                    "inserting or pasting less data.");
+        EXPECT_THROW(rs->Fields().Item("LabelCopies").SetValue(platform::Variant("two")), platform::Failure);
+        expectError(ErrorCode::ConversionError, "Data type conversion error: field 'Master.LabelCopies' cannot hold a text.");
+
+        rs->AddNew();
+        rs->Fields().Item("Service").SetValue(platform::Variant("dhl-int"));  // the key compares without case
+        EXPECT_THROW(rs->Update(), platform::Failure);
+        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DuplicateKey));
+        EXPECT_NE(platform::Err().Description().find("'Master'"), std::string::npos);
+        rs->Close();  // drops the refused row
+
+        auto missingKey = query(db, "Select * From Master Where Service = 'DHL-INT'", platform::adLockOptimistic);
+        missingKey->AddNew();
+        missingKey->Fields().Item("Carrier").SetValue(platform::Variant("DHL"));
+        EXPECT_THROW(missingKey->Update(), platform::Failure);
+        expectError(ErrorCode::RequiredValue,
+                    "The field 'Master.Service' cannot contain a Null value because the Required property for this "
+                    "field is set to True. Enter a value in this field.");
+
+        // A detached updatable recordset reads on but writes no more.
+        auto detached = query(db, "Select * From Panel Where SV1 = 'DHL-INT'", platform::adLockOptimistic);
+        detached->SetActiveConnection(nullptr);
+        EXPECT_EQ(text(*detached, "PanelID"), "7");
+        EXPECT_THROW(detached->Fields().Item("BD7").SetValue(platform::Variant("x")), platform::Failure);
+        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::ConnectionUnusable));
+    }
+    EXPECT_EQ(bytesOf(file), before);
+}
+
+// A session holds the file for writing: connections in this process share it,
+// another process finds the file in use.
+TEST(FileSession, HoldsTheLockForItsLifetime) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    // Another process (jet4) reading the file: 0 when it could, 1 when refused.
+    auto otherProcessReads = [&](bool expectInUse) {
+        int status = -1;
+        const std::string out =
+            testsupport::run(std::string(JET4_TOOL) + " tables " + testsupport::shellQuote(file.string()) + " 2>&1", &status);
+        EXPECT_EQ(out.find("is in use by another program") != std::string::npos, expectInUse) << out;
+        return status;
+    };
+    {
+        platform::FileSession session(file.string());
+        EXPECT_EQ(otherProcessReads(true), 1);
+        auto rs = query(connect(file), "Select * From Panel Where SV1 = 'DHL-INT'", platform::adLockOptimistic);
+        rs->Fields().Item("BD7").SetValue(platform::Variant("held"));
+        rs->Update();
+        rs.reset();
+        EXPECT_EQ(otherProcessReads(true), 1);  // still held after the recordset and its connection are gone
+        EXPECT_EQ(text(*query(connect(file), "Select * From Panel Where SV1 = 'DHL-INT'"), "BD7"), "held");
+    }
+    EXPECT_EQ(otherProcessReads(false), 0);
+
+    platform::Err().Clear();
+    EXPECT_THROW(platform::FileSession((dir.path() / "none.mdb").string()), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::FileNotFound));
+}
