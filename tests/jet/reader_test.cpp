@@ -102,8 +102,9 @@ TEST(Reader, ReadsOnlyTheColumnsAskedFor) {
     jet::Row row = master->read(id, {service});
     EXPECT_TRUE(std::holds_alternative<std::u16string>(row[service]));
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i != service)
+        if (i != service) {
             EXPECT_TRUE(jet::isNull(row[i]));
+        }
     }
 }
 
@@ -170,10 +171,11 @@ TEST_P(EveryIndex, WalksInKeyOrderOverLiveRows) {
                 }
                 previous = entry;
             }
-            if (!(table->def().realIndexes[i].flags & 0x02))
+            if (!(table->def().realIndexes[i].flags & 0x02)) {
                 EXPECT_EQ(entries, rows) << "index " << i;
-            else
+            } else {
                 EXPECT_LE(entries, rows) << "index " << i;
+            }
         }
     }
 }

@@ -1,0 +1,192 @@
+// Files that are not Jet 4 databases, or not there at all, are refused with
+// a clear error; jet4 reports them on stderr with exit status 1, bad usage 2.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+#include "jet/error.h"
+#include "jet/table/database.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+
+namespace fs = std::filesystem;
+using testsupport::run;
+using testsupport::shellQuote;
+
+namespace {
+
+void writeFile(const fs::path& p, const std::vector<char>& bytes) {
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<char> randomBytes(std::size_t n) {
+    std::mt19937 gen(20261218);
+    std::vector<char> out(n);
+    for (auto& c : out)
+        c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+// A page 0 that says Jet 4, followed by `extra` bytes.
+std::vector<char> jetHeaderThen(std::size_t total) {
+    std::vector<char> out(total, 0);
+    const char name[] = "Standard Jet DB";
+    std::copy(name, name + 15, out.begin() + 4);
+    out[0x14] = 0x01;
+    return out;
+}
+
+struct Case {
+    const char* name;
+    // Makes the file in `dir` and returns its path.
+    fs::path (*make)(const fs::path& dir);
+    jet::ErrorKind kind;
+    const char* message;  // with <path> standing for the file's path
+};
+
+const Case kCases[] = {
+    {"Jet3", [](const fs::path&) { return testsupport::accessFixture("testV1997.mdb"); },
+     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
+    {"Ace", [](const fs::path&) { return testsupport::accessFixture("testV2007.accdb"); },
+     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
+    {"RandomBytes",
+     [](const fs::path& d) {
+         writeFile(d / "random.mdb", randomBytes(3 * 4096));
+         return d / "random.mdb";
+     },
+     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
+    {"ShortFile",
+     [](const fs::path& d) {
+         writeFile(d / "short.mdb", randomBytes(100));
+         return d / "short.mdb";
+     },
+     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
+    {"EmptyFile",
+     [](const fs::path& d) {
+         writeFile(d / "empty.mdb", {});
+         return d / "empty.mdb";
+     },
+     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>': the file is empty."},
+    {"Directory",
+     [](const fs::path& d) {
+         fs::create_directory(d / "folder.mdb");
+         return d / "folder.mdb";
+     },
+     jet::ErrorKind::Unsupported, "The path '<path>' is a directory, not a database file."},
+    {"Missing", [](const fs::path& d) { return d / "missing.mdb"; }, jet::ErrorKind::NotFound,
+     "Could not find file '<path>'."},
+    {"RaggedLength",
+     [](const fs::path& d) {
+         writeFile(d / "ragged.mdb", jetHeaderThen(3 * 4096 + 100));
+         return d / "ragged.mdb";
+     },
+     jet::ErrorKind::Damaged,
+     "The database '<path>' is damaged: its length (12388 bytes) is not a whole number of pages."},
+    {"HeaderOnly",
+     [](const fs::path& d) {
+         writeFile(d / "header.mdb", jetHeaderThen(4096));
+         return d / "header.mdb";
+     },
+     jet::ErrorKind::Damaged, "The database '<path>' is damaged: it ends before the catalog (1 pages)."},
+};
+
+std::string expected(const Case& c, const fs::path& p) {
+    std::string m = c.message;
+    m.replace(m.find("<path>"), 6, p.string());
+    return m;
+}
+
+class Refusal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Refusal, EngineNamesTheFileAndTheProblem) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    fs::path p = GetParam().make(dir.path());
+    try {
+        jet::Database::open(p);
+        FAIL() << "opened";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.kind(), GetParam().kind);
+        EXPECT_EQ(std::string(e.what()), expected(GetParam(), p));
+    }
+}
+
+TEST_P(Refusal, ToolExitsWithOneAndSaysWhy) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    fs::path p = GetParam().make(dir.path());
+    int status = -1;
+    std::string out = run(std::string(JET4_TOOL) + " tables " + shellQuote(p.string()) + " 2>" +
+                              shellQuote((dir.path() / "stderr.txt").string()),
+                          &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    std::ifstream err(dir.path() / "stderr.txt");
+    std::string line;
+    std::getline(err, line);
+    EXPECT_EQ(line, expected(GetParam(), p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Refusal, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(Refusal, UnreadableFile) {
+    REQUIRE_SHARED();
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    testsupport::TempDir dir;
+    fs::path p = dir.copy(testsupport::parcelonFixture("Parcelon.mdb"));
+    fs::permissions(p, fs::perms::none);
+    try {
+        jet::Database::open(p);
+        FAIL() << "opened";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.kind(), jet::ErrorKind::Io);
+        EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+    }
+}
+
+struct ToolCase {
+    const char* name;
+    const char* args;  // after the tool; FILE stands for a fixture
+    int status;
+    const char* stderrStart;
+};
+
+const ToolCase kToolCases[] = {
+    {"NoCommand", "", 2, "usage:"},
+    {"UnknownCommand", "frobnicate FILE", 2, "jet4: unknown command 'frobnicate'"},
+    {"TablesWithoutFile", "tables", 2, "jet4 tables: missing arguments"},
+    {"TablesUnknownOption", "tables --bogus FILE", 2, "jet4 tables: unknown option '--bogus'"},
+    {"ExportWithoutTable", "export FILE", 2, "jet4 export: missing arguments"},
+    {"ExportTooMany", "export FILE Master Panel", 2, "jet4 export: too many arguments"},
+    {"ExportMissingTable", "export FILE Nope", 1, "The table 'Nope' does not exist in '"},
+    {"SchemaMissingTable", "schema FILE Nope", 1, "The table 'Nope' does not exist in '"},
+    {"ExportMissingFile", "export /nonexistent/x.mdb Master", 1, "Could not find file '/nonexistent/x.mdb'."},
+};
+
+class ToolUsage : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(ToolUsage, ExitStatusAndMessage) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    std::string args = GetParam().args;
+    std::string file = shellQuote(testsupport::parcelonFixture("Parcelon.mdb").string());
+    if (auto at = args.find("FILE"); at != std::string::npos)
+        args.replace(at, 4, file);
+    fs::path err = dir.path() / "stderr.txt";
+    int status = -1;
+    std::string out = run(std::string(JET4_TOOL) + " " + args + " 2>" + shellQuote(err.string()), &status);
+    EXPECT_EQ(status, GetParam().status);
+    EXPECT_EQ(out, "");
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind(GetParam().stderrStart, 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, ToolUsage, ::testing::ValuesIn(kToolCases),
+                         [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
