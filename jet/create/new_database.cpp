@@ -1,0 +1,142 @@
+// A new database from nothing: the header, the global page map, the four
+// system tables and their catalog and permission rows; then the user tables.
+#include <cstring>
+#include <memory>
+
+#include "jet/create/catalog_rows.h"
+#include "jet/create/create.h"
+#include "jet/create/system_tables.h"
+#include "jet/create/table_pages.h"
+#include "jet/error.h"
+#include "jet/format/data_page_writer.h"
+#include "jet/format/header.h"
+#include "jet/format/page_allocator.h"
+#include "jet/format/tdef.h"
+#include "jet/format/write_bytes.h"
+#include "jet/os/file.h"
+#include "jet/os/new_file.h"
+#include "jet/pager/pager.h"
+#include "jet/pager/write_batch.h"
+#include "jet/table/row_writer.h"
+
+namespace jet::create {
+
+namespace {
+
+constexpr std::uint16_t kGeneralSortOrder = 1033;  // "General", as every Access 2000-2003 file
+constexpr std::uint8_t kLegacySortVersion = 0;     // "General (legacy)"
+constexpr std::uint16_t kCodePage = 1252;
+constexpr std::size_t kMapRowLength = 69;
+
+// Page 0. Fields whose meaning is unknown carry the values every Jet 4 file
+// observed carries; the one that varies between files (0x6A) is left zero.
+PageBytes headerPage(std::uint32_t encodingKey, double created) {
+    PageBytes p{};
+    p[1] = 0x01;
+    std::memcpy(p.data() + 4, "Standard Jet DB", 15);
+    p[0x14] = 0x01;  // Jet 4
+    const std::uint8_t fixedStart[] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+    std::memcpy(p.data() + 0x18, fixedStart, sizeof fixedStart);
+    wr::put16(p, 0x3C, kCodePage);
+    wr::put32(p, 0x3E, encodingKey);
+    // No password: the 40 bytes are zeros XORed with the creation date's whole days.
+    auto dateMask = static_cast<std::uint32_t>(created);
+    for (std::size_t i = 0; i < 10; ++i)
+        wr::put32(p, 0x42 + 4 * i, dateMask);
+    wr::put16(p, 0x6E, kGeneralSortOrder);
+    p[0x71] = kLegacySortVersion;
+    std::memcpy(p.data() + 0x72, &created, sizeof created);
+    unmaskHeader(p);  // the mask is an XOR: the same step masks
+    const std::uint8_t version[] = {0x54, 0x06, 0x00, 0x00, 0x34, 0x2e, 0x30, 0x00};
+    std::memcpy(p.data() + 0x98, version, sizeof version);
+    const std::uint8_t tail[] = {0x01, 0x01, 0x00, 0x01};
+    std::memcpy(p.data() + 0xE00, tail, sizeof tail);
+    for (std::size_t at = 0xE04; at < kPageSize; at += 2)
+        p[at + 1] = 0x01;
+    return p;
+}
+
+// Page 1: row 0 is the global map (a set bit = a free page; pages 0 and 1
+// are in use), row 1 the second row every Jet file carries, all zeros.
+PageBytes globalMapPage() {
+    PageBytes p{};
+    initDataPage(p, 1);
+    Bytes row0(kMapRowLength, 0xFF);
+    std::fill(row0.begin(), row0.begin() + 5, std::uint8_t{0});
+    row0[5] = 0xFC;
+    Bytes row1(kMapRowLength, 0);
+    appendRow(p, row0);
+    appendRow(p, row1);
+    return p;
+}
+
+// Security ids cannot be derived (Jet masks them with a per-database value
+// whose rule is unknown), so the minimal form is used: the one id that
+// Jackcess also falls back to, full rights, inherited from the containers.
+const Bytes kOwnerSid = {0xA6, 0x33};
+
+}  // namespace
+
+void createDatabase(const std::filesystem::path& path, const std::vector<TableSpec>& tables,
+                    const DatabaseOptions& options) {
+    DateTime now = localNow();
+    PageBytes start[2] = {headerPage(options.encodingKey, now.days), globalMapPage()};
+    Bytes initial(start[0].begin(), start[0].end());
+    // Page 1 follows through the pager, which encodes it when the file is encoded.
+    initial.resize(2 * kPageSize, 0);
+    os::createNewFile(path, initial);
+    try {
+        Pager pager(os::FileHandle::open(path, true), 256);
+        pager.setEncodingKey(options.encodingKey);
+        Where where{path.string(), {}};
+        {
+            // Page 1 goes through the pager so that an encoded file gets it encoded.
+            WriteBatch batch(pager);
+            auto page1 = batch.edit(1, WritePhase::Unreferenced);
+            std::copy(start[1].begin(), start[1].end(), page1.begin());
+            batch.commit();
+        }
+        std::vector<TableDef> system;
+        {
+            WriteBatch batch(pager);
+            PageAllocator allocator(batch);
+            for (TableDef def : systemTableLayouts(kGeneralSortOrder, kLegacySortVersion))
+                system.push_back(writeTablePages(batch, allocator, std::move(def)));
+            batch.commit();
+        }
+        for (TableDef& def : system) {
+            std::string name = def.name;
+            def = readTableDef(pager, def.tdefPage, where.withTable(name));
+            def.name = name;
+            def.system = true;
+        }
+        TableDef& objects = system[0];
+        TableDef& aces = system[1];
+        std::vector<CatalogObject> rows = {
+            {kTablesId, kRootId, "Tables", kTypeContainer, kSystemFlags, kOwnerSid},
+            {kDatabasesId, kRootId, "Databases", kTypeContainer, kSystemFlags, kOwnerSid},
+            {kRelationshipsId, kRootId, "Relationships", kTypeContainer, kSystemFlags, kOwnerSid},
+            {kDatabaseObjectId, kDatabasesId, "MSysDb", kTypeDatabase, kSystemFlags, kOwnerSid},
+        };
+        for (const TableDef& def : system)
+            rows.push_back({static_cast<std::int32_t>(def.tdefPage), kTablesId, def.name, kTypeTable, kSystemFlags,
+                            kOwnerSid});
+        Where objectsWhere = where.withTable(objects.name);
+        Where acesWhere = where.withTable(aces.name);
+        RowWriter objectWriter(pager, objects, objectsWhere);
+        RowWriter aceWriter(pager, aces, acesWhere);
+        for (const CatalogObject& o : rows) {
+            objectWriter.insert(catalogRow(objects, o, now));
+            aceWriter.insert(aceRow(aces, o.id, kOwnerSid, kAllRights, o.type == kTypeContainer));
+        }
+        pager.file().flush();
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        throw;
+    }
+    for (const TableSpec& t : tables)
+        addTable(path, t);
+}
+
+}  // namespace jet::create

@@ -1,0 +1,297 @@
+#include "jet/create/table_layout.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "jet/error.h"
+#include "jet/format/row_encoder.h"
+#include "jet/format/tdef.h"
+#include "jet/format/text.h"
+#include "jet/format/write_bytes.h"
+
+namespace jet::create {
+
+namespace {
+
+constexpr std::uint32_t kBlockMarker = 1625;      // starts the header, column and logical index blocks
+constexpr std::uint32_t kRealIndexMarker = 1923;  // starts each real index block
+constexpr std::size_t kMaxNameLength = 64;
+constexpr std::size_t kMaxColumns = 255;
+constexpr std::size_t kMaxIndexes = 32;
+constexpr std::size_t kMaxIndexColumns = 10;
+constexpr std::size_t kTdefHeader = 8;
+constexpr std::size_t kContinuationBytes = kPageSize - kTdefHeader;
+
+[[noreturn]] void refuse(const TableSpec& spec, const std::string& what) {
+    throw Error(ErrorKind::Usage, "Cannot create table '" + spec.name + "': " + what + ".");
+}
+
+void checkName(const TableSpec& spec, const std::string& name, const char* kind) {
+    std::u16string n = toUtf16(name);
+    if (n.empty() || n.size() > kMaxNameLength)
+        refuse(spec, std::string("the ") + kind + " name '" + name + "' must have 1 to 64 characters");
+    for (char16_t c : n)
+        if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']')
+            refuse(spec, std::string("the ") + kind + " name '" + name + "' holds a character Jet does not allow");
+}
+
+bool storedFixed(const ColumnSpec& c) {
+    switch (c.type) {
+    case ColumnType::Text:
+    case ColumnType::Binary: return c.fixedLength;
+    case ColumnType::Memo:
+    case ColumnType::Ole:
+    case ColumnType::Numeric: return false;  // Decimal stays variable, as Access and Jackcess store it
+    default: return true;
+    }
+}
+
+std::uint16_t storedLength(const TableSpec& spec, const ColumnSpec& c) {
+    switch (c.type) {
+    case ColumnType::Text:
+        if (c.size < 1 || c.size > 255)
+            refuse(spec, "text column '" + c.name + "' must hold 1 to 255 characters");
+        return static_cast<std::uint16_t>(2 * c.size);
+    case ColumnType::Binary:
+        if (c.size < 1 || c.size > 255)
+            refuse(spec, "binary column '" + c.name + "' must hold 1 to 255 bytes");
+        return c.size;
+    case ColumnType::Memo:
+    case ColumnType::Ole: return 0;
+    case ColumnType::Bool: return 1;
+    case ColumnType::Numeric: return 17;
+    case ColumnType::Internal: refuse(spec, "column '" + c.name + "' has an internal type");
+    default: return fixedSizeOf(c.type);
+    }
+}
+
+const ColumnDef& columnNamed(const TableSpec& spec, const TableDef& def, const std::string& name) {
+    for (const ColumnDef& c : def.columns)
+        if (sameName(c.name, name))
+            return c;
+    refuse(spec, "an index names the column '" + name + "', which the table does not have");
+}
+
+void putName(Bytes& out, const std::string& name) {
+    std::u16string n = toUtf16(name);
+    wr::append16(out, static_cast<std::uint32_t>(2 * n.size()));
+    for (char16_t c : n)
+        wr::append16(out, c);
+}
+
+}  // namespace
+
+TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_t sortVersion) {
+    checkName(spec, spec.name, "table");
+    if (spec.columns.empty() || spec.columns.size() > kMaxColumns)
+        refuse(spec, "a table has 1 to 255 columns");
+    TableDef def;
+    def.name = spec.name;
+    def.tableType = 0x4E;
+    std::uint16_t fixedOffset = 0, varIndex = 0;
+    bool autoLong = false;
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        const ColumnSpec& s = spec.columns[i];
+        checkName(spec, s.name, "column");
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameName(spec.columns[j].name, s.name))
+                refuse(spec, "two columns are named '" + s.name + "'");
+        ColumnDef c;
+        c.name = s.name;
+        c.type = s.type;
+        c.number = static_cast<std::uint16_t>(i);
+        c.length = storedLength(spec, s);
+        bool fixed = storedFixed(s);
+        c.flags = static_cast<std::uint8_t>(0x02 | (fixed ? 0x01 : 0x00));
+        if (s.autoNumber) {
+            if (s.type == ColumnType::Long) {
+                if (autoLong)
+                    refuse(spec, "a table has at most one AutoNumber column");
+                autoLong = true;
+                c.flags |= 0x04;
+            } else if (s.type == ColumnType::Guid) {
+                c.flags |= 0x40;
+            } else {
+                refuse(spec, "column '" + s.name + "' cannot be an AutoNumber: only Long and Replication ID columns are");
+            }
+        }
+        if (c.isTextual()) {
+            c.sortOrder = sortOrder;
+            c.sortVersion = sortVersion;
+            if (s.compressed && !fixed)
+                c.extraFlags = 0x01;
+        }
+        if (s.type == ColumnType::Numeric) {
+            if (s.precision < 1 || s.precision > 28 || s.scale > s.precision)
+                refuse(spec, "decimal column '" + s.name + "' needs a precision of 1 to 28 and a scale up to it");
+            c.precision = s.precision;
+            c.scale = s.scale;
+        }
+        if (fixed) {
+            // Yes/No lives in the null mask and takes no room (offset 0).
+            c.fixedOffset = c.type == ColumnType::Bool ? 0 : fixedOffset;
+            if (c.type != ColumnType::Bool)
+                fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length);
+            c.varIndex = varIndex;  // Access stores the count of variable columns before it
+        } else {
+            c.varIndex = varIndex++;
+        }
+        def.columns.push_back(c);
+    }
+    def.maxColumns = static_cast<std::uint16_t>(def.columns.size());
+    def.varColumns = varIndex;
+    if (minimumRowLength(def) > kMaxRowLength)
+        refuse(spec, "its fixed-length columns take more than a row can hold");
+
+    if (spec.indexes.size() > kMaxIndexes)
+        refuse(spec, "a table has at most 32 indexes");
+    bool primary = false;
+    for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
+        const IndexSpec& s = spec.indexes[i];
+        checkName(spec, s.name, "index");
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameName(spec.indexes[j].name, s.name))
+                refuse(spec, "two indexes are named '" + s.name + "'");
+        if (s.columns.empty() || s.columns.size() > kMaxIndexColumns)
+            refuse(spec, "index '" + s.name + "' needs 1 to 10 columns");
+        if (s.primaryKey && std::exchange(primary, true))
+            refuse(spec, "a table has at most one primary key");
+        RealIndexDef real;
+        std::set<std::uint16_t> seen;
+        for (const IndexColumnSpec& ic : s.columns) {
+            const ColumnDef& c = columnNamed(spec, def, ic.column);
+            if (c.isLongValue())
+                refuse(spec, "index '" + s.name + "' is on memo or OLE column '" + c.name + "', which this engine does not index");
+            if (!seen.insert(c.number).second)
+                refuse(spec, "index '" + s.name + "' names column '" + c.name + "' twice");
+            real.columns.push_back({c.number, ic.ascending});
+        }
+        bool unique = s.unique || s.primaryKey;
+        bool required = s.required || s.primaryKey;
+        real.flags = static_cast<std::uint8_t>(0x80 | (unique ? 0x01 : 0) | (s.ignoreNulls ? 0x02 : 0) |
+                                               (required ? 0x08 : 0));
+        def.realIndexes.push_back(real);
+        LogicalIndexDef logical;
+        logical.name = s.name;
+        logical.number = static_cast<std::uint32_t>(i);
+        logical.realIndex = static_cast<std::uint32_t>(i);
+        logical.type = s.primaryKey ? LogicalIndexType::PrimaryKey : LogicalIndexType::Normal;
+        def.logicalIndexes.push_back(logical);
+    }
+    for (const ColumnDef& c : def.columns)
+        if (c.isLongValue())
+            def.longValueMaps.push_back({c.number, {}, {}});
+    return def;
+}
+
+Bytes encodeTableDef(const TableDef& def) {
+    Bytes b(63, 0);
+    b[0] = 0x02;
+    b[1] = 0x01;
+    wr::put32(b, 12, kBlockMarker);
+    wr::put32(b, 16, def.rowCount);
+    wr::put32(b, 20, def.lastAutoNumber);
+    b[24] = 0x01;  // every TDEF has it; said to make auto-numbers work
+    b[40] = def.tableType;
+    wr::put16(b, 41, def.maxColumns);
+    wr::put16(b, 43, def.varColumns);
+    wr::put16(b, 45, static_cast<std::uint32_t>(def.columns.size()));
+    wr::put32(b, 47, static_cast<std::uint32_t>(def.logicalIndexes.size()));
+    wr::put32(b, 51, static_cast<std::uint32_t>(def.realIndexes.size()));
+    wr::put32(b, 55, def.ownedPages.packed());
+    wr::put32(b, 59, def.freePages.packed());
+    for (const RealIndexDef& r : def.realIndexes) {
+        wr::append32(b, r.unknown0);
+        wr::append32(b, r.distinctKeys);
+        wr::append32(b, 0);
+    }
+    for (const ColumnDef& c : def.columns) {
+        std::size_t at = b.size();
+        b.resize(at + 25, 0);
+        b[at] = static_cast<std::uint8_t>(c.type);
+        wr::put32(b, at + 1, kBlockMarker);
+        wr::put16(b, at + 5, c.number);
+        wr::put16(b, at + 7, c.varIndex);
+        wr::put16(b, at + 9, c.number);
+        if (c.type == ColumnType::Numeric) {
+            b[at + 11] = c.precision;
+            b[at + 12] = c.scale;
+        } else {
+            wr::put16(b, at + 11, c.sortOrder);
+        }
+        b[at + 14] = c.sortVersion;
+        b[at + 15] = c.flags;
+        b[at + 16] = c.extraFlags;
+        wr::put16(b, at + 21, c.fixedOffset);
+        wr::put16(b, at + 23, c.length);
+    }
+    for (const ColumnDef& c : def.columns)
+        putName(b, c.name);
+    for (const RealIndexDef& r : def.realIndexes) {
+        std::size_t at = b.size();
+        b.resize(at + 52, 0);
+        wr::put32(b, at, kRealIndexMarker);
+        for (std::size_t k = 0; k < 10; ++k) {
+            bool used = k < r.columns.size();
+            wr::put16(b, at + 4 + 3 * k, used ? r.columns[k].columnNumber : 0xFFFF);
+            b[at + 6 + 3 * k] = used && r.columns[k].ascending ? 0x01 : 0x00;
+        }
+        wr::put32(b, at + 34, r.usageMap.packed());
+        wr::put32(b, at + 38, r.rootPage);
+        b[at + 46] = r.flags;
+    }
+    for (const LogicalIndexDef& l : def.logicalIndexes) {
+        std::size_t at = b.size();
+        b.resize(at + 28, 0);
+        wr::put32(b, at, kBlockMarker);
+        wr::put32(b, at + 4, l.number);
+        wr::put32(b, at + 8, l.realIndex);
+        wr::put32(b, at + 13, 0xFFFFFFFFu);  // no related table's index
+        // Access writes 0x04 into both bytes of every index that is not a foreign key.
+        b[at + 21] = 0x04;
+        b[at + 22] = 0x04;
+        b[at + 23] = static_cast<std::uint8_t>(l.type);
+    }
+    for (const LogicalIndexDef& l : def.logicalIndexes)
+        putName(b, l.name);
+    for (const LongValueMaps& m : def.longValueMaps) {
+        wr::append16(b, m.columnNumber);
+        wr::append32(b, m.ownedPages.packed());
+        wr::append32(b, m.freePages.packed());
+    }
+    wr::append16(b, 0xFFFF);
+    wr::put32(b, 8, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+std::size_t tdefPagesNeeded(std::size_t joinedLength) {
+    if (joinedLength <= kPageSize)
+        return 1;
+    return 1 + (joinedLength - kPageSize + kContinuationBytes - 1) / kContinuationBytes;
+}
+
+std::vector<PageBytes> tdefPageImages(const Bytes& joined, const std::vector<std::uint32_t>& pages) {
+    if (pages.size() != tdefPagesNeeded(joined.size()))
+        throw Error(ErrorKind::Usage, "A table definition of " + std::to_string(joined.size()) + " bytes needs " +
+                                          std::to_string(tdefPagesNeeded(joined.size())) + " pages.");
+    std::vector<PageBytes> out(pages.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        PageBytes& p = out[i];
+        std::size_t header = i == 0 ? 0 : kTdefHeader;  // the first page's header is part of the bytes
+        std::size_t n = std::min(joined.size() - from, kPageSize - header);
+        std::copy(joined.begin() + static_cast<std::ptrdiff_t>(from),
+                  joined.begin() + static_cast<std::ptrdiff_t>(from + n), p.begin() + static_cast<std::ptrdiff_t>(header));
+        from += n;
+        p[0] = 0x02;
+        p[1] = 0x01;
+        std::size_t used = header + n;
+        wr::put16(p, 2, static_cast<std::uint32_t>(used + kTdefHeader >= kPageSize ? 0 : kPageSize - kTdefHeader - used));
+        wr::put32(p, 4, i + 1 < pages.size() ? pages[i + 1] : 0);
+    }
+    return out;
+}
+
+}  // namespace jet::create
