@@ -27,7 +27,9 @@ void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId>
             const jet::ColumnDef* column = def.columnByNumber(part.columnNumber);
             if (!column) break;
             const jet::Value& v = row[static_cast<std::size_t>(column - def.columns.data())];
-            if (jet::isNull(v) && required) raise(ErrorCode::RequiredValue, {def.name + "." + column->name});
+            // The engine numbers a null auto-number as it writes the row.
+            const bool assigned = column->isAutoLong() || column->isAutoGuid();
+            if (jet::isNull(v) && required && !assigned) raise(ErrorCode::RequiredValue, {def.name + "." + column->name});
             hasNull = hasNull || jet::isNull(v);
             key.push_back(v);
         }

@@ -12,8 +12,9 @@ namespace platform {
 
 // `row`: every column by position; `self`: the row being updated, whose own
 // index entries do not count. Raises the required-value error naming the
-// column for a null in a primary-key or required index, and the duplicate-key
-// error naming the table when a unique index already holds the key.
+// column for a null (not an auto-number) in a primary-key or required index,
+// and the duplicate-key error naming the table and index when a unique index
+// already holds the key.
 void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self);
 
 }  // namespace platform

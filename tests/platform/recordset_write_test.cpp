@@ -107,6 +107,22 @@ TEST(RecordsetWrite, ChangedFieldsOfEachRowReachTheFile) {
     EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
 }
 
+// A new row leaves the auto-number null; the engine numbers it, and the row
+// reads back with its number as the current row.
+TEST(RecordsetWrite, ANewRowGetsTheNextAutoNumber) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    auto rs = query(connect(file), "Select PanelID, PanelName From Panel Where PanelName = 'none'", platform::adLockOptimistic);
+    ASSERT_TRUE(rs->EndOfFile());
+    rs->AddNew();
+    EXPECT_TRUE(rs->Fields().Item("PanelID").Value().IsNull());
+    rs->Fields().Item("PanelName").SetValue(platform::Variant("Added"));
+    rs->Update();
+    EXPECT_EQ(text(*rs, "PanelID"), "26");
+    EXPECT_NE(panelLine(file, 26).find("\"Added\""), std::string::npos);
+}
+
 // Rows that grow until they must move are still each visited once.
 TEST(RecordsetWrite, RowsThatMoveAreNeitherLostNorVisitedTwice) {
     REQUIRE_SHARED();
