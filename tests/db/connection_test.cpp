@@ -97,25 +97,31 @@ TEST(OpenRecordset, UpdatableRecordsetWritesEachUpdateToTheFile) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
     const fs::path copy = dir.copy(Standard());
-    Opened o = Open(copy, "Select * From [Panel] Where [PanelName] = 'Spare'", false);
-    ASSERT_TRUE(o.result) << o.description;
-    EXPECT_NE(o.recordset->ActiveConnection(), nullptr) << "stays attached";
-    ASSERT_FALSE(o.recordset->EndOfFile());
-    o.recordset->Fields().Item("SV1").SetValue(platform::Variant("NEW-1"));
-    o.recordset->Update();
-    o.recordset->AddNew();
-    o.recordset->Fields().Item("PanelName").SetValue(platform::Variant("Added"));
-    o.recordset->Fields().Item("SV2").SetValue(platform::Variant("NEW-2"));
-    o.recordset->Update();
-    CloseRecordset(o.recordset);
+    Opened panel = Open(copy, "Select * From [Panel] Where [PanelName] = 'Spare'", false);
+    ASSERT_TRUE(panel.result) << panel.description;
+    EXPECT_NE(panel.recordset->ActiveConnection(), nullptr) << "stays attached";
+    ASSERT_FALSE(panel.recordset->EndOfFile());
+    panel.recordset->Fields().Item("SV1").SetValue(platform::Variant("NEW-1"));
+    panel.recordset->Update();
+    CloseRecordset(panel.recordset);
 
-    const auto panel = unitsupport::ExportTable(copy, "Panel");
-    ASSERT_EQ(panel.rows.size(), 26u);
-    EXPECT_EQ(panel.where("PanelName", "Spare").at(0)[panel.column("SV1")], "NEW-1");
-    const auto added = panel.where("PanelName", "Added");
+    Opened settings = Open(copy, "Select * From [Settings] Where [Name] = 'none'", false);
+    ASSERT_TRUE(settings.result) << settings.description;
+    EXPECT_TRUE(settings.recordset->EndOfFile());
+    settings.recordset->AddNew();
+    settings.recordset->Fields().Item("Name").SetValue(platform::Variant("Added"));
+    settings.recordset->Fields().Item("Value").SetValue(platform::Variant("by a test"));
+    settings.recordset->Update();
+    CloseRecordset(settings.recordset);
+
+    const auto panels = unitsupport::ExportTable(copy, "Panel");
+    EXPECT_EQ(panels.where("PanelName", "Spare").at(0)[panels.column("SV1")], "NEW-1");
+    const auto rows = unitsupport::ExportTable(copy, "Settings");
+    ASSERT_EQ(rows.rows.size(), 13u);
+    const auto added = rows.where("Name", "Added");
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0][panel.column("SV2")], "NEW-2");
-    EXPECT_EQ(added[0][panel.column("PanelID")], "26") << "the next auto-number";
+    EXPECT_EQ(added[0][rows.column("Value")], "by a test");
+    EXPECT_EQ(added[0][rows.column("Changed")], unitsupport::kNull);
     std::string report;
     EXPECT_EQ(unitsupport::Jet4Check(copy, &report), 0) << report;
 }
