@@ -27,13 +27,13 @@ constexpr std::array kTable{
           "index to permit duplicate entries and try again."},
     Entry{ErrorCode::FileNotFound, "Could not find file '%1'."},
     Entry{ErrorCode::ReadOnlyDatabase, "Cannot update. Database or object is read-only."},
-    Entry{ErrorCode::DiskError, "Disk or network error on file '%1': %2"},
+    Entry{ErrorCode::DiskError, "Disk or network error on file '%1'."},
     Entry{ErrorCode::InvalidPath,
           "'%1' is not a valid path. Make sure that the path name is spelled correctly."},
     Entry{ErrorCode::FileInUse, "Could not use '%1'; file already in use."},
     Entry{ErrorCode::DamagedFile,
           "Cannot open database '%1'. It may not be a database that your application "
-          "recognizes, or the file may be corrupt. (%2)"},
+          "recognizes, or the file may be corrupt."},
     Entry{ErrorCode::UnknownName,
           "The Microsoft Jet database engine does not recognize '%1' as a valid field name or "
           "expression."},
@@ -47,7 +47,7 @@ constexpr std::array kTable{
     Entry{ErrorCode::RequiredValue,
           "The field '%1' cannot contain a Null value because the Required property for this "
           "field is set to True. Enter a value in this field."},
-    Entry{ErrorCode::UnsupportedFormat, "Unrecognized database format '%1'. (%2)"},
+    Entry{ErrorCode::UnsupportedFormat, "Unrecognized database format '%1'."},
     Entry{ErrorCode::ConversionError, "Data type conversion error: field '%1' cannot hold %2."},
     Entry{ErrorCode::TypeMismatch, "Data type mismatch in criteria expression: field '%1' is not text."},
     Entry{ErrorCode::InvalidArgument,
@@ -97,6 +97,18 @@ void raise(ErrorCode code, const std::vector<std::string>& items) {
     Err().Raise(static_cast<std::int32_t>(code), describe(code, items));
 }
 
+namespace {
+
+// Our description, then the engine's own words where they say more.
+[[noreturn]] void raiseWithDetail(ErrorCode code, const std::vector<std::string>& items, const jet::Error& error) {
+    std::string description = describe(code, items);
+    const std::string detail = error.what();
+    if (!detail.empty() && detail != description) description += " (" + detail + ")";
+    Err().Raise(static_cast<std::int32_t>(code), description);
+}
+
+}  // namespace
+
 void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step) {
     const bool opening = step == EngineStep::Open;
     switch (error.kind()) {
@@ -104,11 +116,11 @@ void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step
         if (opening) raise(ErrorCode::FileNotFound, {path});
         break;
     case jet::ErrorKind::Unsupported:
-        if (opening) raise(ErrorCode::UnsupportedFormat, {path, error.what()});
+        if (opening) raiseWithDetail(ErrorCode::UnsupportedFormat, {path}, error);
         break;
-    case jet::ErrorKind::Damaged: raise(ErrorCode::DamagedFile, {path, error.what()});
+    case jet::ErrorKind::Damaged: raiseWithDetail(ErrorCode::DamagedFile, {path}, error);
     case jet::ErrorKind::InUse: raise(ErrorCode::FileInUse, {path});
-    case jet::ErrorKind::Io: raise(ErrorCode::DiskError, {path, error.what()});
+    case jet::ErrorKind::Io: raiseWithDetail(ErrorCode::DiskError, {path}, error);
     case jet::ErrorKind::Usage: raise(ErrorCode::InvalidArgument, {error.what()});
     case jet::ErrorKind::Constraint: break;
     }
