@@ -24,5 +24,6 @@ int runTables(const Args& args);
 int runSchema(const Args& args);
 int runExport(const Args& args);
 int runCheck(const Args& args);
+int runCreateDemo(const Args& args);
 
 }  // namespace jet4

@@ -14,6 +14,7 @@ const jet4::Command kCommands[] = {
     {"tables", "FILE [--system]", jet4::runTables},
     {"schema", "FILE [TABLE]", jet4::runSchema},
     {"export", "FILE TABLE", jet4::runExport},
+    {"create-demo", "PATH", jet4::runCreateDemo},
     {"check", "FILE", jet4::runCheck},
 };
 
