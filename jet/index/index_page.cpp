@@ -36,6 +36,10 @@ std::uint32_t bigEndian(const std::uint8_t* p, int n) {
 std::vector<std::size_t> entryEnds(std::span<const std::uint8_t> b, std::uint32_t page) {
     std::vector<std::size_t> ends;
     for (std::size_t bit = 0; bit < (kEntryStart - kBitmapStart) * 8; ++bit) {
+        if (bit % 8 == 0 && b[kBitmapStart + bit / 8] == 0) {
+            bit += 7;  // a byte without ends
+            continue;
+        }
         if (!(b[kBitmapStart + bit / 8] & (1u << (bit % 8)))) continue;
         if (bit > kEntryCapacity) damaged(page, "the entry bitmap marks an end beyond the entry area");
         if (bit == 0) damaged(page, "the entry bitmap marks an empty first entry");

@@ -57,15 +57,16 @@ TreeEditor editorFor(const TableDef& table, std::size_t real, const PageFetch& f
     return TreeEditor(fetch, table.realIndexes[real].rootPage, table.tdefPage, allocate);
 }
 
+// `editor` reads the index's pages (and keeps them for the change that follows).
 void checkIndex(const TableDef& table, std::size_t real, const std::vector<Value>& row, std::optional<RowId> self,
-                const PageFetch& fetch) {
+                TreeEditor& editor) {
     const RealIndexDef& index = table.realIndexes[real];
     if (isRequired(table, real) && anyKeyColumnNull(table, index, row))
         throw Error(ErrorKind::Constraint, "Table '" + table.name + "': " + describe(table, real) +
                                                " does not allow a null in its columns");
     const std::optional<Bytes> key = rowKey(table, real, row);
     if (!key || !isUnique(table, real) || keyColumnsAllNull(table, index, row)) return;
-    if (editorFor(table, real, fetch, {}).findEqualKey(*key, self))
+    if (editor.findEqualKey(*key, self))
         throw Error(ErrorKind::Constraint, "Table '" + table.name + "': the row would duplicate a value of unique " +
                                                describe(table, real));
 }
@@ -81,17 +82,24 @@ void collect(IndexChanges& changes, std::size_t real, const TreeEditor& editor, 
 
 void checkRowConstraints(const TableDef& table, const std::vector<Value>& row, std::optional<RowId> self,
                          const PageFetch& fetch) {
-    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) checkIndex(table, real, row, self, fetch);
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
+        TreeEditor editor = editorFor(table, real, fetch, {});
+        checkIndex(table, real, row, self, editor);
+    }
 }
 
 IndexChanges planInsert(const TableDef& table, const std::vector<Value>& row, RowId id, const PageFetch& fetch,
                         const AllocatePage& allocate) {
-    checkRowConstraints(table, row, std::nullopt, fetch);
+    std::vector<TreeEditor> editors;
+    for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
+        editors.push_back(editorFor(table, real, fetch, allocate));
+        checkIndex(table, real, row, std::nullopt, editors.back());
+    }
     IndexChanges changes;
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
         const std::optional<Bytes> key = rowKey(table, real, row);
         if (!key) continue;
-        TreeEditor editor = editorFor(table, real, fetch, allocate);
+        TreeEditor& editor = editors[real];
         // A key already present (with any row) does not count as a new distinct key.
         const std::uint32_t distinct = editor.findEqualKey(*key) ? 0 : 1;
         editor.insert(*key, id);
@@ -106,12 +114,17 @@ IndexChanges planUpdate(const TableDef& table, const std::vector<Value>& oldRow,
     std::vector<std::size_t> touched;
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real)
         if (!sameKeyValues(table, real, oldRow, newRow)) touched.push_back(real);
-    for (std::size_t real : touched) checkIndex(table, real, newRow, id, fetch);
+    std::vector<TreeEditor> editors;
     for (std::size_t real : touched) {
+        editors.push_back(editorFor(table, real, fetch, allocate));
+        checkIndex(table, real, newRow, id, editors.back());
+    }
+    for (std::size_t k = 0; k < touched.size(); ++k) {
+        const std::size_t real = touched[k];
         const std::optional<Bytes> oldKey = rowKey(table, real, oldRow);
         const std::optional<Bytes> newKey = rowKey(table, real, newRow);
         if (oldKey == newKey) continue;
-        TreeEditor editor = editorFor(table, real, fetch, allocate);
+        TreeEditor& editor = editors[k];
         if (oldKey) editor.remove(*oldKey, id);
         if (newKey) editor.insert(*newKey, id);
         collect(changes, real, editor, 0);
