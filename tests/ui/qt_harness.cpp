@@ -55,6 +55,21 @@ QApplication& App() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "sizes differ: " << actual.width() << "x" << actual.height()
+                                             << " against " << expected.width() << "x" << expected.height();
+    const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != e.pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "first difference at " << x << "," << y << ": " << QColor(a.pixel(x, y)).name().toStdString()
+                       << " against " << QColor(e.pixel(x, y)).name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 bool WaitUntil(const std::function<bool()>& done) {
     App();
     QDeadlineTimer deadline(10000);
@@ -99,7 +114,7 @@ ModalDriver& ModalDriver::then(Handler handler) {
 
 void ModalDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    if (busy_ || !modal || !modal->isVisible())
         return;
     if (handlers_.empty()) {
         ADD_FAILURE() << "an unexpected modal window appeared: \"" << modal->windowTitle().toStdString() << "\"";
@@ -111,7 +126,9 @@ void ModalDriver::poll() {
     }
     Handler handler = std::move(handlers_.front());
     handlers_.pop_front();
+    busy_ = true;
     handler(modal);
+    busy_ = false;
 }
 
 }  // namespace uitest

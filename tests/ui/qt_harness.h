@@ -10,7 +10,28 @@
 #include <deque>
 #include <functional>
 
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
 class QWidget;
+
+// Readable values in test messages.
+inline void PrintTo(const QRect& r, std::ostream* out) {
+    *out << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* out) { *out << s.width() << "x" << s.height(); }
+inline void PrintTo(const QString& s, std::ostream* out) { *out << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << "{";
+    for (const QString& s : list) {
+        *out << " ";
+        PrintTo(s, out);
+    }
+    *out << " }";
+}
 
 namespace uitest {
 
@@ -22,6 +43,9 @@ QApplication& App();
 // Success only when a real font is installed; without one Qt draws every
 // glyph as a box and says nothing.
 ::testing::AssertionResult HaveRealFont();
+
+// Equal pictures, or the first pixel where they differ.
+::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected);
 
 // Runs the event loop until `done` holds, for a few seconds at most.
 bool WaitUntil(const std::function<bool()>& done);
@@ -51,6 +75,7 @@ private:
 
     QTimer timer_;
     std::deque<Handler> handlers_;
+    bool busy_ = false;  // a handler that runs the event loop itself is not re-entered
 };
 
 }  // namespace uitest
