@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Fuzzes the file reader and the checker (fuzz/fuzz_reader.cpp) under ASan and UBSan.
+#   scripts/fuzz.sh [SECONDS] [WORKERS]     default: 60 seconds, one worker
+# Seeds are the Jet 4 fixtures of ../shared, copied at run time into the work
+# folder (FUZZ_WORK, default /tmp/add-dhl-docs-fuzz), where the corpus grows
+# from run to run and findings land in artifacts/. Exits 0 when nothing was
+# found, 1 on a finding, 77 when clang or libFuzzer is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+workers=${2:-1}
+work=${FUZZ_WORK:-/tmp/add-dhl-docs-fuzz}
+build=${FUZZ_BUILD:-build-fuzz}
+
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
+if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
+  echo "fuzz: skipped: clang++ with libFuzzer is not available"
+  exit 77
+fi
+
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON -DSANITIZE=ON \
+  -DBUILD_UI=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target fuzz_reader -j "$(nproc)" >/dev/null
+
+mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+# Seeds up to half a megabyte: larger files cost more per run than they add.
+find ../shared/fixtures -name '*.mdb' -size -520k -exec cp -f {} "$work/seeds/" \; 2>/dev/null || true
+chmod -R u+w "$work/seeds"
+if [ -z "$(ls -A "$work/seeds")" ]; then
+  echo "fuzz: skipped: no fixtures in ../shared"
+  exit 77
+fi
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+flags=(-max_len=532480 -timeout=20 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1
+       -artifact_prefix="$work/artifacts/")
+if [ "$workers" -gt 1 ]; then
+  # Fork mode keeps going after a finding, so that one run collects them all.
+  flags+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+fi
+status=0
+"$build/fuzz/fuzz_reader" "${flags[@]}" "$work/corpus" "$work/seeds" || status=$?
+found=$(find "$work/artifacts" -type f | wc -l)
+echo "fuzz: $found finding(s) in $work/artifacts"
+[ "$status" -eq 0 ] && [ "$found" -eq 0 ]
