@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "install/UPS.h"
 #include "platform/errors.h"
+#include "tests/install/install_run.h"
 #include "tests/install/table_export.h"
 #include "tests/support/fixtures.h"
 #include "util/recording_windowing.h"
@@ -15,6 +16,9 @@ namespace {
 
 using unitsupport::ExportedTable;
 using unitsupport::ExportTable;
+using unitsupport::Install;
+using unitsupport::MasterProgress;
+using unitsupport::Outcome;
 using util::BoxAnswer;
 
 namespace fs = std::filesystem;
@@ -26,27 +30,6 @@ const std::map<std::string, int> kFilledSlots = {{"2", 3}, {"3", 1}, {"4", 2}, {
                                                  {"7", 3}, {"8", 2}, {"10", 2}};
 
 fs::path Fixture(const std::string& name) { return testsupport::sharedDir() / "fixtures" / "parcelon" / name; }
-
-struct Outcome {
-    bool result;
-    std::vector<util::WindowingCall> boxes;
-    std::vector<std::string> status;
-};
-
-Outcome Install(const fs::path& file) {
-    util::RecordingWindowing toolkit({BoxAnswer::Ok});
-    util::ScopedToolkit installed(toolkit);
-    const bool result = InstallService(BuiltInService(), file.string());
-    return {result, toolkit.Boxes(), toolkit.StatusLines()};
-}
-
-std::vector<std::string> MasterProgress(int columns) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < columns; ++i)
-        lines.push_back("Adding service settings " + std::to_string(i) + " of " + std::to_string(columns));
-    lines.push_back("Finished adding service successfully!");
-    return lines;
-}
 
 // Panel rows before and after: exactly the filled slots differ.
 void ExpectPanelsFilled(const ExportedTable& before, const ExportedTable& after) {
@@ -170,7 +153,7 @@ TEST(ParcelonInstall, WithoutTemplateTheMasterStepFailsAndThePanelsAreStillFille
     EXPECT_FALSE(run.result);
     const std::string noRow = platform::describe(platform::ErrorCode::NoCurrentRecord);
     ASSERT_EQ(run.boxes.size(), 2u);
-    EXPECT_EQ(run.boxes[1].text, kMasterHeadline + "\r\rThe following error has occurred:\r" + noRow);
+    EXPECT_EQ(run.boxes[1].text, unitsupport::ErrorBoxText(kMasterHeadline, noRow));
     // Service and DESCRIPTION are set; the first settings column has nothing to copy from.
     EXPECT_EQ(run.status, (std::vector<std::string>{"Adding service settings 0 of 66",
                                                     "Adding service settings 1 of 66",

@@ -1,0 +1,27 @@
+// Runs the installation with the recording toolkit and keeps what it showed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/recording_windowing.h"
+
+namespace unitsupport {
+
+struct Outcome {
+    bool result = false;
+    std::vector<util::WindowingCall> boxes;
+    std::vector<std::string> status;
+};
+
+// InstallService with the built-in service, the confirmation answered OK.
+Outcome Install(const std::filesystem::path& file);
+
+// The StatusLine texts of a successful Master step over `columns` columns.
+std::vector<std::string> MasterProgress(int columns);
+
+// The text ReportError shows for a headline and a description.
+std::string ErrorBoxText(const std::string& headline, const std::string& description);
+
+}  // namespace unitsupport
