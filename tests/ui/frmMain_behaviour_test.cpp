@@ -196,7 +196,6 @@ TEST_F(WindowTest, AFileThatIsNoDatabaseEndsInTheFailureTextAfterTheErrorBoxes) 
 }
 
 TEST_F(WindowTest, ASuccessfulRunShowsTheBoxFirstThenTheTextThenTheNormalCursor) {
-    GTEST_SKIP() << "pending: needs the engine's index seek and write path";
     REQUIRE_SHARED();
     const fs::path database = prefix_.placeDefault(testsupport::sharedDir() / "fixtures/parcelon/Parcelon.mdb");
     start();
@@ -223,6 +222,23 @@ TEST_F(WindowTest, ASuccessfulRunShowsTheBoxFirstThenTheTextThenTheNormalCursor)
         testsupport::run("mdb-export " + testsupport::shellQuote(database.string()) + " Master", &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(master.find("\"DHL-INT-DOC\""), std::string::npos);
+}
+
+TEST_F(WindowTest, TheFailureTextReplacesWhatAFailedStepWrote) {
+    REQUIRE_SHARED();
+    prefix_.placeDefault(testsupport::sharedDir() / "fixtures/parcelon/Parcelon-notemplate.mdb");
+    start();
+    QString statusAtTheError;
+    uitest::ModalDriver boxes;
+    boxes.then(confirm(QMessageBox::Ok)).then([&](QWidget* modal) {
+        statusAtTheError = statusLine();
+        acknowledge(QMessageBox::Warning)(modal);
+    });
+    install()->click();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_TRUE(statusAtTheError.startsWith(QStringLiteral("Adding service settings"))) << statusAtTheError.toStdString();
+    EXPECT_EQ(statusLine(), kFailed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Fails at the first hourglass, as a failing toolkit call would cut the
