@@ -31,6 +31,14 @@ const std::map<std::string, int> kFilledSlots = {{"2", 3}, {"3", 1}, {"4", 2}, {
 
 fs::path Fixture(const std::string& name) { return testsupport::sharedDir() / "fixtures" / "parcelon" / name; }
 
+// A writable copy of one fixture, next to the untouched original.
+struct FixtureCopy {
+    explicit FixtureCopy(const std::string& name) : original(Fixture(name)), copy(dir.copy(original)) {}
+    testsupport::TempDir dir;
+    fs::path original;
+    fs::path copy;
+};
+
 // Panel rows before and after: exactly the filled slots differ.
 void ExpectPanelsFilled(const ExportedTable& before, const ExportedTable& after) {
     ASSERT_EQ(after.rows.size(), before.rows.size());
@@ -103,9 +111,9 @@ class StandardInstall : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StandardInstall, AddsTheRowFillsThePanelsAndASecondRunWritesNothing) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path original = Fixture(GetParam());
-    const fs::path copy = dir.copy(original);
+    const FixtureCopy f(GetParam());
+    const fs::path& original = f.original;
+    const fs::path& copy = f.copy;
 
     const Outcome first = Install(copy);
     EXPECT_TRUE(first.result);
@@ -133,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StandardInstall, ::testing::Values("Parcelon.
 
 TEST(ParcelonInstall, AlreadyInstalledFileIsLeftByteForByte) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path copy = dir.copy(Fixture("Parcelon-installed.mdb"));
+    const FixtureCopy f("Parcelon-installed.mdb");
+    const fs::path& copy = f.copy;
     const std::string bytes = unitsupport::FileBytes(copy);
     const Outcome run = Install(copy);
     EXPECT_TRUE(run.result);
@@ -145,9 +153,9 @@ TEST(ParcelonInstall, AlreadyInstalledFileIsLeftByteForByte) {
 
 TEST(ParcelonInstall, WithoutTemplateTheMasterStepFailsAndThePanelsAreStillFilled) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path original = Fixture("Parcelon-notemplate.mdb");
-    const fs::path copy = dir.copy(original);
+    const FixtureCopy f("Parcelon-notemplate.mdb");
+    const fs::path& original = f.original;
+    const fs::path& copy = f.copy;
 
     const Outcome run = Install(copy);
     EXPECT_FALSE(run.result);
@@ -164,9 +172,9 @@ TEST(ParcelonInstall, WithoutTemplateTheMasterStepFailsAndThePanelsAreStillFille
 
 TEST(ParcelonInstall, WithoutTemplatePanelsTheMasterRowIsAddedAndTheResultIsFalse) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path original = Fixture("Parcelon-nopanel.mdb");
-    const fs::path copy = dir.copy(original);
+    const FixtureCopy f("Parcelon-nopanel.mdb");
+    const fs::path& original = f.original;
+    const fs::path& copy = f.copy;
 
     const Outcome run = Install(copy);
     EXPECT_FALSE(run.result);
@@ -178,9 +186,9 @@ TEST(ParcelonInstall, WithoutTemplatePanelsTheMasterRowIsAddedAndTheResultIsFals
 
 TEST(ParcelonInstall, ServiceOnlyInMasterWritesOnlyThePanels) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path original = Fixture("Parcelon-masteronly.mdb");
-    const fs::path copy = dir.copy(original);
+    const FixtureCopy f("Parcelon-masteronly.mdb");
+    const fs::path& original = f.original;
+    const fs::path& copy = f.copy;
 
     const Outcome run = Install(copy);
     EXPECT_TRUE(run.result);
@@ -192,8 +200,8 @@ TEST(ParcelonInstall, ServiceOnlyInMasterWritesOnlyThePanels) {
 
 TEST(ParcelonInstall, DeclinedConfirmationLeavesTheFileAlone) {
     REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
+    const FixtureCopy f("Parcelon.mdb");
+    const fs::path& copy = f.copy;
     const std::string bytes = unitsupport::FileBytes(copy);
     util::RecordingWindowing toolkit({BoxAnswer::Cancel});
     util::ScopedToolkit installed(toolkit);
