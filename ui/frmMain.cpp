@@ -44,6 +44,9 @@ frmMain::frmMain(QWidget* parent)
       txtPath(new QLineEdit(QString::fromUtf8(kDefaultPath), Frame1)),
       cmdAddService(makeButton(QString(), this)) {
     setWindowIcon(ui::WindowIcon());
+    // A fixed window: nothing in it follows a change of size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ui::Pixels(kClientWidth), ui::Pixels(kClientHeight));
 
     SBar->setObjectName(QStringLiteral("SBar"));

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real window and of its confirmation box:
+# the window program runs on a demo database under Xvfb with a small window
+# manager (for the title bars), is photographed, asked to install, and the
+# box is photographed before it is declined. Writes docs/window.png and
+# docs/confirmation.png. Installs the few Debian packages it needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(xvfb xauth xdotool imagemagick openbox fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# BUILD_DIR: another build tree to take the programs from (default build/).
+build=${BUILD_DIR:-build}
+if [ ! -x "$build/app/add-dhl-docs" ] || [ ! -x "$build/tools/jet4" ]; then
+  [ "$build" = build ] || { echo "screenshot: the programs are missing from $build" >&2; exit 1; }
+  scripts/build.sh
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/parcelon-screenshot.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+prefix="$work/prefix"
+mkdir -p "$prefix/drive_c/Parcelon" "$prefix/dosdevices"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+"$build/tools/jet4" create-demo "$prefix/drive_c/Parcelon/Parcelon.mdb" >/dev/null
+
+# A display of our own, at 96 dots per inch.
+Xvfb -displayfd 3 -screen 0 640x360x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+WINEPREFIX="$prefix" QT_QPA_PLATFORM=xcb "$build/app/add-dhl-docs" >"$work/app.log" 2>&1 &
+pids+=($!)
+
+# shoot TITLE FILE: waits for the window of that title, brings it to the
+# front and takes it with its frame.
+shoot() {
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  [ -n "$window" ] || { echo "screenshot: no window \"$1\" appeared" >&2; cat "$work/app.log" >&2; exit 1; }
+  xdotool windowactivate --sync "$window"
+  sleep 0.5  # let it draw itself
+  import -window "$window" -frame "$2"
+}
+
+mkdir -p docs
+shoot "Add DHL International Docs Service" docs/window.png
+xdotool key space    # the install button has the focus
+shoot "New DHL Service is Available!" docs/confirmation.png
+xdotool key Escape   # declined: nothing is written
+echo "Wrote docs/window.png and docs/confirmation.png"
