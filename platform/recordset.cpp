@@ -184,11 +184,13 @@ const jet::ColumnDef& Recordset::column(std::size_t position) const {
 Variant Recordset::fieldValue(std::size_t position) const {
     requireOpen();
     const Cursor& c = *cursor_;
-    for (auto it = c.changes.rbegin(); it != c.changes.rend(); ++it)
-        if (it->first == position) return Variant(it->second);
+    const jet::ColumnDef& column = c.table->def().columns[position];
+    const std::uint8_t scale = column.type == jet::ColumnType::Numeric ? column.scale : 0;
+    for (const auto& [changed, value] : c.changes)
+        if (changed == position) return Variant(value, scale);
     if (c.edit == Cursor::Edit::Adding) return Variant();
     if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
-    return Variant(c.values[position]);
+    return Variant(c.values[position], scale);
 }
 
 void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {

@@ -52,7 +52,7 @@ std::string formatGuid(const jet::Guid& g) {
 }
 
 // The 128-bit magnitude in decimal: repeated division by 10 over 32-bit limbs.
-std::string formatDecimal(const jet::Decimal& d) {
+std::string formatDecimal(const jet::Decimal& d, std::uint8_t scale) {
     std::uint32_t limbs[4] = {static_cast<std::uint32_t>(d.high >> 32), static_cast<std::uint32_t>(d.high),
                               static_cast<std::uint32_t>(d.low >> 32), static_cast<std::uint32_t>(d.low)};
     std::string digits;
@@ -67,6 +67,10 @@ std::string formatDecimal(const jet::Decimal& d) {
             zero = zero && limb == 0;
         }
         digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+    }
+    if (scale > 0) {
+        if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+        digits.insert(digits.size() - scale, ".");
     }
     return d.negative ? "-" + digits : digits;
 }
@@ -83,6 +87,7 @@ Variant::Variant(const std::string& utf8) : value_(jet::toUtf16(utf8)) {}
 
 std::string Variant::ToString() const {
     struct Visitor {
+        std::uint8_t scale;
         std::string operator()(const jet::Null&) const { return {}; }
         std::string operator()(bool b) const { return b ? "True" : "False"; }
         std::string operator()(std::uint8_t n) const { return std::to_string(n); }
@@ -93,11 +98,11 @@ std::string Variant::ToString() const {
         std::string operator()(double d) const { return formatDouble(d); }
         std::string operator()(const jet::DateTime& d) const { return formatDate(d.days); }
         std::string operator()(const jet::Guid& g) const { return formatGuid(g); }
-        std::string operator()(const jet::Decimal& d) const { return formatDecimal(d); }
+        std::string operator()(const jet::Decimal& d) const { return formatDecimal(d, scale); }
         std::string operator()(const std::u16string& s) const { return jet::toUtf8(s); }
         std::string operator()(const jet::Bytes& b) const { return std::string(b.begin(), b.end()); }
     };
-    return std::visit(Visitor{}, value_);
+    return std::visit(Visitor{scale_}, value_);
 }
 
 Variant Now() {

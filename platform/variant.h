@@ -14,6 +14,8 @@ class Variant {
 public:
     Variant() = default;  // null
     Variant(const jet::Value& value) : value_(value) {}
+    // A Decimal as its column stores it: the digits, and where the point goes.
+    Variant(const jet::Value& value, std::uint8_t decimalScale) : value_(value), scale_(decimalScale) {}
     Variant(jet::Value&& value) : value_(std::move(value)) {}
     // Text from UTF-8; invalid UTF-8 is replaced by U+FFFD.
     Variant(const std::string& utf8);
@@ -44,10 +46,14 @@ public:
     // The engine's value, exactly.
     const jet::Value& value() const { return value_; }
 
-    bool operator==(const Variant& other) const { return value_ == other.value_; }
+    // Digits after the decimal point of a Decimal value.
+    std::uint8_t DecimalScale() const { return scale_; }
+
+    bool operator==(const Variant& other) const { return value_ == other.value_ && scale_ == other.scale_; }
 
 private:
     jet::Value value_;
+    std::uint8_t scale_ = 0;
 };
 
 // The current local date and time as a date value.
