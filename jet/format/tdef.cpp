@@ -37,6 +37,7 @@ public:
         return p;
     }
     std::uint16_t u16(const char* what) { return le16(take(2, what)); }
+    std::size_t left() const { return length_ - pos_; }
 
     std::string name(const char* what) {
         std::uint16_t len = u16(what);
@@ -256,6 +257,10 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         const std::uint8_t* m = in.take(8, "the long-value map list");
         def.longValueMaps.push_back(LongValueMaps{number, rowPointer(m), rowPointer(m + 4)});
     }
+
+    // The stored length ends exactly after the list's terminator.
+    if (in.left() != 0)
+        where.damaged("the table definition claims " + std::to_string(in.left()) + " bytes beyond its end");
 
     std::sort(columns.begin(), columns.end(),
               [](const ColumnDef& a, const ColumnDef& c) { return a.number < c.number; });

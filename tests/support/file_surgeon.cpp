@@ -1,0 +1,162 @@
+#include "tests/support/file_surgeon.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "jet/format/data_page.h"
+#include "jet/format/row_cursor.h"
+#include "jet/format/row_view.h"
+#include "jet/format/text.h"
+#include "jet/pager/pager.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+FileSurgeon::FileSurgeon(const fs::path& original) : original_(original) {
+    std::ifstream in(original, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    db_ = jet::Database::open(original);
+}
+
+std::uint8_t& FileSurgeon::at(std::uint32_t page, std::size_t offset) {
+    std::size_t i = static_cast<std::size_t>(page) * 4096 + offset;
+    if (offset >= 4096 || i >= bytes_.size())
+        throw std::out_of_range("no such byte in " + original_.string());
+    return bytes_[i];
+}
+
+std::uint16_t FileSurgeon::get16(std::uint32_t page, std::size_t offset) const {
+    std::size_t i = static_cast<std::size_t>(page) * 4096 + offset;
+    return static_cast<std::uint16_t>(bytes_.at(i) | (bytes_.at(i + 1) << 8));
+}
+
+std::uint32_t FileSurgeon::get32(std::uint32_t page, std::size_t offset) const {
+    return get16(page, offset) | (static_cast<std::uint32_t>(get16(page, offset + 2)) << 16);
+}
+
+void FileSurgeon::put16(std::uint32_t page, std::size_t offset, std::uint16_t v) {
+    at(page, offset) = static_cast<std::uint8_t>(v & 0xFF);
+    at(page, offset + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+void FileSurgeon::put32(std::uint32_t page, std::size_t offset, std::uint32_t v) {
+    put16(page, offset, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(page, offset + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+jet::Table& FileSurgeon::table(const std::string& name) {
+    tables_.push_back(db_->table(name));
+    return *tables_.back();
+}
+
+std::pair<std::uint32_t, std::size_t> FileSurgeon::tdefByte(const jet::TableDef& def, std::size_t offset) const {
+    if (offset < 4096)
+        return {def.tdefPages.at(0), offset};
+    std::size_t k = (offset - 4096) / 4088;
+    return {def.tdefPages.at(k + 1), 8 + (offset - 4096) % 4088};
+}
+
+void FileSurgeon::tdefPut8(const jet::TableDef& def, std::size_t offset, std::uint8_t v) {
+    auto [page, off] = tdefByte(def, offset);
+    at(page, off) = v;
+}
+
+void FileSurgeon::tdefPut16(const jet::TableDef& def, std::size_t offset, std::uint16_t v) {
+    tdefPut8(def, offset, static_cast<std::uint8_t>(v & 0xFF));
+    tdefPut8(def, offset + 1, static_cast<std::uint8_t>(v >> 8));
+}
+
+void FileSurgeon::tdefPut32(const jet::TableDef& def, std::size_t offset, std::uint32_t v) {
+    tdefPut16(def, offset, static_cast<std::uint16_t>(v & 0xFFFF));
+    tdefPut16(def, offset + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+TdefLayout FileSurgeon::layout(const jet::TableDef& def) const {
+    auto byte = [&](std::size_t off) {
+        auto [page, o] = tdefByte(def, off);
+        return bytes_.at(static_cast<std::size_t>(page) * 4096 + o);
+    };
+    auto u16 = [&](std::size_t off) { return static_cast<std::uint16_t>(byte(off) | (byte(off + 1) << 8)); };
+    TdefLayout l;
+    std::size_t columns = def.columns.size();
+    std::size_t real = def.realIndexes.size();
+    std::size_t logical = def.logicalIndexes.size();
+    l.columnsAt = 63 + 12 * real;
+    for (std::size_t i = 0; i < columns; ++i)
+        l.blockNumbers.push_back(u16(l.columnsAt + 25 * i + 5));
+    l.namesAt = l.columnsAt + 25 * columns;
+    std::size_t at = l.namesAt;
+    for (std::size_t i = 0; i < columns; ++i)
+        at += 2 + u16(at);
+    l.realAt = at;
+    l.logicalAt = l.realAt + 52 * real;
+    at = l.logicalAt + 28 * logical;
+    for (std::size_t i = 0; i < logical; ++i)
+        at += 2 + u16(at);
+    l.longMapsAt = at;
+    return l;
+}
+
+Slot FileSurgeon::slot(std::uint32_t page, std::uint16_t row) const {
+    Slot s;
+    s.page = page;
+    s.row = row;
+    std::uint16_t entry = get16(page, 14 + 2u * row);
+    s.flags = static_cast<std::uint16_t>(entry & 0xC000);
+    s.start = entry & 0x1FFF;
+    s.end = row == 0 ? 4096 : (get16(page, 14 + 2u * (row - 1)) & 0x1FFF);
+    return s;
+}
+
+std::vector<jet::RowId> FileSurgeon::rows(const std::string& name) {
+    jet::Table& t = table(name);
+    std::vector<jet::RowId> out;
+    auto scanner = t.scan();
+    jet::RowId id;
+    while (scanner.next(id))
+        out.push_back(id);
+    return out;
+}
+
+jet::RowId FileSurgeon::rowWhere(const std::string& name, const std::string& column, const std::u16string& value) {
+    jet::Table& t = table(name);
+    const jet::ColumnDef* c = t.def().findColumn(column);
+    if (!c)
+        throw std::invalid_argument("no column " + column);
+    std::size_t pos = static_cast<std::size_t>(c - t.def().columns.data());
+    for (jet::RowId id : rows(name))
+        if (t.read(id, {pos})[pos] == jet::Value(value))
+            return id;
+    throw std::invalid_argument("no such row in " + name);
+}
+
+std::optional<FieldSpot> FileSurgeon::field(const std::string& name, jet::RowId id, const std::string& column) {
+    jet::Table& t = table(name);
+    const jet::ColumnDef* c = t.def().findColumn(column);
+    if (!c)
+        throw std::invalid_argument("no column " + column);
+    jet::RowAt at = jet::resolveRow(db_->pager(), t.def(), id, t.where());
+    jet::RowView view(at.bytes(), t.def(), id, t.where());
+    std::span<const std::uint8_t> bytes;
+    if (!view.field(*c, bytes))
+        return std::nullopt;
+    FieldSpot spot;
+    spot.page = at.page.pageNo();
+    spot.offset = static_cast<std::size_t>(bytes.data() - at.page.page()->data());
+    spot.length = bytes.size();
+    spot.slot = slot(spot.page, static_cast<std::uint16_t>(0));
+    for (std::uint16_t r = 0; r < at.page.rowCount(); ++r) {
+        Slot s = slot(spot.page, r);
+        if (s.start == at.slot.start && s.end == at.slot.end)
+            spot.slot = s;
+    }
+    return spot;
+}
+
+void FileSurgeon::save(const fs::path& to) const {
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+}
+
+}  // namespace testsupport
