@@ -7,17 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(xvfb xauth xdotool imagemagick openbox fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for tool in Xvfb xauth xdotool import openbox; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "screenshot: $tool is missing; installing the tools for pictures"
+    [ "$(id -u)" -eq 0 ] && sudo="" || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
+      xvfb xauth xdotool imagemagick openbox fonts-dejavu-core
+    break
+  fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
 
 # BUILD_DIR: another build tree to take the programs from (default build/).
 build=${BUILD_DIR:-build}
