@@ -3,8 +3,7 @@
 #include <string>
 
 #include "platform/connection_text.h"
-#include "platform/error_state.h"
-#include "platform/errors.h"
+#include "tests/platform/expect_failure.h"
 
 using platform::ErrorCode;
 using platform::parseConnectionText;
@@ -59,9 +58,6 @@ TEST(ConnectionText, BadTextsAreErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        platform::Err().Clear();
-        EXPECT_THROW(parseConnectionText(c.text), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(c.code));
-        EXPECT_EQ(platform::Err().Description(), c.description);
+        platformtest::expectFailure([&] { parseConnectionText(c.text); }, c.code, c.description);
     }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/error_state.h"
-#include "platform/errors.h"
+#include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
 
 using namespace platformtest;
@@ -38,7 +37,10 @@ TEST(RecordsetRead, TheQueriesOfTheInstallation) {
     EXPECT_TRUE(templ->EndOfFile());
 
     EXPECT_EQ(column(*query(db, kPanelTemplateQuery), "PanelID"), "2,3,4,5,6,7,8,9,10");
-    EXPECT_TRUE(query(db, "Select * From [Panel] Where [SV1] = 'DHL-INT-DOC' Or [SV7] = 'DHL-INT-DOC'")->EndOfFile());
+    EXPECT_TRUE(query(db, "Select * From [Panel] Where [SV1] = 'DHL-INT-DOC' Or [SV2] = 'DHL-INT-DOC' Or [SV3] = "
+                          "'DHL-INT-DOC' Or [SV4] = 'DHL-INT-DOC' Or [SV5] = 'DHL-INT-DOC' Or [SV6] = 'DHL-INT-DOC' "
+                          "Or [SV7] = 'DHL-INT-DOC'")
+                    ->EndOfFile());
 }
 
 TEST(RecordsetRead, FieldTypeCodes) {
@@ -134,34 +136,27 @@ TEST(RecordsetRead, ErrorsNameWhatIsMissing) {
     auto db = connect(parcelon());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
-        platform::Err().Clear();
         auto rs = std::make_shared<platform::Recordset>();
-        EXPECT_THROW(rs->Open(c.sql, db, 0, 1, 1), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(c.code));
-        EXPECT_EQ(platform::Err().Description(), c.description);
+        expectFailure([&] { rs->Open(c.sql, db, 0, 1, 1); }, c.code, c.description);
         EXPECT_EQ(rs->State(), platform::adStateClosed);
     }
 
-    platform::Err().Clear();
     auto none = std::make_shared<platform::Connection>();
-    EXPECT_THROW(none->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + missing), platform::Failure);
-    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::FileNotFound));
-    EXPECT_EQ(platform::Err().Description(), "Could not find file '" + missing + "'.");
+    expectFailure([&] { none->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + missing); },
+                  ErrorCode::FileNotFound, "Could not find file '" + missing + "'.");
     EXPECT_EQ(none->State(), platform::adStateClosed);
 
     auto empty = query(db, "Select * From Master Where Service = 'none'");
     EXPECT_TRUE(empty->EndOfFile());
-    EXPECT_THROW(empty->Fields().Item("Carrier").Value(), platform::Failure);
-    EXPECT_EQ(platform::Err().Description(),
-              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
-              "current record.");
-    EXPECT_THROW(empty->MoveNext(), platform::Failure);
-    EXPECT_EQ(platform::Err().Number(), 3021);
-    EXPECT_THROW(empty->Fields().Item("Carriers"), platform::Failure);
-    EXPECT_EQ(platform::Err().Description(),
-              "Item 'Carriers' cannot be found in the collection corresponding to the requested name or ordinal.");
-    EXPECT_THROW(empty->Fields().Item(std::int16_t{66}), platform::Failure);
-    EXPECT_EQ(platform::Err().Number(), 3265);
+    const std::string noCurrentRecord =
+        "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+        "record.";
+    expectFailure([&] { empty->Fields().Item("Carrier").Value(); }, ErrorCode::NoCurrentRecord, noCurrentRecord);
+    expectFailure([&] { empty->MoveNext(); }, ErrorCode::NoCurrentRecord, noCurrentRecord);
+    expectFailure([&] { empty->Fields().Item("Carriers"); }, ErrorCode::ItemNotFound,
+                  "Item 'Carriers' cannot be found in the collection corresponding to the requested name or ordinal.");
+    expectFailure([&] { empty->Fields().Item(std::int16_t{66}); }, ErrorCode::ItemNotFound,
+                  "Item '66' cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
 TEST(RecordsetRead, APathWithBlanksSemicolonsAndEqualsOpensThatVeryFile) {

@@ -4,9 +4,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/error_state.h"
-#include "platform/errors.h"
 #include "platform/file_session.h"
+#include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
 
 using namespace platformtest;
@@ -26,18 +25,16 @@ std::string bytesOf(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The mdb-export line of the panel with this id.
-std::string panelLine(const std::filesystem::path& file, int id) {
-    const std::string all = exportTable(file, "Panel");
-    const std::string start = "\n" + std::to_string(id) + ",";
-    const auto at = all.find(start);
+// The first line of an export after its header that starts with `start`.
+std::string lineStarting(const std::string& exported, const std::string& start) {
+    const auto at = exported.find("\n" + start);
     if (at == std::string::npos) return {};
-    return all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+    return exported.substr(at + 1, exported.find('\n', at + 1) - at - 1);
 }
 
-void expectError(ErrorCode code, const std::string& description) {
-    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(code));
-    EXPECT_EQ(platform::Err().Description(), description);
+// The mdb-export line of the panel with this id.
+std::string panelLine(const std::filesystem::path& file, int id) {
+    return lineStarting(exportTable(file, "Panel"), std::to_string(id) + ",");
 }
 
 }  // namespace
@@ -71,12 +68,8 @@ TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
 
     // mdb-export sees the row; every column but the two equals the template's.
     const std::string master = exportTable(file, "Master");
-    auto line = [&](const std::string& code) {
-        const auto at = master.find("\n\"" + code + "\",");
-        return at == std::string::npos ? std::string() : master.substr(at + 1, master.find('\n', at + 1) - at - 1);
-    };
-    std::string copied = line("DHL-INT-DOC");
-    std::string original = line("DHL-INT");
+    std::string copied = lineStarting(master, "\"DHL-INT-DOC\",");
+    std::string original = lineStarting(master, "\"DHL-INT\",");
     ASSERT_FALSE(copied.empty());
     copied.replace(0, std::string("\"DHL-INT-DOC\",\"DHL International Documents\"").size(), "");
     original.replace(0, std::string("\"DHL-INT\",\"DHL International Parcels\"").size(), "");
@@ -154,43 +147,46 @@ TEST(RecordsetWrite, RefusalsLeaveTheFileAsItWas) {
     const std::string before = bytesOf(file);
     {
         auto db = connect(file);
-        auto readOnly = query(db, "Select * From Master Where Service = 'DHL-INT'");
-        EXPECT_THROW(readOnly->AddNew(), platform::Failure);
-        expectError(ErrorCode::NotUpdatable,
-                    "Current Recordset does not support updating. This may be a limitation of the provider, or of "
-                    "the selected locktype.");
-        EXPECT_THROW(readOnly->Fields().Item("Carrier").SetValue(platform::Variant("X")), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), 3251);
+        const std::string sql = "Select * From Master Where Service = 'DHL-INT'";
+        const std::string notUpdatable = "Current Recordset does not support updating. This may be a limitation of "
+                                         "the provider, or of the selected locktype.";
+        auto readOnly = query(db, sql);
+        expectFailure([&] { readOnly->AddNew(); }, ErrorCode::NotUpdatable, notUpdatable);
+        expectFailure([&] { readOnly->Fields().Item("Carrier").SetValue(platform::Variant("X")); },
+                      ErrorCode::NotUpdatable, notUpdatable);
 
-        auto rs = query(db, "Select * From Master Where Service = 'DHL-INT'", platform::adLockOptimistic);
-        EXPECT_THROW(rs->Fields().Item("Service").SetValue(platform::Variant(std::string(21, 'X'))), platform::Failure);
-        expectError(ErrorCode::ValueTooLong,
-                    "The field 'Master.Service' is too small to accept the amount of data you attempted to add. Try "
-                    "inserting or pasting less data.");
-        EXPECT_THROW(rs->Fields().Item("LabelCopies").SetValue(platform::Variant("two")), platform::Failure);
-        expectError(ErrorCode::ConversionError, "Data type conversion error: field 'Master.LabelCopies' cannot hold a text.");
+        auto rs = query(db, sql, platform::adLockOptimistic);
+        expectFailure([&] { rs->Fields().Item("Service").SetValue(platform::Variant(std::string(21, 'X'))); },
+                      ErrorCode::ValueTooLong,
+                      "The field 'Master.Service' is too small to accept the amount of data you attempted to add. Try "
+                      "inserting or pasting less data.");
+        expectFailure([&] { rs->Fields().Item("LabelCopies").SetValue(platform::Variant("two")); },
+                      ErrorCode::ConversionError, "Data type conversion error: field 'Master.LabelCopies' cannot hold a text.");
 
         rs->AddNew();
         rs->Fields().Item("Service").SetValue(platform::Variant("dhl-int"));  // the key compares without case
-        EXPECT_THROW(rs->Update(), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DuplicateKey));
-        EXPECT_NE(platform::Err().Description().find("'Master'"), std::string::npos);
+        expectFailure([&] { rs->Update(); }, ErrorCode::DuplicateKey,
+                      "The changes you requested to the table 'Master' were not successful because they would create "
+                      "duplicate values in the index, primary key, or relationship ('PrimaryKey'). Change the data in "
+                      "the field or fields that contain duplicate data, remove the index, or redefine the index to "
+                      "permit duplicate entries and try again.");
         rs->Close();  // drops the refused row
 
-        auto missingKey = query(db, "Select * From Master Where Service = 'DHL-INT'", platform::adLockOptimistic);
+        auto missingKey = query(db, sql, platform::adLockOptimistic);
         missingKey->AddNew();
         missingKey->Fields().Item("Carrier").SetValue(platform::Variant("DHL"));
-        EXPECT_THROW(missingKey->Update(), platform::Failure);
-        expectError(ErrorCode::RequiredValue,
-                    "The field 'Master.Service' cannot contain a Null value because the Required property for this "
-                    "field is set to True. Enter a value in this field.");
+        expectFailure([&] { missingKey->Update(); }, ErrorCode::RequiredValue,
+                      "The field 'Master.Service' cannot contain a Null value because the Required property for this "
+                      "field is set to True. Enter a value in this field.");
 
         // A detached updatable recordset reads on but writes no more.
         auto detached = query(db, "Select * From Panel Where SV1 = 'DHL-INT'", platform::adLockOptimistic);
         detached->SetActiveConnection(nullptr);
         EXPECT_EQ(text(*detached, "PanelID"), "7");
-        EXPECT_THROW(detached->Fields().Item("BD7").SetValue(platform::Variant("x")), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::ConnectionUnusable));
+        expectFailure([&] { detached->Fields().Item("BD7").SetValue(platform::Variant("x")); },
+                      ErrorCode::ConnectionUnusable,
+                      "The connection cannot be used to perform this operation. It is either closed or invalid in "
+                      "this context.");
     }
     EXPECT_EQ(bytesOf(file), before);
 }
@@ -221,7 +217,7 @@ TEST(FileSession, HoldsTheLockForItsLifetime) {
     }
     EXPECT_EQ(otherProcessReads(false), 0);
 
-    platform::Err().Clear();
-    EXPECT_THROW(platform::FileSession((dir.path() / "none.mdb").string()), platform::Failure);
-    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::FileNotFound));
+    const auto none = (dir.path() / "none.mdb").string();
+    expectFailure([&] { platform::FileSession session(none); }, ErrorCode::FileNotFound,
+                  "Could not find file '" + none + "'.");
 }

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "platform/error_state.h"
-#include "platform/errors.h"
 #include "platform/sql/parser.h"
+#include "tests/platform/expect_failure.h"
 
 using platform::sql::Condition;
 using platform::sql::parse;
@@ -115,11 +114,8 @@ TEST(SqlParser, AnythingOutsideTheSubsetIsASyntaxErrorThatShowsWhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
-        platform::Err().Clear();
-        EXPECT_THROW(parse(c.sql), platform::Failure);
-        EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(platform::ErrorCode::SyntaxError));
-        EXPECT_EQ(platform::Err().Description(), std::string("Syntax error in query expression '") + c.sql +
-                                                     "' at character " + std::to_string(c.position) + ": " +
-                                                     c.reason + ".");
+        platformtest::expectFailure([&] { parse(c.sql); }, platform::ErrorCode::SyntaxError,
+                                    std::string("Syntax error in query expression '") + c.sql + "' at character " +
+                                        std::to_string(c.position) + ": " + c.reason + ".");
     }
 }
