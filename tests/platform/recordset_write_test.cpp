@@ -7,6 +7,7 @@
 #include "platform/file_session.h"
 #include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/jet_builder.h"
 
 using namespace platformtest;
 using platform::ErrorCode;
@@ -64,6 +65,7 @@ TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
     target->Update();
     EXPECT_EQ(text(*target, "Service"), "DHL-INT-DOC");  // and is current after the save
     target->Close();
+    target->SetActiveConnection(nullptr);  // lets the connection, and the file, go
     source->Close();
 
     // mdb-export sees the row; every column but the two equals the template's.
@@ -77,6 +79,7 @@ TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
 
     // And the platform finds it through the primary key.
     EXPECT_FALSE(query(connect(file), "Select [Service] From [Master] Where [Service] = 'dhl-int-doc'")->EndOfFile());
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 // The Panel step's way: change fields of the current row, Update, MoveNext.
@@ -94,10 +97,12 @@ TEST(RecordsetWrite, ChangedFieldsOfEachRowReachTheFile) {
         rs->Update();
     }
     EXPECT_EQ(visited, "2 3 4 ");
+    rs.reset();
     EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
                                   "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
     EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
     EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 // A new row leaves the auto-number null; the engine numbers it, and the row
@@ -132,12 +137,15 @@ TEST(RecordsetWrite, RowsThatMoveAreNeitherLostNorVisitedTwice) {
     }
     EXPECT_EQ(seen.size(), 40u);
     EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 40u);
+    rs.reset();
 
     auto again = query(connect(file), "Select Service, TrackingURL From Master");
     std::size_t rows = 0;
     for (; !again->EndOfFile(); again->MoveNext(), ++rows)
         EXPECT_EQ(*again->Fields().Item("TrackingURL").Value().TextUnits(), wide);
     EXPECT_EQ(rows, 40u);
+    again.reset();
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 TEST(RecordsetWrite, RefusalsLeaveTheFileAsItWas) {
