@@ -1,6 +1,5 @@
 #include "jet/index/checker.h"
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "jet/format/tdef.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/where.h"
+#include "jet/index/hex_bytes.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/key_parts.h"
 #include "jet/index/pager_fetch.h"
@@ -21,17 +21,6 @@
 
 namespace jet::index {
 namespace {
-
-std::string hex(const Bytes& b) {
-    std::string s;
-    char buf[4];
-    for (std::uint8_t x : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", x);
-        s += buf;
-    }
-    if (!s.empty()) s.pop_back();
-    return s;
-}
 
 std::string rowName(RowId id) { return "row " + std::to_string(id.page) + ":" + std::to_string(id.row); }
 
@@ -141,7 +130,7 @@ private:
             const std::optional<std::vector<KeyPart>> parts = splitKey(e.key, def_, index);
             if (!parts) {
                 problem(name + ": the key of the entry for " + rowName(e.row) + " does not split into " +
-                        std::to_string(index.columns.size()) + " column parts: " + hex(e.key));
+                        std::to_string(index.columns.size()) + " column parts: " + hexBytes(e.key));
             } else {
                 bool allNull = true, anyNull = false;
                 for (const KeyPart& part : *parts) {
@@ -166,7 +155,7 @@ private:
             else if (want.kind == Expected::Unknown)
                 ++unknown;
             else if (want.key != e.key)
-                problem(name + ": the entry for " + rowName(e.row) + " holds " + hex(e.key) + ", the row's key is " + hex(want.key));
+                problem(name + ": the entry for " + rowName(e.row) + " holds " + hexBytes(e.key) + ", the row's key is " + hexBytes(want.key));
         }
         for (const auto& [id, keys] : rows_) {
             if (keys.size() <= real || seen.count(id)) continue;

@@ -2,9 +2,9 @@
 // from its row gives Access's bytes, and a seek reads only the path.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 
+#include "jet/index/hex_bytes.h"
 #include "jet/index/btree.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"
@@ -16,17 +16,6 @@
 using namespace jet;
 
 namespace {
-
-std::string hex(const Bytes& b) {
-    std::string s;
-    char buf[4];
-    for (std::uint8_t x : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", x);
-        s += buf;
-    }
-    if (!s.empty()) s.pop_back();
-    return s;
-}
 
 std::string indexName(const TableDef& def, std::size_t real) {
     for (const LogicalIndexDef& l : def.logicalIndexes)
@@ -48,7 +37,7 @@ TEST(IndexFixtures, EveryEntryKeyReEncodedFromItsRowIsAccessBytes) {
                 index::BTreeReader tree(index::pagerFetch(db->pager()), def.realIndexes[real].rootPage);
                 tree.forEach([&](const index::IndexEntry& entry) {
                     const Bytes ours = index::encodeRowKey(def, def.realIndexes[real], table->read(entry.row));
-                    ASSERT_EQ(hex(ours), hex(entry.key))
+                    ASSERT_EQ(index::hexBytes(ours), index::hexBytes(entry.key))
                         << file.filename() << " table '" << name << "' index '" << indexName(def, real) << "' row "
                         << entry.row.page << ":" << int(entry.row.row) << " (ours, then Access's)";
                     ++compared;

@@ -2,9 +2,9 @@
 // (where a fixture holds them) and against the format's stated rules.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "jet/index/hex_bytes.h"
 #include "jet/error.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/text_key.h"
@@ -13,17 +13,6 @@ using namespace jet;
 using jet::index::appendColumnPart;
 
 namespace {
-
-std::string hex(const Bytes& b) {
-    std::string s;
-    char buf[4];
-    for (std::uint8_t x : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", x);
-        s += buf;
-    }
-    if (!s.empty()) s.pop_back();
-    return s;
-}
 
 ColumnDef column(ColumnType type, std::string name = "C") {
     ColumnDef c;
@@ -37,7 +26,7 @@ ColumnDef column(ColumnType type, std::string name = "C") {
 std::string part(const Value& v, ColumnType type, bool ascending = true) {
     Bytes key;
     appendColumnPart(key, v, column(type), ascending, "T");
-    return hex(key);
+    return index::hexBytes(key);
 }
 
 Guid guidOf(std::initializer_list<std::uint8_t> bytes) {
@@ -199,11 +188,11 @@ TEST(IndexKeyEncoding, OrderOfEncodedValuesFollowsTheValues) {
             } catch (const Error&) {
                 continue;  // not this pair's type
             }
-            EXPECT_LT(index::compareKeys(ka, kb), 0) << hex(ka) << " vs " << hex(kb);
+            EXPECT_LT(index::compareKeys(ka, kb), 0) << index::hexBytes(ka) << " vs " << index::hexBytes(kb);
             Bytes da, db;
             appendColumnPart(da, a, column(type), false, "T");
             appendColumnPart(db, b, column(type), false, "T");
-            EXPECT_GT(index::compareKeys(da, db), 0) << hex(da) << " vs " << hex(db);
+            EXPECT_GT(index::compareKeys(da, db), 0) << index::hexBytes(da) << " vs " << index::hexBytes(db);
         }
     }
 }
