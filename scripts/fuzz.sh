@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
-work=${FUZZ_WORK:-/tmp/add-dhl-docs-fuzz}
-build=${FUZZ_BUILD:-build-fuzz}
+work=$(realpath -m "${FUZZ_WORK:-/tmp/add-dhl-docs-fuzz}")
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
@@ -37,12 +37,20 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 flags=(-max_len=532480 -timeout=20 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1
        -artifact_prefix="$work/artifacts/")
-if [ "$workers" -gt 1 ]; then
-  # Fork mode keeps going after a finding, so that one run collects them all.
-  flags+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-fi
 status=0
-"$build/fuzz/fuzz_reader" "${flags[@]}" "$work/corpus" "$work/seeds" || status=$?
+if [ "$workers" -gt 1 ]; then
+  # Parallel jobs share the corpus; a job that finds something ends and the
+  # next one takes its place, so that one run collects every finding. Each
+  # job logs to logs/fuzz-N.log.
+  mkdir -p "$work/logs"
+  (cd "$work/logs" && timeout "$((seconds + 30))" "$build/fuzz/fuzz_reader" "${flags[@]}" \
+     -jobs="$((workers * 50))" -workers="$workers" "$work/corpus" "$work/seeds") || status=$?
+  [ "$status" -eq 124 ] && status=0
+  runs=$(for f in "$work"/logs/fuzz-*.log; do grep -o '^#[0-9]*' "$f" | tail -1; done | tr -d '#' | paste -sd+ | bc)
+  echo "fuzz: ${runs:-0} runs in all"
+else
+  "$build/fuzz/fuzz_reader" "${flags[@]}" "$work/corpus" "$work/seeds" || status=$?
+fi
 found=$(find "$work/artifacts" -type f | wc -l)
 echo "fuzz: $found finding(s) in $work/artifacts"
 [ "$status" -eq 0 ] && [ "$found" -eq 0 ]
