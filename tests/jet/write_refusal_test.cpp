@@ -1,0 +1,218 @@
+// Writes the engine refuses: each refusal names what is wrong and leaves
+// every byte of the file as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "jet/error.h"
+#include "jet/format/text.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+#include "tests/support/jet_builder.h"
+
+using namespace jet;
+namespace parcelon = jet::create::parcelon;
+
+namespace {
+
+struct Refusal {
+    const char* name;
+    ErrorKind kind;
+    const char* named;  // what the message must name
+    std::function<void(Database&)> attempt;
+};
+
+Row templateRow(Database& db) {
+    auto master = db.table("Master");
+    return master->read(master->seek(0, {std::u16string(u"DHL-INT")}).at(0));
+}
+
+Row withService(Row row, Value service) {
+    row[0] = std::move(service);
+    return row;
+}
+
+const std::vector<Refusal>& refusals() {
+    static const std::vector<Refusal> cases = {
+        {"DuplicateKey", ErrorKind::Constraint, "PrimaryKey",
+         [](Database& db) { db.table("Master")->insert(templateRow(db)); }},
+        {"DuplicateKeyInOtherCase", ErrorKind::Constraint, "PrimaryKey",
+         [](Database& db) { db.table("Master")->insert(withService(templateRow(db), std::u16string(u"dhl-int"))); }},
+        {"DuplicateKeyByUpdate", ErrorKind::Constraint, "PrimaryKey",
+         [](Database& db) {
+             auto master = db.table("Master");
+             master->update(master->seek(0, {std::u16string(u"DHL-EXP")}).at(0), {{0, std::u16string(u"Dhl-Int")}});
+         }},
+        {"ValueTooLong", ErrorKind::Constraint, "Service",
+         [](Database& db) {
+             db.table("Master")->insert(withService(templateRow(db), std::u16string(u"DHL-INT-DOC-TOO-LONG-1")));
+         }},
+        {"NullInPrimaryKey", ErrorKind::Constraint, "PrimaryKey",
+         [](Database& db) { db.table("Master")->insert(withService(templateRow(db), Null{})); }},
+        {"WrongType", ErrorKind::Usage, "Service",
+         [](Database& db) { db.table("Master")->insert(withService(templateRow(db), std::int32_t{7})); }},
+        {"CharacterWithoutSortCode", ErrorKind::Unsupported, "Service",
+         [](Database& db) {
+             db.table("Master")->insert(withService(templateRow(db), std::u16string(u"\u041F\u0440\u0438")));
+         }},
+        {"AutoNumberGiven", ErrorKind::Constraint, "PanelID",
+         [](Database& db) {
+             auto panel = db.table("Panel");
+             Row row = panel->read(panel->seek(0, {std::int32_t{2}}).at(0));
+             row[2] = std::int16_t{99};
+             panel->insert(row);  // PanelID still holds 2
+         }},
+        {"AutoNumberChanged", ErrorKind::Constraint, "PanelID",
+         [](Database& db) {
+             auto panel = db.table("Panel");
+             panel->update(panel->seek(0, {std::int32_t{2}}).at(0), {{0, std::int32_t{77}}});
+         }},
+        {"DuplicateKeyWithNewLongValues", ErrorKind::Constraint, "PrimaryKey",
+         // The memo and OLE values would need new pages; the key check still comes first.
+         [](Database& db) {
+             Row row = templateRow(db);
+             row[60] = std::u16string(20000, u'x');
+             db.table("Master")->insert(row);
+         }},
+    };
+    return cases;
+}
+
+class WriteRefusal : public ::testing::TestWithParam<std::size_t> {};
+
+void expectRefused(const std::filesystem::path& file, const Refusal& r) {
+    std::string before = testsupport::fileDigest(file);
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        try {
+            r.attempt(*db);
+            ADD_FAILURE() << r.name << " was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), r.kind) << e.what();
+            EXPECT_NE(std::string(e.what()).find(r.named), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(testsupport::fileDigest(file), before) << r.name;
+}
+
+TEST_P(WriteRefusal, LeavesACreatedFileUnchanged) {
+    testsupport::TempDir dir;
+    auto file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    expectRefused(file, refusals()[GetParam()]);
+    EXPECT_JET4_CHECK_OK(file);
+}
+
+TEST_P(WriteRefusal, LeavesTheParcelonFixtureUnchanged) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = dir.copy(testsupport::parcelonFixture("Parcelon.mdb"));
+    expectRefused(file, refusals()[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal, ::testing::Range<std::size_t>(0, refusals().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                             return std::string(refusals()[param.param].name);
+                         });
+
+// A row wider than a page can hold.
+TEST(WriteRefusalOther, RowTooLong) {
+    testsupport::TempDir dir;
+    create::TableSpec wide{"Wide", {}, {}};
+    for (int i = 0; i < 12; ++i)
+        wide.columns.push_back(testsupport::textColumn("T" + std::to_string(i), 255));
+    auto file = testsupport::DatabaseBuilder().table(wide).build(dir.path() / "wide.mdb");
+    std::string before = testsupport::fileDigest(file);
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        Row row(12, std::u16string(255, u'\u0416'));  // not compressible: 510 bytes each
+        try {
+            db->table("Wide")->insert(row);
+            ADD_FAILURE() << "a row of 6,000 bytes was written";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Constraint);
+            EXPECT_NE(std::string(e.what()).find("Wide"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(testsupport::fileDigest(file), before);
+}
+
+TEST(WriteRefusalOther, ReadOnlyConnection) {
+    testsupport::TempDir dir;
+    auto file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    std::string before = testsupport::fileDigest(file);
+    auto db = Database::open(file);
+    auto panel = db->table("Panel");
+    EXPECT_THROW(panel->update(panel->seek(0, {std::int32_t{3}}).at(0), {{5, std::u16string(u"X")}}), Error);
+    EXPECT_EQ(testsupport::fileDigest(file), before);
+}
+
+// Another program (a POSIX record lock, as Wine and Samba take) holds the file.
+TEST(WriteRefusalOther, FileLockedByAnotherProgram) {
+    testsupport::TempDir dir;
+    auto file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    std::string before = testsupport::fileDigest(file);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = ::open(file.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        bool locked = fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0;
+        char c = locked ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    try {
+        Database::open(file, {OpenMode::Write});
+        ADD_FAILURE() << "opened a file another program has locked";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::InUse);
+        EXPECT_NE(std::string(e.what()).find("in use by another program"), std::string::npos) << e.what();
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(testsupport::fileDigest(file), before);
+}
+
+// The page map of this file is in a form (a reference map whose slot is not a
+// page) that cannot be extended exactly: a write that needs a new page is
+// refused before anything is written.
+TEST(WriteRefusalOther, FileWhosePageMapCannotGrow) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = dir.copy(testsupport::accessFixture("testRefGlobalV2000.mdb"));
+    auto db = Database::open(file, {OpenMode::Write});
+    auto table = db->table("Table1");
+    bool refused = false;
+    for (int n = 0; n < 400 && !refused; ++n) {
+        std::string before = testsupport::fileDigest(file);
+        Row row(table->def().columns.size());
+        row[0] = toUtf16("row " + std::to_string(n));
+        row[1] = std::u16string(100, u'\u0416');  // 200 bytes: pages fill fast
+        row[8] = false;
+        try {
+            table->insert(row);
+        } catch (const Error& e) {
+            refused = true;
+            EXPECT_EQ(e.kind(), ErrorKind::Unsupported) << e.what();
+            EXPECT_EQ(testsupport::fileDigest(file), before);
+        }
+    }
+    EXPECT_TRUE(refused) << "the table never needed a new page";
+}
+
+}  // namespace
