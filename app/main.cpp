@@ -1,4 +1,5 @@
-// add-dhl-docs: the window. It takes nothing on its command line.
+// add-dhl-docs: the window. It takes nothing on its command line: not even
+// the toolkit sees the arguments, so none of them changes what it does.
 #include <QApplication>
 
 #include "ui/DefaultFont.h"
@@ -7,8 +8,10 @@
 #include "util/qt/QtWindowing.h"
 #include "util/windowing.h"
 
-int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+int main(int /*argc*/, char* argv[]) {
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
     ui::UseDefaultFont();
 
     frmMain window;
