@@ -215,7 +215,9 @@ TEST_F(WindowTest, ASuccessfulRunShowsTheBoxFirstThenTheTextThenTheNormalCursor)
     EXPECT_NE(statusWhileBoxOpen, kFinished);
     EXPECT_TRUE(arrowOverBox);
     EXPECT_EQ(statusLine(), kFinished);
+    EXPECT_EQ(window_->statusBar().panelText(1), QStringLiteral("Status:"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(install()->isEnabled());  // the handler leaves the button alone
     // The real file now holds the service (read by mdbtools).
     int exitCode = 0;
     const std::string master =
