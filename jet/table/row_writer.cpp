@@ -218,9 +218,10 @@ RowId RowWriter::insert(const Row& values) {
     Row row = withAutoNumbers(values, lastAuto);
     checkValues(row);
 
+    // Nothing reaches the file before commit, so the index code's checks
+    // (run while it plans) still come before the first byte is written.
     WriteBatch batch(pager_);
     PageAllocator allocator(batch);
-    index::checkRowConstraints(def_, row, std::nullopt, fetchFrom(batch));
 
     ColumnImages images = encodeColumns(batch, allocator, def_, row, {});
     Bytes bytes = assembleRow(def_, images);
@@ -267,7 +268,6 @@ void RowWriter::update(RowId id, const Changes& changes) {
 
     WriteBatch batch(pager_);
     PageAllocator allocator(batch);
-    index::checkRowConstraints(def_, row, id, fetchFrom(batch));
 
     // The slot that holds the row's bytes now: its own, or where it moved.
     RowId home = id;

@@ -266,8 +266,9 @@ TEST(WriteRoundTrip, TemplateCopyOwnsItsLongValues) {
     EXPECT_EQ(master->read(tmpl), original);
     Row back = master->read(copy);
     for (std::size_t c = 2; c < back.size(); ++c) {
-        if (c != 60)
+        if (c != 60) {
             EXPECT_EQ(back[c], original[c]) << master->def().columns[c].name;
+        }
     }
     EXPECT_EQ(back[60], Value{std::u16string(u"Terms of the documents service.")});
     EXPECT_EQ(master->seek(0, {std::u16string(u"DHL-INT-DOC")}), std::vector<RowId>{copy});

@@ -1,0 +1,159 @@
+// The page layer fails at the k-th write of one insert and of one growing
+// update, for every k. The write order (jet/pager/write_batch.h) admits one
+// kind of damage only: the written table's indexes may lack the new entry
+// or hold a half-made change (a crash between the row page and the index
+// pages, or between two index pages). Rows never suffer: afterwards the file
+// opens, every other row reads back unchanged, and the written row is
+// complete or absent.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "jet/catalog/catalog.h"
+#include "jet/error.h"
+#include "jet/index/checker.h"
+#include "jet/os/fault.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet_builder.h"
+
+using namespace jet;
+namespace parcelon = jet::create::parcelon;
+
+namespace {
+
+using Contents = std::map<std::string, std::map<RowId, Row>>;
+
+Contents readAll(const std::filesystem::path& file) {
+    Contents all;
+    auto db = Database::open(file);
+    for (const auto& name : db->tableNames(true)) {
+        auto t = db->table(name);
+        auto scan = t->scan();
+        RowId id;
+        while (scan.next(id))
+            all[name][id] = t->read(id);
+    }
+    return all;
+}
+
+// Problems other than index damage of the table written.
+std::vector<std::string> inadmissibleDamage(const std::filesystem::path& file, const std::string& table) {
+    auto db = Database::open(file);
+    auto result = index::checkDatabase(db->pager(), db->catalog(), db->where());
+    std::vector<std::string> out;
+    for (const auto& p : result.problems)
+        if (p.rfind("table '" + table + "': index '", 0) != 0)
+            out.push_back(p);
+    return out;
+}
+
+std::uint64_t countWrites(const std::filesystem::path& file, const std::function<void(Database&)>& write) {
+    os::FaultScope scope([](std::uint64_t, std::uint64_t) { return os::WriteFate::Write; });
+    auto db = Database::open(file, {OpenMode::Write});
+    write(*db);
+    return scope.writesSeen();
+}
+
+// For each k: a fresh copy, the k-th write fails, then the checks above.
+// `written` reads the new state of the row the operation wrote, if present.
+void sweep(const std::filesystem::path& original, const std::string& table,
+           const std::function<void(Database&)>& write,
+           const std::function<void(const Contents& before, const Contents& after)>& rowCompleteOrAbsent) {
+    testsupport::TempDir dir;
+    std::uint64_t writes = countWrites(dir.copy(original, "count.mdb"), write);
+    ASSERT_GE(writes, 3u);
+    Contents before = readAll(original);
+    for (std::uint64_t k = 1; k <= writes; ++k) {
+        SCOPED_TRACE("failing write " + std::to_string(k) + " of " + std::to_string(writes));
+        auto file = dir.copy(original, "k" + std::to_string(k) + ".mdb");
+        {
+            os::FaultScope scope(os::failFrom(k));
+            auto db = Database::open(file, {OpenMode::Write});
+            EXPECT_THROW(write(*db), Error);
+        }
+        EXPECT_EQ(inadmissibleDamage(file, table), std::vector<std::string>{});
+        Contents after = readAll(file);
+        rowCompleteOrAbsent(before, after);
+    }
+}
+
+Row templateCopy(Database& db) {
+    auto master = db.table("Master");
+    Row row = master->read(master->seek(0, {std::u16string(u"DHL-INT")}).at(0));
+    row[0] = std::u16string(u"DHL-INT-DOC");
+    row[1] = std::u16string(u"DHL International Documents");
+    return row;
+}
+
+TEST(FaultWrite, EveryWriteOfAnInsertWithLongValues) {
+    testsupport::TempDir dir;
+    auto original = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    Row expected;
+    {
+        auto db = Database::open(original);
+        expected = templateCopy(*db);
+    }
+    sweep(original, "Master", [](Database& db) { db.table("Master")->insert(templateCopy(db)); },
+          [&](const Contents& before, const Contents& after) {
+              for (const auto& [name, rows] : before) {
+                  if (name != "Master")
+                      EXPECT_EQ(after.at(name), rows) << name;
+              }
+              std::size_t copies = 0;
+              for (const auto& [id, row] : after.at("Master")) {
+                  if (before.at("Master").count(id)) {
+                      EXPECT_EQ(row, before.at("Master").at(id));
+                  } else {
+                      ++copies;
+                      EXPECT_EQ(row, expected);
+                  }
+              }
+              EXPECT_LE(copies, 1u);
+          });
+}
+
+// A panel on a full page gets its empty slot filled: the row must move.
+TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
+    testsupport::TempDir dir;
+    parcelon::Shape shape;
+    shape.indexedSlots = true;
+    auto original = testsupport::DatabaseBuilder()
+                        .table(parcelon::panelSpec(shape))
+                        .rows("Panel", testsupport::emptySlotPanels(shape, 400))
+                        .build(dir.path() / "panels.mdb");
+    RowId target{};
+    {
+        auto db = Database::open(original);
+        target = db->table("Panel")->seek(1, {std::u16string(u"Panel 200")}).at(0);
+    }
+    const std::size_t kSv3 = 5, kBd3 = 12;
+    sweep(original, "Panel",
+          [&](Database& db) {
+              db.table("Panel")->update(target, {{kSv3, std::u16string(u"DHL-INT-DOC")},
+                                                 {kBd3, std::u16string(u"DHL Docs Only")}});
+          },
+          [&](const Contents& before, const Contents& after) {
+              for (const auto& [name, rows] : before) {
+                  if (name != "Panel")
+                      EXPECT_EQ(after.at(name), rows) << name;
+              }
+              const auto& was = before.at("Panel");
+              const auto& now = after.at("Panel");
+              ASSERT_EQ(now.size(), was.size());
+              for (const auto& [id, row] : was) {
+                  ASSERT_TRUE(now.count(id));
+                  if (id != target) {
+                      EXPECT_EQ(now.at(id), row);
+                      continue;
+                  }
+                  Row updated = row;
+                  updated[kSv3] = std::u16string(u"DHL-INT-DOC");
+                  updated[kBd3] = std::u16string(u"DHL Docs Only");
+                  EXPECT_TRUE(now.at(id) == row || now.at(id) == updated);
+              }
+          });
+}
+
+}  // namespace
