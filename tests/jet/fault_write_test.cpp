@@ -98,8 +98,9 @@ TEST(FaultWrite, EveryWriteOfAnInsertWithLongValues) {
     sweep(original, "Master", [](Database& db) { db.table("Master")->insert(templateCopy(db)); },
           [&](const Contents& before, const Contents& after) {
               for (const auto& [name, rows] : before) {
-                  if (name != "Master")
+                  if (name != "Master") {
                       EXPECT_EQ(after.at(name), rows) << name;
+                  }
               }
               std::size_t copies = 0;
               for (const auto& [id, row] : after.at("Master")) {
@@ -136,8 +137,9 @@ TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
           },
           [&](const Contents& before, const Contents& after) {
               for (const auto& [name, rows] : before) {
-                  if (name != "Panel")
+                  if (name != "Panel") {
                       EXPECT_EQ(after.at(name), rows) << name;
+                  }
               }
               const auto& was = before.at("Panel");
               const auto& now = after.at("Panel");
