@@ -12,8 +12,10 @@ namespace platform::sql {
 
 namespace {
 
+// The name as the query wrote it ("T.*" for all of T's columns).
 std::string written(const ColumnRef& ref) {
-    return ref.qualifier.empty() ? ref.name : ref.qualifier + "." + ref.name;
+    if (ref.qualifier.empty()) return ref.name;
+    return ref.qualifier + "." + (ref.name.empty() ? "*" : ref.name);
 }
 
 void checkQualifier(const ColumnRef& ref, const jet::TableDef& table) {

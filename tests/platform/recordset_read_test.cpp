@@ -129,7 +129,7 @@ TEST(RecordsetRead, ErrorsNameWhatIsMissing) {
         {"Select * From [Panel] Where SV8 = 'x'", ErrorCode::UnknownName,
          "The Microsoft Jet database engine does not recognize 'SV8' as a valid field name or expression."},
         {"Select Panel.* From [Master]", ErrorCode::UnknownName,
-         "The Microsoft Jet database engine does not recognize 'Panel.' as a valid field name or expression."},
+         "The Microsoft Jet database engine does not recognize 'Panel.*' as a valid field name or expression."},
         {"Select * From [Panel] Where Position = '1'", ErrorCode::TypeMismatch,
          "Data type mismatch in criteria expression: field 'Panel.Position' is not text."},
     };
