@@ -10,18 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
 #include "platform/variant.h"
-
-namespace jet {
-class Database;
-class Table;
-}
 
 namespace platform {
 
@@ -84,6 +78,7 @@ public:
     std::int32_t State() const;
     // Past the last row (EOF; the C macro of that name rules it out here).
     bool EndOfFile() const;
+    // Stores a pending change first (as Update would), then moves on.
     void MoveNext();
     // Drops a pending new row or edit; the recordset can be opened again.
     void Close();
