@@ -199,6 +199,33 @@ TEST(RecordsetWrite, RefusalsLeaveTheFileAsItWas) {
     EXPECT_EQ(bytesOf(file), before);
 }
 
+// A pending row or change reaches the file only through Update (or a move,
+// which stores it first); closing or letting the recordset go drops it.
+TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string before = bytesOf(file);
+    const std::string sql = "Select * From Panel Where SV1 = 'DHL-INT' Or SV2 = 'DHL-INT'";
+    {
+        auto rs = query(connect(file), sql, platform::adLockOptimistic);
+        rs->AddNew();
+        rs->Fields().Item("PanelName").SetValue(platform::Variant("Never"));
+        rs->Close();
+        rs = query(connect(file), sql, platform::adLockOptimistic);
+        rs->Fields().Item("BD7").SetValue(platform::Variant("Never"));
+    }
+    EXPECT_EQ(bytesOf(file), before);
+
+    {
+        auto rs = query(connect(file), sql, platform::adLockOptimistic);
+        rs->Fields().Item("BD7").SetValue(platform::Variant("Moved on"));
+        EXPECT_EQ(text(*rs, "BD7"), "Moved on");
+        rs->MoveNext();
+    }
+    EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
+}
+
 // A session holds the file for writing: connections in this process share it,
 // another process finds the file in use.
 TEST(FileSession, HoldsTheLockForItsLifetime) {
