@@ -137,16 +137,21 @@ TEST(IndexTreeEditor, RandomInsertsAndDeletesKeepEveryRuleThroughThreeLevels) {
     EXPECT_EQ(store.pages.size(), 1u);
 }
 
+void insertRising(Store& store, std::set<Entry, EntryLess>& expected, std::uint32_t count, std::size_t width) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TreeEditor editor(store.fetch(), kRoot, kOwner, store.allocator());
+        const Bytes key = keyOf(i, width);
+        const RowId row{50 + i / 256, static_cast<std::uint8_t>(i % 256)};
+        editor.insert(key, row);
+        store.apply(editor);
+        expected.insert({key, row});
+    }
+}
+
 TEST(IndexTreeEditor, RisingKeysFillPagesAndGiveTheAccessShape) {
     Store store;
     std::set<Entry, EntryLess> expected;
-    for (std::uint32_t i = 0; i < 1000; ++i) {
-        TreeEditor editor(store.fetch(), kRoot, kOwner, store.allocator());
-        const Bytes key = keyOf(i, 5);
-        editor.insert(key, RowId{50, static_cast<std::uint8_t>(i % 256)});
-        store.apply(editor);
-        expected.insert({key, RowId{50, static_cast<std::uint8_t>(i % 256)}});
-    }
+    insertRising(store, expected, 1000, 5);
     expectTreeHolds(store, expected);
     // The root lists the left leaf and has the right one, with the higher
     // page number, as its tail; the left leaf was filled before the split.
@@ -156,6 +161,15 @@ TEST(IndexTreeEditor, RisingKeysFillPagesAndGiveTheAccessShape) {
     EXPECT_LT(root.entries.front().child, root.tail);
     const IndexPage first = decodeIndexPage(store.pages.at(root.entries.front().child), root.entries.front().child);
     EXPECT_LT(first.freeSpace, 16u);
+
+    // Long rising keys: three levels, every rule kept.
+    Store deep;
+    std::set<Entry, EntryLess> deepExpected;
+    insertRising(deep, deepExpected, 2500, 200);
+    expectTreeHolds(deep, deepExpected);
+    TreeFacts facts;
+    problemsOf(deep, &facts);
+    EXPECT_EQ(facts.depth, 3u);
 }
 
 TEST(IndexTreeEditor, EqualKeyLookupIgnoresTheRowBeingUpdated) {
