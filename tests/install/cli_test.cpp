@@ -146,8 +146,10 @@ TEST_P(CliOnFixture, GivesTheOutcomeOfTheInstallation) {
     const FixtureCase& c = GetParam();
     testsupport::TempDir dir;
     const fs::path copy = dir.copy(Fixture(c.file));
+    const std::string bytes = unitsupport::FileBytes(copy);
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.out, c.check);
+    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes) << "--check writes nothing";
     const CliRun r = Cli("--yes " + shellQuote(copy.string()));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.stdoutText);

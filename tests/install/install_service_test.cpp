@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/support/fixtures.h"
 #include "util/recording_windowing.h"
 
@@ -37,25 +40,33 @@ TEST(InstallService, AsksWithTheQuestionBoxAndStopsUnlessOk) {
     }
 }
 
-TEST(InstallService, UnopenableFileGivesTwoDefaultBoxesAndFalse) {
+// A name that names no file, and a file that is no database.
+TEST(InstallService, UnopenableFileGivesTwoDefaultBoxesNoWritesAndFalse) {
     testsupport::TempDir dir;
-    const std::string missing = (dir.path() / "absent.mdb").string();
-    util::RecordingWindowing toolkit({BoxAnswer::Ok});
-    util::ScopedToolkit installed(toolkit);
+    const std::filesystem::path missing = dir.path() / "absent.mdb";
+    const std::filesystem::path garbage = dir.path() / "notes.mdb";
+    const std::string text(8192, 'x');
+    std::ofstream(garbage, std::ios::binary) << text;
+    for (const auto& file : {missing, garbage}) {
+        util::RecordingWindowing toolkit({BoxAnswer::Ok});
+        util::ScopedToolkit installed(toolkit);
 
-    EXPECT_FALSE(InstallService(BuiltInService(), missing));
+        EXPECT_FALSE(InstallService(BuiltInService(), file.string()));
 
-    const auto boxes = toolkit.Boxes();
-    ASSERT_EQ(boxes.size(), 3u);
-    for (std::size_t i = 1; i < boxes.size(); ++i) {
-        EXPECT_EQ(static_cast<int>(boxes[i].style), 48);
-        EXPECT_EQ(boxes[i].title, "Process has failed !");
-        EXPECT_EQ(boxes[i].text.rfind("Process has failed !\r\rThe following error has occurred:\r", 0), 0u)
-            << boxes[i].text;
-        EXPECT_NE(boxes[i].text.find("absent.mdb"), std::string::npos) << "the description names the file";
+        const auto boxes = toolkit.Boxes();
+        ASSERT_EQ(boxes.size(), 3u) << file;
+        for (std::size_t i = 1; i < boxes.size(); ++i) {
+            EXPECT_EQ(static_cast<int>(boxes[i].style), 48);
+            EXPECT_EQ(boxes[i].title, "Process has failed !");
+            EXPECT_EQ(boxes[i].text.rfind("Process has failed !\r\rThe following error has occurred:\r", 0), 0u)
+                << boxes[i].text;
+            EXPECT_NE(boxes[i].text.find(file.filename().string()), std::string::npos) << "names the file";
+        }
+        EXPECT_TRUE(toolkit.StatusLines().empty());
     }
-    EXPECT_TRUE(toolkit.StatusLines().empty());
     EXPECT_FALSE(std::filesystem::exists(missing));
+    std::ifstream in(garbage, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 }  // namespace
