@@ -6,8 +6,10 @@
 
 #include "jet/index/hex_bytes.h"
 #include "jet/index/btree.h"
+#include "jet/index/index_page.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"
+#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
@@ -108,6 +110,43 @@ TEST(IndexFixtures, SeekOnTextKeyIgnoresCaseAndFindsOnlyEqualKeys) {
     }
     EXPECT_TRUE(master->seek(primaryKey, {Value{std::u16string(u"DHL-INT-DOC")}}).empty());
     EXPECT_TRUE(master->seek(primaryKey, {Value{std::u16string(u"DHLINT")}}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every index page Access wrote, decoded and encoded again, gives Access's
+// bytes up to the end of its entries (what follows is left-over garbage in
+// some Access pages, and zero in ours).
+TEST(IndexFixtures, IndexPagesEncodeBackToAccessBytes) {
+    REQUIRE_SHARED();
+    std::size_t pages = 0;
+    for (const auto& file : testsupport::jet4Fixtures()) {
+        if (file.parent_path().filename() != "access") continue;
+        auto db = Database::open(file);
+        for (const std::string& name : db->tableNames(true)) {
+            auto table = db->table(name);
+            for (const RealIndexDef& real : table->def().realIndexes) {
+                std::vector<std::uint32_t> todo{real.rootPage};
+                while (!todo.empty()) {
+                    const std::uint32_t n = todo.back();
+                    todo.pop_back();
+                    const PageRef original = db->pager().page(n);
+                    const index::IndexPage page = index::decodeIndexPage(*original, n);
+                    for (const index::IndexEntry& e : page.entries)
+                        if (!page.leaf) todo.push_back(e.child);
+                    if (page.tail != 0) todo.push_back(page.tail);
+                    const Bytes ours = index::encodeIndexPage(page, n == real.rootPage);
+                    const std::size_t end = index::kEntryStart + page.storedBytes;
+                    ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(end), original->begin()))
+                        << file.filename() << " table '" << name << "' page " << n;
+                    ++pages;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pages, 521u);  // every index page of the 34 files
 }
 
 }  // namespace
