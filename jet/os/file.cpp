@@ -54,7 +54,7 @@ public:
     FileKey key() const { return key_; }
 
     // Called with the registry mutex held.
-    void attach(bool write, const std::filesystem::path& path);
+    void attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs);
     void detach(bool write);
 
 private:
@@ -73,11 +73,11 @@ std::map<FileKey, std::weak_ptr<OpenFile>>& registry() {
     return files;
 }
 
-int openDescriptor(const std::filesystem::path& path, bool write) {
+int openDescriptor(const std::filesystem::path& realPath, const std::filesystem::path& shownAs, bool write) {
     int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags);
+    int fd = ::open(realPath.c_str(), flags);
     if (fd < 0)
-        failIo("Cannot open the database", path, errno);
+        failIo("Cannot open the database", shownAs, errno);
     return fd;
 }
 
@@ -91,12 +91,12 @@ OpenFile::~OpenFile() {
     ::close(fd_);  // releases the lock
 }
 
-void OpenFile::attach(bool write, const std::filesystem::path& path) {
+void OpenFile::attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& path) {
     if (write && writers_ == 0) {
         if (!writableFd_) {
             // Upgrade: the lock moves to a new read-write description. Drop the
             // shared lock first, or the two descriptions would conflict.
-            int fd = openDescriptor(path, true);
+            int fd = openDescriptor(realPath, path, true);
             setLock(fd_, F_UNLCK);
             if (!setLock(fd, F_WRLCK)) {
                 int err = errno;
@@ -132,9 +132,12 @@ void OpenFile::detach(bool write) {
         setLock(fd_, F_RDLCK);  // a downgrade never conflicts
 }
 
-std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& path, bool write) {
+std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPath, bool write,
+                                             const std::string& shownAs) {
+    // `path` names the file in messages; the system is asked about `realPath`.
+    const std::filesystem::path path = shownAs.empty() ? realPath : std::filesystem::path(shownAs);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(realPath.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw Error(ErrorKind::NotFound, "Could not find file " + quoted(path) + ".");
         failIo("Cannot open the database", path, errno);
@@ -144,7 +147,7 @@ std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& path, 
     if (!S_ISREG(st.st_mode))
         throw Error(ErrorKind::Unsupported, "The path " + quoted(path) + " is not a regular file.");
 
-    int fd = openDescriptor(path, write);
+    int fd = openDescriptor(realPath, path, write);
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
@@ -161,18 +164,18 @@ std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& path, 
         registry()[key] = file;
     }
     try {
-        file->attach(write, path);
+        file->attach(write, realPath, path);
     } catch (...) {
         // The open file's destructor takes the mutex.
         guard.unlock();
         file.reset();
         throw;
     }
-    return std::unique_ptr<FileHandle>(new FileHandle(std::move(file), path, write));
+    return std::unique_ptr<FileHandle>(new FileHandle(std::move(file), realPath, path.string(), write));
 }
 
-FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, bool write)
-    : file_(std::move(file)), path_(std::move(path)), write_(write) {}
+FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write)
+    : file_(std::move(file)), path_(std::move(path)), shownAs_(std::move(shownAs)), write_(write) {}
 
 FileHandle::~FileHandle() {
     {
@@ -185,46 +188,49 @@ FileHandle::~FileHandle() {
 std::uint64_t FileHandle::size() const {
     struct stat st {};
     if (::fstat(file_->fd(), &st) != 0)
-        failIo("Cannot read the size of the database", path_, errno);
+        failIo("Cannot read the size of the database", shownAs_, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-void FileHandle::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+namespace {
+
+// pread/pwrite until every byte moved; `op` returns what one call did.
+template <typename Op>
+void transferAll(std::size_t size, std::uint64_t offset, const std::filesystem::path& path, const char* what, Op op) {
     std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::pread(file_->fd(), out.data() + done, out.size() - done,
-                            static_cast<off_t>(offset + done));
+    while (done < size) {
+        ssize_t n = op(done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failIo("Cannot read the database", path_, errno);
+            failIo(what, path, errno);
         }
         if (n == 0)
-            throw Error(ErrorKind::Io, "Cannot read the database " + quoted(path_) + ": it ended at byte " +
+            throw Error(ErrorKind::Io, std::string(what) + " " + quoted(path) + ": it ended at byte " +
                                            std::to_string(offset + done) + ".");
         done += static_cast<std::size_t>(n);
     }
 }
 
+}  // namespace
+
+void FileHandle::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    transferAll(out.size(), offset, shownAs_, "Cannot read the database", [&](std::size_t done, off_t at) {
+        return ::pread(file_->fd(), out.data() + done, out.size() - done, at);
+    });
+}
+
 void FileHandle::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!write_)
-        throw Error(ErrorKind::Usage, "The database " + quoted(path_) + " is open for reading only.");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(file_->fd(), bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failIo("Cannot write the database", path_, errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+        throw Error(ErrorKind::Usage, "The database " + quoted(shownAs_) + " is open for reading only.");
+    transferAll(bytes.size(), offset, shownAs_, "Cannot write the database", [&](std::size_t done, off_t at) {
+        return ::pwrite(file_->fd(), bytes.data() + done, bytes.size() - done, at);
+    });
 }
 
 void FileHandle::flush() {
     if (write_ && ::fsync(file_->fd()) != 0)
-        failIo("Cannot flush the database", path_, errno);
+        failIo("Cannot flush the database", shownAs_, errno);
 }
 
 }  // namespace jet::os

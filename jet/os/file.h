@@ -21,13 +21,18 @@ class FileHandle {
 public:
     // Throws Error: NotFound (no such file), Unsupported (a directory or not
     // a regular file), Io (refused by the system), InUse (locked elsewhere).
-    static std::unique_ptr<FileHandle> open(const std::filesystem::path& path, bool write);
+    // Messages name the file as `shownAs` (the path as the user wrote it,
+    // e.g. before drive-letter resolution); by default `path`.
+    static std::unique_ptr<FileHandle> open(const std::filesystem::path& path, bool write,
+                                            const std::string& shownAs = {});
     ~FileHandle();
 
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    // The file as messages name it, and as the system found it.
+    const std::filesystem::path& path() const { return shownAs_; }
+    const std::filesystem::path& realPath() const { return path_; }
     bool writable() const { return write_; }
 
     std::uint64_t size() const;
@@ -38,9 +43,10 @@ public:
     void flush();
 
 private:
-    FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, bool write);
+    FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write);
     std::shared_ptr<OpenFile> file_;
     std::filesystem::path path_;
+    std::filesystem::path shownAs_;
     bool write_;
 };
 

@@ -32,7 +32,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     impl->writable = options.mode == OpenMode::Write;
     impl->where = Where{path.string(), {}};
     std::filesystem::path resolved = os::resolveDrivePath(path.string());
-    auto file = os::FileHandle::open(resolved, impl->writable);
+    auto file = os::FileHandle::open(resolved, impl->writable, path.string());
 
     std::uint64_t size = file->size();
     PageBytes page0{};

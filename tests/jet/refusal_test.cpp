@@ -10,6 +10,7 @@
 #include "jet/table/database.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using testsupport::run;
@@ -188,5 +189,29 @@ TEST_P(ToolUsage, ExitStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Args, ToolUsage, ::testing::ValuesIn(kToolCases),
                          [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A drive-letter path is resolved through the Wine prefix, and errors name
+// the path as the caller wrote it.
+TEST(DrivePath, OpensThroughThePrefixAndNamesThePathAsWritten) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "prefix" / "dosdevices");
+    fs::create_directories(dir.path() / "drive_c" / "Parcelon");
+    fs::create_directory_symlink(dir.path() / "drive_c", dir.path() / "prefix" / "dosdevices" / "c:");
+    fs::copy_file(testsupport::parcelonFixture("Parcelon.mdb"), dir.path() / "drive_c" / "Parcelon" / "Parcelon.mdb");
+    testsupport::ScopedEnv prefix("WINEPREFIX", (dir.path() / "prefix").string());
+    auto db = jet::Database::open("C:\\Parcelon\\Parcelon.mdb");
+    EXPECT_EQ(db->tableNames().size(), 4u);
+    try {
+        jet::Database::open("C:\\Parcelon\\Missing.mdb");
+        FAIL() << "opened";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not find file 'C:\\Parcelon\\Missing.mdb'.");
+    }
+}
 
 }  // namespace

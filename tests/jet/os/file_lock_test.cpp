@@ -17,6 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool lockRange(int fd, short type, off_t start, off_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
 // Another program: a child process that takes a classic POSIX record lock on
 // a byte range (as Wine and Samba do) and holds it until released.
 class OtherProgram {
@@ -29,13 +38,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(release[1]);
-            int fd = ::open(file.c_str(), O_RDWR);
-            struct flock fl {};
-            fl.l_type = type;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = 0x100;
-            fl.l_len = 1;
-            char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0) ? 'y' : 'n';
+            char ok = lockRange(::open(file.c_str(), O_RDWR), type, 0x100, 1) ? 'y' : 'n';
             (void)!::write(ready[1], &ok, 1);
             char c;
             (void)!::read(release[0], &c, 1);
@@ -66,13 +69,7 @@ private:
 bool otherCouldLock(const fs::path& file, short type) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        int fd = ::open(file.c_str(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 0;
-        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1);
+        ::_exit(lockRange(::open(file.c_str(), O_RDWR), type, 0, 0) ? 0 : 1);
     }
     int status = -1;
     ::waitpid(pid, &status, 0);
