@@ -79,7 +79,6 @@ IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNum
     if (b.size() != kPageSize) damaged(pageNumber, "short page");
     IndexPage page;
     page.number = pageNumber;
-    page.typeByte = b[0];
     if (b[0] != kLeafPage && b[0] != kIntermediatePage)
         damaged(pageNumber, "page type " + std::to_string(b[0]) + " is not an index page");
     page.leaf = b[0] == kLeafPage;
@@ -91,7 +90,6 @@ IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNum
     page.next = u32(b, 16);
     page.tail = u32(b, 20);
     page.prefixLength = u16(b, 24);
-    page.byte26 = b[26];
 
     const std::vector<std::size_t> ends = entryEnds(b, pageNumber);
     page.storedBytes = ends.empty() ? 0 : ends.back();

@@ -35,9 +35,7 @@ struct IndexPage {
     std::vector<IndexEntry> entries;
 
     // As stored, for the checker; the encoder computes its own.
-    std::uint8_t typeByte = kLeafPage;
     std::uint8_t byte1 = 0x01;
-    std::uint8_t byte26 = 0;
     std::uint16_t freeSpace = 0;
     std::uint32_t zero8 = 0;
     std::uint16_t prefixLength = 0;
