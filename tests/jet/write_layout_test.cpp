@@ -1,0 +1,166 @@
+// Layout rules that hold for everything written: at most 255 rows a page,
+// room kept for the fields of empty memo columns in wide rows, definitions
+// over several pages, and pages an operation does not concern left byte for
+// byte as they were.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "jet/format/data_page.h"
+#include "jet/format/row_cursor.h"
+#include "jet/format/row_view.h"
+#include "jet/format/text.h"
+#include "jet/pager/pager.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+#include "tests/support/jet_builder.h"
+
+using namespace jet;
+
+namespace {
+
+std::vector<PageBytes> pagesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<PageBytes> pages;
+    PageBytes p;
+    while (in.read(reinterpret_cast<char*>(p.data()), static_cast<std::streamsize>(p.size())))
+        pages.push_back(p);
+    return pages;
+}
+
+TEST(WriteLayout, AtMost255RowsOnAPage) {
+    testsupport::TempDir dir;
+    create::TableSpec tiny{"Tiny", {testsupport::column("Flag", ColumnType::Bool)}, {}};
+    auto file = testsupport::DatabaseBuilder().table(tiny).build(dir.path() / "tiny.mdb");
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto t = db->table("Tiny");
+        for (int i = 0; i < 600; ++i)
+            t->insert({i % 2 == 0});
+    }
+    auto db = Database::open(file);
+    auto t = db->table("Tiny");
+    std::map<std::uint32_t, std::size_t> perPage;
+    auto scan = t->scan();
+    RowId id;
+    while (scan.next(id))
+        ++perPage[id.page];
+    std::size_t total = 0;
+    for (const auto& [page, rows] : perPage) {
+        EXPECT_LE(rows, 255u) << "page " << page;
+        total += rows;
+    }
+    EXPECT_EQ(total, 600u);
+    EXPECT_EQ(perPage.size(), 3u);
+    EXPECT_JET4_CHECK_OK(file);
+}
+
+// A short memo goes inside its row only while the row keeps 12 bytes for
+// every memo or OLE column still empty, so that a later value always fits.
+TEST(WriteLayout, WideRowsKeepRoomForEmptyMemoFields) {
+    testsupport::TempDir dir;
+    create::TableSpec wide{"Wide", {}, {}};
+    for (int i = 0; i < 8; ++i)
+        wide.columns.push_back(testsupport::textColumn("T" + std::to_string(i), 255));
+    for (int i = 0; i < 6; ++i)
+        wide.columns.push_back(testsupport::column("M" + std::to_string(i), ColumnType::Memo));
+    auto file = testsupport::DatabaseBuilder().table(wide).build(dir.path() / "wide.mdb");
+    // A row of 3,618 bytes besides the first text column. With 190 characters
+    // there (380 bytes) 62 bytes remain: room for 42 bytes of memo, but not
+    // beside the 60 bytes the five empty memo fields need.
+    auto rowWith = [&](std::size_t textChars) {
+        Row row(wide.columns.size());
+        for (int i = 0; i < 8; ++i)
+            row[static_cast<std::size_t>(i)] = std::u16string(i == 0 ? textChars : 255, u'\u0416');
+        row[8] = std::u16string(40, u'm');
+        return row;
+    };
+    auto db = Database::open(file, {OpenMode::Write});
+    auto t = db->table("Wide");
+    auto inlineMemo = [&](RowId id) {
+        RowAt at = resolveRow(db->pager(), t->def(), id, t->where());
+        RowView view(at.bytes(), t->def(), id, t->where());
+        std::span<const std::uint8_t> field;
+        EXPECT_TRUE(view.field(t->def().columns[8], field));
+        return (le32(field.data()) & 0x80000000u) != 0;
+    };
+    RowId roomy = t->insert(rowWith(10));
+    RowId tight = t->insert(rowWith(190));
+    EXPECT_TRUE(inlineMemo(roomy));
+    EXPECT_FALSE(inlineMemo(tight));
+    // Every empty memo can still be filled.
+    std::vector<std::pair<std::size_t, Value>> fill;
+    for (std::size_t m = 9; m < 14; ++m)
+        fill.emplace_back(m, std::u16string(500, u'z'));
+    t->update(tight, fill);
+    EXPECT_EQ(t->read(tight)[13], Value{std::u16string(500, u'z')});
+}
+
+TEST(WriteLayout, DefinitionOverSeveralPages) {
+    testsupport::TempDir dir;
+    create::TableSpec wide{"Hundred", {}, {testsupport::primaryKey({"Column_000_with_a_long_name"})}};
+    for (int i = 0; i < 140; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Column_%03d_with_a_long_name", i);
+        wide.columns.push_back(testsupport::textColumn(name, 20));
+    }
+    Row row(140);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = toUtf16("v" + std::to_string(i));
+    auto file = testsupport::DatabaseBuilder().table(wide).rows("Hundred", {row}).build(dir.path() / "hundred.mdb");
+    auto db = Database::open(file);
+    auto t = db->table("Hundred");
+    EXPECT_GE(t->def().tdefPages.size(), 2u);
+    EXPECT_EQ(t->def().columns.size(), 140u);
+    EXPECT_EQ(t->read(t->seek(0, {std::u16string(u"v0")}).at(0)), row);
+    EXPECT_JET4_CHECK_OK(file);
+    std::string header = testsupport::run("mdb-export " + testsupport::shellQuote(file.string()) + " Hundred | head -1");
+    EXPECT_NE(header.find("Column_139_with_a_long_name"), std::string::npos);
+}
+
+// The pages a Master insert may change: the page map, Master's definition,
+// its map page, data and long-value pages, index pages, and new pages.
+TEST(WriteLayout, UntouchedPagesStayByteIdentical) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = dir.copy(testsupport::parcelonFixture("Parcelon.mdb"));
+    auto before = pagesOf(file);
+    std::set<std::uint32_t> mayChange = {1};
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto master = db->table("Master");
+        const TableDef& def = master->def();
+        mayChange.insert(def.tdefPages.begin(), def.tdefPages.end());
+        mayChange.insert(def.ownedPages.page);
+        for (const auto& m : def.longValueMaps)
+            mayChange.insert(m.ownedPages.page);
+        for (const auto& r : def.realIndexes)
+            mayChange.insert(r.usageMap.page);
+        for (std::uint32_t p = 2; p < before.size(); ++p) {
+            const PageBytes& page = before[p];
+            bool lval = page[0] == 0x01 && le32(page.data() + 4) == 0x4C41564C;
+            bool ours = (page[0] == 0x01 || page[0] == 0x03 || page[0] == 0x04) && le32(page.data() + 4) == def.tdefPage;
+            if (lval || ours)
+                mayChange.insert(p);
+        }
+        Row row = master->read(master->seek(0, {std::u16string(u"DHL-INT")}).at(0));
+        row[0] = std::u16string(u"DHL-INT-DOC");
+        master->insert(row);
+    }
+    auto after = pagesOf(file);
+    ASSERT_GE(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::uint32_t p = 0; p < before.size(); ++p) {
+        if (before[p] == after[p])
+            continue;
+        ++changed;
+        EXPECT_TRUE(mayChange.count(p)) << "page " << p << " changed";
+    }
+    EXPECT_GT(changed, 2u);
+    EXPECT_EQ(before[0], after[0]);
+}
+
+}  // namespace
