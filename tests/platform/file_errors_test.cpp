@@ -23,7 +23,7 @@ std::pair<std::int32_t, std::string> failedOpen(const std::filesystem::path& fil
 
 }  // namespace
 
-TEST(FileErrors, NotADatabaseAndADamagedOne) {
+TEST(FileErrors, NotADatabaseAnotherVersionAndADamagedOne) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
     const auto text = dir.path() / "notes.mdb";
@@ -31,6 +31,13 @@ TEST(FileErrors, NotADatabaseAndADamagedOne) {
     const auto [textNumber, textDescription] = failedOpen(text);
     EXPECT_EQ(textNumber, static_cast<std::int32_t>(ErrorCode::UnsupportedFormat));
     EXPECT_EQ(textDescription, "Unrecognized database format '" + text.string() + "'.");
+
+    // Other versions of the format are refused the same way.
+    for (const char* other : {"testV1997.mdb", "testV2007.accdb"}) {
+        const auto file = testsupport::sharedDir() / "fixtures" / "access" / other;
+        EXPECT_EQ(failedOpen(file), std::make_pair(static_cast<std::int32_t>(ErrorCode::UnsupportedFormat),
+                                                   "Unrecognized database format '" + file.string() + "'."));
+    }
 
     // The header is whole but the catalog's pages are cut off.
     const auto cut = dir.copy(parcelon(), "cut.mdb");
