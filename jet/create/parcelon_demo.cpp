@@ -311,7 +311,7 @@ TableSpec panelSpec(const Shape& shape) {
     spec.indexes.push_back(indexOn("PrimaryKey", "PanelID", shape.nameCase, true));
     spec.indexes.push_back(indexOn("PanelName", "PanelName", shape.nameCase));
     if (shape.indexedSlots)
-        for (std::size_t i = 3; i < 17; ++i)
+        for (std::size_t i = 3; i < 10; ++i)
             spec.indexes.push_back(indexOn(cols[i].name, cols[i].name, shape.nameCase));
     return spec;
 }

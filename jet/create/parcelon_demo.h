@@ -18,7 +18,7 @@ struct Shape {
     // Extra columns whose names start or end like the real ones
     // ("ServiceCode", "SV10", "xSV1"...), placed before them.
     bool decoyColumns = false;
-    // Non-unique indexes on SV1..SV7 and BD1..BD7.
+    // Non-unique indexes on the service slots SV1..SV7.
     bool indexedSlots = false;
 };
 

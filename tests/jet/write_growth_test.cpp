@@ -76,7 +76,7 @@ TEST(WriteGrowth, FiveThousandRowsMoveAndKeepTheirIndexes) {
     shape.indexedSlots = true;
     create::TableSpec spec = parcelon::panelSpec(shape);
     // The primary key, PanelName, and the two slot columns the update fills.
-    spec.indexes = {spec.indexes[0], spec.indexes[1], spec.indexes[4], spec.indexes[11]};
+    spec.indexes = {spec.indexes[0], spec.indexes[1], spec.indexes[4], testsupport::indexOn("BD3", {"BD3"})};
     auto file = testsupport::DatabaseBuilder()
                     .table(spec)
                     .rows("Panel", testsupport::emptySlotPanels(shape, 5000))
