@@ -23,6 +23,13 @@ constexpr std::size_t kLogicalIndexBlock = 28;
 
 RowId rowPointer(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 
+// Map pointers the reader does not follow: page 0 means "no map" (some
+// Access system tables store it), anything else must lie in the file.
+void checkOptionalRow(const Pager& pager, RowId ref, const Where& where, const std::string& what) {
+    if (ref.page != 0)
+        checkPageNumber(pager, ref.page, where, what);
+}
+
 // Reads forward through the joined buffer, refusing to run past its length.
 class TdefReader {
 public:
@@ -162,6 +169,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         where.damaged("the table definition counts " + std::to_string(realCount) + " real and " +
                       std::to_string(logicalCount) + " logical indexes");
     checkPageNumber(pager, def.ownedPages.page, where, "the owned-pages map");
+    checkOptionalRow(pager, def.freePages, where, "the free-space map");
 
     def.realIndexes.resize(realCount);
     for (auto& ri : def.realIndexes) {
@@ -194,8 +202,12 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         col.name = in.name("a column name");
 
     std::set<std::uint16_t> numbers;
-    for (const auto& col : columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDef& col = columns[i];
         std::string which = "column '" + col.name + "'";
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameName(columns[j].name, col.name))
+                where.damaged("the table definition names two columns '" + col.name + "'");
         if (!numbers.insert(col.number).second || col.number >= def.maxColumns)
             where.damaged(which + " has the number " + std::to_string(col.number) + ", repeated or beyond " +
                           std::to_string(def.maxColumns));
@@ -231,6 +243,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         ri.rootPage = le32(r + 38);
         ri.flags = r[46];
         checkPageNumber(pager, ri.rootPage, where, "an index root");
+        checkOptionalRow(pager, ri.usageMap, where, "an index's usage map");
     }
 
     def.logicalIndexes.resize(logicalCount);
@@ -256,6 +269,8 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
             where.damaged("the long-value map list has no end");
         const std::uint8_t* m = in.take(8, "the long-value map list");
         def.longValueMaps.push_back(LongValueMaps{number, rowPointer(m), rowPointer(m + 4)});
+        checkOptionalRow(pager, def.longValueMaps.back().ownedPages, where, "a long-value map");
+        checkOptionalRow(pager, def.longValueMaps.back().freePages, where, "a long-value map");
     }
 
     // The stored length ends exactly after the list's terminator.

@@ -187,6 +187,31 @@ const Rule kRules[] = {
      [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).logicalAt + 8, 7); }},
     {"IndexRootOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an index root",
      [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + 38, 0x00FFFFFF); }},
+    {"DuplicateColumnName", kParcelon, "Master", jet::ErrorKind::Damaged, "names two columns 'service'",
+     [](FileSurgeon& s) {
+         // "Carrier" becomes "service": the same name as "Service" but for case.
+         auto& d = def(s, "Master");
+         std::size_t at = s.layout(d).namesAt;
+         for (std::size_t i = 0; i < d.columns.size(); ++i) {
+             auto [page, off] = s.tdefByte(d, at);
+             std::uint16_t length = s.get16(page, off);
+             std::u16string name;
+             for (std::size_t k = 0; k < length / 2u; ++k) {
+                 auto [p, o] = s.tdefByte(d, at + 2 + 2 * k);
+                 name.push_back(static_cast<char16_t>(s.get16(p, o)));
+             }
+             if (name == u"Carrier") {
+                 const char16_t* other = u"service";
+                 for (std::size_t k = 0; k < 7; ++k)
+                     s.tdefPut16(d, at + 2 + 2 * k, other[k]);
+             }
+             at += 2 + length;
+         }
+     }},
+    {"IndexMapOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an index's usage map",
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + 34, 0xFFFFF000); }},
+    {"LongValueMapOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "a long-value map",
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).longMapsAt + 2, 0xFFFFF000); }},
     {"OddNameLength", kParcelon, "Master", jet::ErrorKind::Damaged, "name of odd length",
      [](FileSurgeon& s) {
          auto& d = def(s, "Master");
