@@ -161,8 +161,12 @@ void Recordset::Update() {
         } else {
             const jet::RowId id = c.rows[c.current];
             jet::Row row = table.read(id);
-            for (auto& [position, value] : c.changes) row[position] = value;
-            checkKeys(table, row, id);
+            std::vector<std::size_t> changed;
+            for (auto& [position, value] : c.changes) {
+                row[position] = value;
+                changed.push_back(position);
+            }
+            checkKeys(table, row, id, changed);
             table.update(id, c.changes);
         }
         c.edit = Cursor::Edit::None;

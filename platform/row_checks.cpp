@@ -14,7 +14,8 @@ constexpr std::uint8_t kRequired = 0x08;
 
 }  // namespace
 
-void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self) {
+void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self,
+               const std::vector<std::size_t>& changed) {
     const jet::TableDef& def = table.def();
     for (std::size_t i = 0; i < def.logicalIndexes.size(); ++i) {
         const jet::LogicalIndexDef& logical = def.logicalIndexes[i];
@@ -23,10 +24,13 @@ void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId>
         const bool required = (real.flags & kRequired) || logical.type == jet::LogicalIndexType::PrimaryKey;
         std::vector<jet::Value> key;
         bool hasNull = false;
+        bool keyChanges = !self;
         for (const jet::IndexColumn& part : real.columns) {
             const jet::ColumnDef* column = def.columnByNumber(part.columnNumber);
             if (!column) break;
-            const jet::Value& v = row[static_cast<std::size_t>(column - def.columns.data())];
+            const auto position = static_cast<std::size_t>(column - def.columns.data());
+            keyChanges = keyChanges || std::find(changed.begin(), changed.end(), position) != changed.end();
+            const jet::Value& v = row[position];
             // The engine numbers a null auto-number as it writes the row.
             const bool assigned = column->isAutoLong() || column->isAutoGuid();
             if (jet::isNull(v) && required && !assigned) raise(ErrorCode::RequiredValue, {def.name + "." + column->name});
@@ -34,7 +38,7 @@ void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId>
             key.push_back(v);
         }
         // Nulls never collide in a unique index.
-        if (!(real.flags & kUnique) || hasNull || key.size() != real.columns.size()) continue;
+        if (!(real.flags & kUnique) || !keyChanges || hasNull || key.size() != real.columns.size()) continue;
         std::vector<jet::RowId> holders = table.seek(i, key);
         if (self) std::erase(holders, *self);
         if (!holders.empty()) raise(ErrorCode::DuplicateKey, {def.name, logical.name});

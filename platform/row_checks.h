@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "jet/format/schema.h"
 #include "jet/table/table.h"
@@ -14,7 +15,11 @@ namespace platform {
 // index entries do not count. Raises the required-value error naming the
 // column for a null (not an auto-number) in a primary-key or required index,
 // and the duplicate-key error naming the table and index when a unique index
-// already holds the key.
-void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self);
+// already holds the key. For an update, `changed` lists the positions that
+// change: a unique index none of whose columns changes keeps the row's own
+// entry, so it is not looked up (the Panel step updates tens of thousands of
+// rows without touching their keys).
+void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self,
+               const std::vector<std::size_t>& changed = {});
 
 }  // namespace platform

@@ -162,7 +162,58 @@ Bytes textSortBytes(std::u16string_view text, const ColumnDef& column, std::stri
     return build(text.substr(0, std::min(text.size(), kMaxKeyUnits)), column, table, Unknown::Refuse);
 }
 
+namespace {
+
+// The inline bytes of a text's key, one at a time, without building the key.
+// Known units only: inline codes never hold 00 or 01, so two keys can be
+// equal only when these streams are.
+class InlineBytes {
+public:
+    explicit InlineBytes(std::u16string_view text) : text_(text) {}
+    // False at the end, or (with *unknown set) at a unit without a code.
+    bool next(std::uint8_t& out, bool& unknown) {
+        while (!code_ || at_ == code_->inlineLength) {
+            if (units_ == text_.size()) return false;
+            code_ = generalLegacyCode(text_[units_++]);
+            at_ = 0;
+            if (!code_) {
+                unknown = true;
+                return false;
+            }
+        }
+        out = code_->inlineBytes[at_++];
+        return true;
+    }
+
+private:
+    std::u16string_view text_;
+    std::size_t units_ = 0;
+    const SortCode* code_ = nullptr;
+    std::size_t at_ = 0;
+};
+
+// False when the inline streams differ, which settles inequality; true when
+// the full keys must decide. Scans run this on every row, so it must not allocate.
+bool inlineStreamsAgree(std::u16string_view a, std::u16string_view b) {
+    InlineBytes x(a), y(b);
+    bool unknown = false;
+    for (;;) {
+        std::uint8_t p = 0, q = 0;
+        const bool more = x.next(p, unknown);
+        const bool moreToo = y.next(q, unknown);
+        if (unknown) return true;
+        if (more != moreToo || p != q) return false;
+        if (!more) return true;
+    }
+}
+
+}  // namespace
+
 bool textEquals(std::u16string_view a, std::u16string_view b, const ColumnDef& column) {
+    a = withoutTrailingSpaces(a);
+    b = withoutTrailingSpaces(b);
+    if (a == b) return true;
+    if (!inlineStreamsAgree(a, b)) return false;
     return build(a, column, {}, Unknown::CompareExactly) == build(b, column, {}, Unknown::CompareExactly);
 }
 
