@@ -1,3 +1,6 @@
+// POSIX: one descriptor per (device, inode), open-file-description locks.
+#ifndef _WIN32
+
 #include "jet/os/file.h"
 
 #include <cerrno>
@@ -234,3 +237,5 @@ void FileHandle::flush() {
 }
 
 }  // namespace jet::os
+
+#endif  // !_WIN32
