@@ -28,13 +28,24 @@ constexpr std::size_t kContinuationBytes = kPageSize - kTdefHeader;
     throw Error(ErrorKind::Usage, "Cannot create table '" + spec.name + "': " + what + ".");
 }
 
-void checkName(const TableSpec& spec, const std::string& name, const char* kind) {
+void checkName(const TableSpec& spec, const std::string& name, const std::string& kind) {
     std::u16string n = toUtf16(name);
     if (n.empty() || n.size() > kMaxNameLength)
-        refuse(spec, std::string("the ") + kind + " name '" + name + "' must have 1 to 64 characters");
+        refuse(spec, "the " + kind + " name '" + name + "' must have 1 to 64 characters");
     for (char16_t c : n)
         if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']')
-            refuse(spec, std::string("the ") + kind + " name '" + name + "' holds a character Jet does not allow");
+            refuse(spec, "the " + kind + " name '" + name + "' holds a character Jet does not allow");
+}
+
+// Names of columns or indexes: each allowed, none twice (letter case aside).
+template <typename Item>
+void checkNames(const TableSpec& spec, const std::vector<Item>& items, const char* kind, const char* kinds) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        checkName(spec, items[i].name, kind);
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameName(items[j].name, items[i].name))
+                refuse(spec, std::string("two ") + kinds + " are named '" + items[i].name + "'");
+    }
 }
 
 bool storedFixed(const ColumnSpec& c) {
@@ -92,12 +103,9 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
     def.tableType = 0x4E;
     std::uint16_t fixedOffset = 0, varIndex = 0;
     bool autoLong = false;
+    checkNames(spec, spec.columns, "column", "columns");
     for (std::size_t i = 0; i < spec.columns.size(); ++i) {
         const ColumnSpec& s = spec.columns[i];
-        checkName(spec, s.name, "column");
-        for (std::size_t j = 0; j < i; ++j)
-            if (sameName(spec.columns[j].name, s.name))
-                refuse(spec, "two columns are named '" + s.name + "'");
         ColumnDef c;
         c.name = s.name;
         c.type = s.type;
@@ -147,13 +155,10 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
 
     if (spec.indexes.size() > kMaxIndexes)
         refuse(spec, "a table has at most 32 indexes");
+    checkNames(spec, spec.indexes, "index", "indexes");
     bool primary = false;
     for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
         const IndexSpec& s = spec.indexes[i];
-        checkName(spec, s.name, "index");
-        for (std::size_t j = 0; j < i; ++j)
-            if (sameName(spec.indexes[j].name, s.name))
-                refuse(spec, "two indexes are named '" + s.name + "'");
         if (s.columns.empty() || s.columns.size() > kMaxIndexColumns)
             refuse(spec, "index '" + s.name + "' needs 1 to 10 columns");
         if (s.primaryKey && std::exchange(primary, true))
