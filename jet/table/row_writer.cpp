@@ -233,7 +233,13 @@ RowId RowWriter::insert(const Row& values) {
     std::vector<std::uint32_t> distinct = applyIndexChanges(batch, allocator, def_, changes);
     writeCounters(batch, def_, def_.rowCount + 1, lastAuto, distinct);
 
-    batch.commit();
+    try {
+        batch.commit();
+    } catch (...) {
+        // The raised counter may have reached the file: never hand the number out again.
+        def_.lastAutoNumber = lastAuto;
+        throw;
+    }
     keepCounters(def_, def_.rowCount + 1, lastAuto, distinct);
     return id;
 }

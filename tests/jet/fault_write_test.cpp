@@ -9,9 +9,7 @@
 
 #include <map>
 
-#include "jet/catalog/catalog.h"
 #include "jet/error.h"
-#include "jet/index/checker.h"
 #include "jet/os/fault.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -38,14 +36,21 @@ Contents readAll(const std::filesystem::path& file) {
     return all;
 }
 
-// Problems other than index damage of the table written.
+// What `jet4 check` reports beyond index damage of the table written (its
+// last line, OK or FAIL with the count, aside).
 std::vector<std::string> inadmissibleDamage(const std::filesystem::path& file, const std::string& table) {
-    auto db = Database::open(file);
-    auto result = index::checkDatabase(db->pager(), db->catalog(), db->where());
+    std::string report = testsupport::jet4Check(file);
     std::vector<std::string> out;
-    for (const auto& p : result.problems)
-        if (p.rfind("table '" + table + "': index '", 0) != 0)
-            out.push_back(p);
+    std::size_t start = 0;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        std::string line = report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? report.size() : end + 1;
+        bool admitted = line.rfind("table '" + table + "': index '", 0) == 0 || line.rfind("note:", 0) == 0 ||
+                        line.rfind("OK ", 0) == 0 || line.rfind("FAIL problems=", 0) == 0;
+        if (!admitted)
+            out.push_back(line);
+    }
     return out;
 }
 
