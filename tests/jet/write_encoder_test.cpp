@@ -154,6 +154,22 @@ TEST(PageMaps, FileGrowsPastTheFirstMapWindow) {
     }
     std::string exported = testsupport::run("mdb-export -b hex " + testsupport::shellQuote(file.string()) + " Blobs");
     EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 6);
+
+    // A table made now has its pages past 512: its inline maps move their window.
+    create::addTable(file, {"Later", {testsupport::textColumn("Name", 20)}, {testsupport::primaryKey({"Name"})}});
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto later = db->table("Later");
+        for (int n = 0; n < 300; ++n)
+            later->insert({toUtf16("name " + std::to_string(n))});
+        EXPECT_EQ(later->read(later->seek(0, {std::u16string(u"name 299")}).at(0))[0], Value{std::u16string(u"name 299")});
+        RowId owned = later->def().ownedPages;
+        auto mapPage = db->pager().page(owned.page);
+        std::size_t start = le16(mapPage->data() + 14 + 2 * owned.row) & 0x1FFF;
+        EXPECT_EQ((*mapPage)[start], 0x00);                  // still inline
+        EXPECT_GE(le32(mapPage->data() + start + 1), 512u);  // its window moved
+    }
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 }  // namespace
