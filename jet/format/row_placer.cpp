@@ -22,23 +22,19 @@ std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optio
     if (!maps_.free)
         return std::nullopt;
     UsageMapWriter free(batch_, *maps_.free, "the free pages of " + maps_.what);
-    std::vector<std::uint32_t> listed = free.pages();
     std::size_t tried = 0;
-    for (auto it = listed.rbegin(); it != listed.rend() && tried < kCandidatesTried; ++it) {
-        std::uint32_t p = *it;
+    std::optional<std::uint32_t> found;
+    free.visitDescending([&](std::uint32_t p) {
         if (p == 0 || p >= batch_.pageCount() || p == avoid)
-            continue;
+            return true;
         ++tried;
         auto page = batch_.read(p);
-        if (page[0] != 0x01 || wr::get32(page, 4) != maps_.owner)
-            continue;
-        if (!canTake(page, length))
-            continue;
-        UsageMapWriter owned(batch_, maps_.owned, "the pages of " + maps_.what);
-        if (owned.contains(p))
-            return p;
-    }
-    return std::nullopt;
+        if (page[0] == 0x01 && wr::get32(page, 4) == maps_.owner && canTake(page, length) &&
+            UsageMapWriter(batch_, maps_.owned, "the pages of " + maps_.what).contains(p))
+            found = p;
+        return !found && tried < kCandidatesTried;
+    });
+    return found;
 }
 
 RowId RowPlacer::place(std::span<const std::uint8_t> row, std::uint16_t flags, WritePhase phase,

@@ -26,6 +26,21 @@ void collect(std::span<const std::uint8_t> bits, std::uint32_t base, std::vector
     }
 }
 
+// Visits the pages whose bits are set, highest first; false once `visit` stopped.
+bool collectDescending(std::span<const std::uint8_t> bits, std::uint32_t base,
+                       const std::function<bool(std::uint32_t)>& visit) {
+    for (std::size_t i = bits.size(); i-- > 0;) {
+        if (bits[i] == 0)
+            continue;
+        for (unsigned b = 8; b-- > 0;)
+            if (((bits[i] >> b) & 1u) && !visit(base + static_cast<std::uint32_t>(i * 8 + b)))
+                return false;
+    }
+    return true;
+}
+
+bool getBit(std::span<const std::uint8_t> bits, std::size_t k) { return (bits[k / 8] >> (k % 8)) & 1u; }
+
 void putBit(std::span<std::uint8_t> bits, std::size_t k, bool on) {
     auto mask = static_cast<std::uint8_t>(1u << (k % 8));
     bits[k / 8] = static_cast<std::uint8_t>(on ? (bits[k / 8] | mask) : (bits[k / 8] & ~mask));
@@ -76,17 +91,46 @@ std::vector<std::uint32_t> UsageMapWriter::pages() {
         std::uint32_t mapPage = wr::get32(row, 1 + 4 * i);
         if (mapPage == 0)
             continue;
-        if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
-            throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() +
-                                                "' is damaged: " + what_ + ": a bitmap page is missing.");
-        collect(batch_.read(mapPage).subspan(4), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), out);
+        collect(bitmapPage(mapPage).subspan(4), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), out);
     }
     return out;
 }
 
+void UsageMapWriter::visitDescending(const std::function<bool(std::uint32_t)>& visit) {
+    Row r = load();
+    auto row = batch_.read(where_.page).subspan(r.start, r.length);
+    if (r.type == 0) {
+        collectDescending(row.subspan(5), wr::get32(row, 1), visit);
+        return;
+    }
+    for (std::size_t i = (r.length - 1) / 4; i-- > 0;) {
+        std::uint32_t mapPage = wr::get32(row, 1 + 4 * i);
+        if (mapPage == 0)
+            continue;
+        if (!collectDescending(bitmapPage(mapPage).subspan(4), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), visit))
+            return;
+    }
+}
+
 bool UsageMapWriter::contains(std::uint32_t page) {
-    auto all = pages();
-    return std::binary_search(all.begin(), all.end(), page);
+    Row r = load();
+    auto row = batch_.read(where_.page).subspan(r.start, r.length);
+    if (r.type == 0) {
+        std::uint32_t first = wr::get32(row, 1);
+        return page >= first && page - first < (r.length - 5) * 8 && getBit(row.subspan(5), page - first);
+    }
+    std::size_t slot = page / kPagesPerBitmapPage;
+    if (slot >= (r.length - 1) / 4)
+        return false;
+    std::uint32_t mapPage = wr::get32(row, 1 + 4 * slot);
+    return mapPage != 0 && getBit(bitmapPage(mapPage).subspan(4), page % kPagesPerBitmapPage);
+}
+
+std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
+    if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
+        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() +
+                                            "' is damaged: " + what_ + ": a bitmap page is missing.");
+    return batch_.read(mapPage);
 }
 
 void UsageMapWriter::add(std::uint32_t page, const NewPage& newPage) { setBit(page, true, &newPage); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
 
     // Listed pages, ascending.
     std::vector<std::uint32_t> pages();
+    // Listed pages from the highest down, until `visit` returns false; reads
+    // no more of the map than it must (placing a row looks at a few pages).
+    void visitDescending(const std::function<bool(std::uint32_t)>& visit);
+    // One bit read, not the whole map.
     bool contains(std::uint32_t page);
 
     // Lists a page. An inline map whose window cannot reach the page moves
@@ -35,6 +40,8 @@ public:
 private:
     struct Row;
     Row load();
+    // A bitmap page of a reference map, checked.
+    std::span<const std::uint8_t> bitmapPage(std::uint32_t mapPage);
     void setBit(std::uint32_t page, bool on, const NewPage* newPage);
     void rewriteInline(const std::vector<std::uint32_t>& pages);
     void convertToReference(const std::vector<std::uint32_t>& pages, const NewPage& newPage);
