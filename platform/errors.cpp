@@ -26,7 +26,6 @@ constexpr std::array kTable{
           "the field or fields that contain duplicate data, remove the index, or redefine the "
           "index to permit duplicate entries and try again."},
     Entry{ErrorCode::FileNotFound, "Could not find file '%1'."},
-    Entry{ErrorCode::ReadOnlyDatabase, "Cannot update. Database or object is read-only."},
     Entry{ErrorCode::DiskError, "Disk or network error on file '%1'."},
     Entry{ErrorCode::InvalidPath,
           "'%1' is not a valid path. Make sure that the path name is spelled correctly."},

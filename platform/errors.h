@@ -17,7 +17,6 @@ enum class ErrorCode : std::int32_t {
     NoCurrentRecord = 3021,
     DuplicateKey = 3022,
     FileNotFound = 3024,
-    ReadOnlyDatabase = 3027,
     DiskError = 3043,
     InvalidPath = 3044,
     FileInUse = 3045,
