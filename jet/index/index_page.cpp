@@ -48,15 +48,20 @@ std::vector<std::size_t> entryEnds(std::span<const std::uint8_t> b, std::uint32_
     return ends;
 }
 
-IndexEntry splitEntry(Bytes whole, bool leaf, std::uint32_t page) {
+// One entry from its stored bytes, with the page's shared prefix put back.
+IndexEntry readEntry(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> stored, bool leaf,
+                     std::uint32_t page) {
     const std::size_t ptr = pointerBytes(leaf);
-    if (whole.size() < ptr + 1) damaged(page, "an entry is too short for its pointers");
+    if (stored.size() < ptr || prefix.size() + stored.size() < ptr + 1)
+        damaged(page, "an entry is too short for its pointers");
     IndexEntry e;
-    const std::uint8_t* p = whole.data() + whole.size() - ptr;
+    const std::size_t keyLength = prefix.size() + stored.size() - ptr;
+    e.key.reserve(keyLength);
+    e.key.assign(prefix.begin(), prefix.end());
+    e.key.insert(e.key.end(), stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(keyLength - prefix.size()));
+    const std::uint8_t* p = stored.data() + stored.size() - ptr;
     e.row = RowId{bigEndian(p, 3), p[3]};
     if (!leaf) e.child = bigEndian(p + 4, 4);
-    whole.resize(whole.size() - ptr);
-    e.key = std::move(whole);
     return e;
 }
 
@@ -93,18 +98,15 @@ IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNum
 
     const std::vector<std::size_t> ends = entryEnds(b, pageNumber);
     page.storedBytes = ends.empty() ? 0 : ends.back();
-    Bytes prefix;
+    page.entries.reserve(ends.size());
+    const std::span<const std::uint8_t> area = b.subspan(kEntryStart);
     std::size_t start = 0;
     for (std::size_t i = 0; i < ends.size(); ++i) {
-        Bytes whole;
-        if (i > 0) whole = prefix;
-        whole.insert(whole.end(), b.begin() + static_cast<std::ptrdiff_t>(kEntryStart + start),
-                     b.begin() + static_cast<std::ptrdiff_t>(kEntryStart + ends[i]));
-        if (i == 0) {
-            if (page.prefixLength > whole.size()) damaged(pageNumber, "the shared prefix is longer than the first entry");
-            prefix.assign(whole.begin(), whole.begin() + page.prefixLength);
-        }
-        page.entries.push_back(splitEntry(std::move(whole), page.leaf, pageNumber));
+        const std::span<const std::uint8_t> stored = area.subspan(start, ends[i] - start);
+        if (i == 0 && page.prefixLength > stored.size())
+            damaged(pageNumber, "the shared prefix is longer than the first entry");
+        page.entries.push_back(readEntry(i == 0 ? std::span<const std::uint8_t>() : area.first(page.prefixLength),
+                                         stored, page.leaf, pageNumber));
         start = ends[i];
     }
     return page;
@@ -130,7 +132,9 @@ bool fits(const IndexPage& page, bool root) { return storedSize(page, chosenPref
 Bytes encodeIndexPage(const IndexPage& page, bool root) {
     const std::size_t prefix = chosenPrefix(page, root);
     Bytes entries;
+    entries.reserve(kEntryCapacity);
     std::vector<std::size_t> ends;
+    ends.reserve(page.entries.size());
     for (std::size_t i = 0; i < page.entries.size(); ++i) {
         appendEntry(entries, page.entries[i], page.leaf, i > 0 ? prefix : 0);
         ends.push_back(entries.size());
