@@ -30,6 +30,9 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t pageNo, std::uint32_t tdefPa
     page.next = le32(p + 16);
     page.tail = le32(p + 20);
     page.prefixLength = le16(p + 24);
+    for (std::uint32_t link : {page.prev, page.next, page.tail})
+        if (link != 0)
+            checkPageNumber(pager, link, where, at + ", a link");
 
     std::size_t trailer = page.leaf() ? 4 : 8;
     std::size_t start = kIndexEntriesStart;
@@ -55,8 +58,11 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t pageNo, std::uint32_t tdefPa
         std::size_t keyLength = entry.size() - trailer;
         const std::uint8_t* tail = entry.data() + keyLength;
         e.row = RowId{be24(tail), tail[3]};
-        if (!page.leaf())
+        checkPageNumber(pager, e.row.page, where, at + ", an entry's row");
+        if (!page.leaf()) {
             e.child = be32(tail + 4);
+            checkPageNumber(pager, e.child, where, at + ", an entry's child");
+        }
         e.key.assign(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(keyLength));
         page.entries.push_back(std::move(e));
         start = end;

@@ -397,6 +397,16 @@ const Rule kRules[] = {
      [](FileSurgeon& s) { s.put32(def(s, "Master").realIndexes[0].rootPage, 4, def(s, "Panel").tdefPage); }},
     {"IndexPrefixTooLong", kParcelon, "Master", jet::ErrorKind::Damaged, "shares a prefix longer",
      [](FileSurgeon& s) { s.put16(def(s, "Master").realIndexes[0].rootPage, 24, 200); }},
+    {"IndexEntryRowOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an entry's row",
+     [](FileSurgeon& s) {
+         std::uint32_t root = def(s, "Master").realIndexes[0].rootPage;
+         std::size_t bit = 0;
+         while (!(s.at(root, 27 + bit / 8) & (1u << (bit % 8))))
+             ++bit;
+         s.at(root, 0x1E0 + bit - 4) = 0xFF;  // the high byte of the first entry's data page
+     }},
+    {"IndexLinkOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "a link",
+     [](FileSurgeon& s) { s.put32(def(s, "Master").realIndexes[0].rootPage, 16, 0x00FFFFF0); }},
     {"IndexNodeIsItsOwnChild", kTwoLevelIndex, "Table1", jet::ErrorKind::Damaged, "its own descendant",
      [](FileSurgeon& s) {
          std::uint32_t root = def(s, "Table1").realIndexes[0].rootPage;
