@@ -1,0 +1,76 @@
+// jet4 schema and export as a user sees them: the exact lines.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+
+using testsupport::run;
+using testsupport::shellQuote;
+
+namespace {
+
+std::string jet4(const std::string& args, int* status) {
+    return run(std::string(JET4_TOOL) + " " + args, status);
+}
+
+std::string parcelon() { return shellQuote(testsupport::parcelonFixture("Parcelon.mdb").string()); }
+
+TEST(Jet4Tool, SchemaListsColumnsAndIndexes) {
+    REQUIRE_SHARED();
+    int status = -1;
+    std::string out = jet4("schema " + parcelon() + " panel", &status);
+    EXPECT_EQ(status, 0);
+    std::string expected = "table\tPanel\n"
+                           "column\tPanelID\tLong\t4\tfixed,auto-number\n"
+                           "column\tPanelName\tText(50)\t100\tvariable,compressed\n"
+                           "column\tPosition\tInteger\t2\tfixed\n";
+    for (int i = 1; i <= 7; ++i)
+        expected += "column\tSV" + std::to_string(i) + "\tText(20)\t40\tvariable,compressed\n";
+    for (int i = 1; i <= 7; ++i)
+        expected += "column\tBD" + std::to_string(i) + "\tText(30)\t60\tvariable,compressed\n";
+    expected += "column\tVisible\tBool\t1\tfixed\n"
+                "column\tUpdated\tDateTime\t8\tfixed\n"
+                "index\tPrimaryKey\tPanelID\tunique=yes\tprimary-key=yes\tignore-nulls=no\n"
+                "index\tPanelName\tPanelName\tunique=no\tprimary-key=no\tignore-nulls=no\n";
+    EXPECT_EQ(out, expected);
+}
+
+TEST(Jet4Tool, SchemaOfEveryTableWithoutATableName) {
+    REQUIRE_SHARED();
+    int status = -1;
+    std::string out = jet4("schema " + parcelon(), &status);
+    EXPECT_EQ(status, 0);
+    for (const char* t : {"table\tMaster\n", "\ntable\tPanel\n", "\ntable\tSettings\n", "\ntable\tShipment\n"})
+        EXPECT_NE(out.find(t), std::string::npos) << t;
+    EXPECT_EQ(out.find("MSys"), std::string::npos);
+}
+
+TEST(Jet4Tool, ExportSeparatesNullFromEmptyText) {
+    REQUIRE_SHARED();
+    int status = -1;
+    std::string out = jet4("export " + parcelon() + " Panel", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.substr(0, out.find("\r\n")),
+              "PanelID,PanelName,Position,SV1,SV2,SV3,SV4,SV5,SV6,SV7,BD1,BD2,BD3,BD4,BD5,BD6,BD7,Visible,Updated");
+    // Panel 8: an empty text in slot 2, slots 4 to 7 NULL.
+    EXPECT_NE(out.find("\r\n8,Documents,8,DHL-INT,\"\",TNT-10,,,,,DHL Intl,\"\",TNT 10:00,,,,,1,"), std::string::npos)
+        << out;
+    // Panel 20 has no Updated date: the record ends with an empty field.
+    EXPECT_NE(out.find("\r\n20,Spare,20,,,,,,,,,,,,,,,0,\r\n"), std::string::npos) << out;
+}
+
+TEST(Jet4Tool, ExportQuotesFieldsThatNeedIt) {
+    REQUIRE_SHARED();
+    int status = -1;
+    std::string out = jet4("export " + parcelon() + " Master", &status);
+    EXPECT_EQ(status, 0);
+    // Every record ends in CRLF; a memo with line breaks is quoted.
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    EXPECT_NE(out.find(",\"1. DHL: "), std::string::npos);
+    // Currency with four decimals, a time alone on day zero, a GUID in braces.
+    EXPECT_NE(out.find(",1899-12-30T17:30:00,"), std::string::npos);
+    EXPECT_NE(out.find(",{6F1D2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B},"), std::string::npos);
+    EXPECT_NE(out.find(",29.3900,"), std::string::npos);
+}
+
+}  // namespace
