@@ -91,7 +91,7 @@ Value RowView::value(const ColumnDef& column, Pager& pager) const {
             where_->damaged(describe(column) + ": the memo text breaks off inside a character");
         return text;
     }
-    return decodeScalar(column, bytes, *where_, describe(column));
+    return decodeScalar(column, bytes, *where_, [this, &column] { return describe(column); });
 }
 
 namespace {
@@ -104,10 +104,10 @@ T copyAs(std::span<const std::uint8_t> b) {
 }  // namespace
 
 Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, const Where& where,
-                   const std::string& what) {
+                   const std::function<std::string()>& what) {
     std::uint16_t size = fixedSizeOf(column.type);
     if (size != 0 && b.size() != size)
-        where.damaged(what + " holds " + std::to_string(b.size()) + " bytes for a " + typeName(column.type) +
+        where.damaged(what() + " holds " + std::to_string(b.size()) + " bytes for a " + typeName(column.type) +
                       " of " + std::to_string(size));
     switch (column.type) {
     case ColumnType::Bool: return true;
@@ -133,7 +133,7 @@ Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, con
     case ColumnType::Text: {
         std::u16string text;
         if (!decodeText(b, text))
-            where.damaged(what + ": the text breaks off inside a character");
+            where.damaged(what() + ": the text breaks off inside a character");
         return text;
     }
     case ColumnType::Binary:

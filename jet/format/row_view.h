@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -45,7 +46,9 @@ private:
 };
 
 // Decodes a value of a fixed-size or inline type from its stored bytes.
+// `what` names the value in errors; it is called only on damage, as scans
+// decode millions of values.
 Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> bytes, const Where& where,
-                   const std::string& what);
+                   const std::function<std::string()>& what);
 
 }  // namespace jet
