@@ -115,8 +115,10 @@ jet::Value masterValue(const ColumnSpec& col, std::size_t position, long row, co
         return u16(s.substr(0, std::min<std::size_t>(s.size(), col.size)));
     }
     case ColumnType::Memo: {
-        // Each row has one memo in each form, rotated across the three columns.
-        std::size_t form = (position + r) % 3;
+        // Terms rotates through the three forms; the other memos stay in the
+        // row, but for the template, which has all three as in Parcelon files.
+        const bool tmpl = code == "DHL-INT";
+        std::size_t form = col.name == "Terms" ? (tmpl ? 2 : r % 3) : col.name == "LabelLayout" && tmpl ? 1 : 0;
         return repeatText("Terms of carriage, clause " + std::to_string(row) + ". ", kMemoForms[form]);
     }
     case ColumnType::Ole:
