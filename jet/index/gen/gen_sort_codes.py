@@ -77,6 +77,9 @@ def main():
         sys.exit(__doc__)
     line = load(Path(sys.argv[1]))
     rows = [(u,) + parse(line(u)) for u in sorted(VERIFIED)]
+    # Text equality relies on it: the inline group ends at the first 01.
+    if any(b < 2 for r in rows for b in r[2]):
+        sys.exit("an inline code holds 00 or 01")
     max_inline = max(len(r[2]) for r in rows)
     max_extra = max(len(r[3]) for r in rows)
     out = [
