@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "jet/format/text.h"
 #include "jet/index/btree.h"
@@ -12,6 +13,7 @@
 #include "jet/table/table.h"
 #include "tests/support/csv.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
 
 using namespace jet;
@@ -125,6 +127,52 @@ TEST(WriteGrowth, FiveThousandRowsMoveAndKeepTheirIndexes) {
     EXPECT_EQ(panel->seek(3, {longer}).size(), 500u);
     EXPECT_EQ(panel->seek(3, {caption}).size(), 4500u);
     EXPECT_EQ(panel->seek(1, {std::u16string(u"Panel 4321")}), std::vector<RowId>{ids[4320]});
+}
+
+}  // namespace
+
+namespace {
+
+// Rows Access itself moved: a shorter value is written where the data lives
+// now, a longer one moves it again and frees the old place.
+TEST(WriteGrowth, RowsAccessMovedGrowAndShrink) {
+    REQUIRE_SHARED();
+    for (const char* name : {"overflowTestV2000.mdb", "overflowTestV2003.mdb"}) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir dir;
+        auto file = dir.copy(testsupport::accessFixture(name));
+        std::map<RowId, Row> expected;
+        {
+            auto db = Database::open(file, {OpenMode::Write});
+            auto t = db->table("Table1");
+            std::vector<RowId> ids;
+            auto scan = t->scan();
+            RowId id;
+            while (scan.next(id))
+                ids.push_back(id);
+            ASSERT_FALSE(ids.empty());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                std::u16string longer = toUtf16("grown value " + std::to_string(i) + std::string(30, 'x'));
+                t->update(ids[i], {{0, longer}, {8, longer}});
+                if (i % 2 == 0)
+                    t->update(ids[i], {{8, std::u16string(u"s")}});
+                expected[ids[i]] = t->read(ids[i]);
+                EXPECT_EQ(expected[ids[i]][0], Value{longer});
+            }
+        }
+        auto db = Database::open(file);
+        auto t = db->table("Table1");
+        std::size_t seen = 0;
+        auto scan = t->scan();
+        RowId id;
+        while (scan.next(id)) {
+            EXPECT_EQ(t->read(id), expected.at(id));
+            ++seen;
+        }
+        EXPECT_EQ(seen, expected.size());
+        EXPECT_EQ(exportedRows(file, "Table1"), expected.size());
+        EXPECT_JET4_CHECK_OK(file);
+    }
 }
 
 }  // namespace
