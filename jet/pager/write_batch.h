@@ -32,6 +32,12 @@ class Pager;
 //     scan but missing from an index, less harmful than an entry that points
 //     at a row that is not there.
 //  7. Release: old homes of moved rows, marked deleted once nothing points there.
+// Each page is written once, whole. What a crash can then leave: pages the
+// global map calls in use that nothing lists (space only), counters one high,
+// and, between the row's page and the last index page, indexes of the table
+// written that lack the new entry, hold a half-made split, or have a usage
+// map listing a page the tree does not use yet (jet4 check reports these;
+// a repair rebuilds the index). Rows themselves are never left half written.
 enum class WritePhase : std::uint8_t { Unreferenced, Definition, Maps, MovedRow, Rows, Index, Release };
 
 class WriteBatch {
