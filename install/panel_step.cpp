@@ -15,22 +15,11 @@ constexpr int kFillableSlots = 6;  // only 1..6 are ever filled
 
 std::string Slot(const char* kind, int number) { return kind + std::to_string(number); }
 
-// Trailing blanks and ASCII letter case do not count, as in the check query.
-std::u16string CodeKey(std::u16string text) {
-    while (!text.empty() && text.back() == u' ')
-        text.pop_back();
-    for (char16_t& c : text)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-    return text;
-}
-
-bool HoldsCode(platform::Fields& fields, const std::u16string& codeKey) {
-    for (int n = 1; n <= kSlots; ++n) {
-        const platform::Variant value = fields.Item(Slot("SV", n)).Value();
-        if (value.IsText() && CodeKey(*value.TextUnits()) == codeKey)
+// Compared as the check query compares, so both agree on what "holds" means.
+bool HoldsCode(platform::Fields& fields, const std::string& code) {
+    for (int n = 1; n <= kSlots; ++n)
+        if (fields.Item(Slot("SV", n)).TextEquals(code))
             return true;
-    }
     return false;
 }
 
@@ -71,10 +60,9 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
     if (!OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
         ReportError(description, headline, "");
     } else if (!Attempt([&] {
-                   const std::u16string codeKey = CodeKey(*platform::Variant(ServiceCode).TextUnits());
                    while (!panels->EndOfFile()) {
                        // A panel that got the code from an overlapping run is left alone.
-                       if (!HoldsCode(panels->Fields(), codeKey) &&
+                       if (!HoldsCode(panels->Fields(), ServiceCode) &&
                            FillFirstFreeSlot(*panels, ButtonText, ServiceCode))
                            result = true;
                        panels->MoveNext();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jet/error.h"
+#include "jet/index/text_key.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -227,5 +228,10 @@ std::int32_t Field::Type() const { return dataTypeCode(owner_->column(column_).t
 Variant Field::Value() const { return owner_->fieldValue(column_); }
 void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, value.value()); }
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }
+bool Field::TextEquals(const std::string& text) const {
+    const Variant value = Value();
+    const std::u16string* units = value.TextUnits();
+    return units && jet::index::textEquals(*units, *Variant(text).TextUnits(), owner_->column(column_));
+}
 
 }  // namespace platform

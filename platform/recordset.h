@@ -33,6 +33,10 @@ public:
     void SetValue(const Variant& value);
     // Stores the other field's current value.
     void SetValue(const Field& other);
+    // True when the value is a text that equals `text` as the database's `=`
+    // compares it (by the column's sort order: letter case and trailing blanks
+    // do not count). Throws the no-current-row error at EOF.
+    bool TextEquals(const std::string& text) const;
 
 private:
     friend class Recordset;
