@@ -1,7 +1,6 @@
 #include "jet/create/parcelon_demo.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 
@@ -52,12 +51,15 @@ const Col kMasterColumns[] = {
 const Col kMasterDecoys[] = {{"ServiceCode", T::Text, 20}, {"xService", T::Text, 20}, {"Services", T::Text, 20}};
 const Col kPanelDecoys[] = {{"SV10", T::Text, 20}, {"xSV1", T::Text, 20}, {"BD", T::Text, 30}};
 
+// ASCII only, whatever the locale (a Turkish one would turn 'i' into a dotted capital).
 std::string cased(const std::string& name, NameCase c) {
     std::string s = name;
-    if (c != NameCase::AsIs)
-        std::transform(s.begin(), s.end(), s.begin(), [c](unsigned char ch) {
-            return static_cast<char>(c == NameCase::Upper ? std::toupper(ch) : std::tolower(ch));
-        });
+    for (char& ch : s) {
+        if (c == NameCase::Upper && ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        else if (c == NameCase::Lower && ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
     return s;
 }
 
