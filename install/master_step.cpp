@@ -1,7 +1,5 @@
 // The Master step: is the service's row there, and if not, a copy of the
 // template row under the new code and description.
-#include <cctype>
-
 #include "db/Connection.h"
 #include "db/failure_path.h"
 #include "install/UPS.h"
@@ -13,9 +11,12 @@
 
 namespace {
 
+// ASCII letters only, whatever the user's locale: under a Turkish one the C
+// library never turns 'i' into 'I', and the key columns would be copied.
 std::string UpperCase(std::string name) {
     for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return name;
 }
 

@@ -3,6 +3,8 @@
 // the failures the fixtures cannot show.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "install/UPS.h"
@@ -230,6 +232,34 @@ TEST(BuiltDatabase, TwoColumnMasterWithoutTemplateAddsNothing) {
     EXPECT_EQ(run.status,
               (std::vector<std::string>{"Adding service settings 0 of 2", "Adding service settings 1 of 2", noRow}));
     EXPECT_EQ(ExportTable(db.file, "Master").rows.size(), 1u);
+}
+
+// Turkish upper-cases 'i' to a dotted capital, never to 'I'. The window runs
+// in the user's locale (the toolkit sets it from the environment). Built with
+// localedef into `scratch` where the system has none installed.
+bool UseTurkishCharacters(const fs::path& scratch) {
+    if (std::setlocale(LC_CTYPE, "tr_TR.UTF-8") || std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9"))
+        return true;
+    const char* const name = "tr_TR.ISO-8859-9";
+    testsupport::run("localedef -i tr_TR -f ISO-8859-9 " + testsupport::shellQuote((scratch / name).string()) +
+                     " >/dev/null 2>&1");
+    ::setenv("LOCPATH", scratch.c_str(), 1);
+    const bool set = std::setlocale(LC_CTYPE, name) != nullptr;
+    ::unsetenv("LOCPATH");
+    return set;
+}
+
+TEST(BuiltDatabase, KeyColumnsAreRecognisedWhateverTheLocale) {
+    Built db({ThreeColumnMaster(), OnePanel()});
+    if (!UseTurkishCharacters(db.dir.path()))
+        GTEST_SKIP() << "no Turkish locale to run under";
+    const Outcome run = RunStep(
+        [&] { return AddToMasterTable("DHL International Documents", "DHL-INT-DOC", "DHL", "DHL-INT", db.file.string()); });
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_TRUE(run.result);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(ExportTable(db.file, "Master").where("Service", "DHL-INT-DOC"),
+              (std::vector<std::vector<std::string>>{{"DHL-INT-DOC", "DHL International Documents", "42"}}));
 }
 
 TEST(BuiltDatabase, RefusedSaveLeavesMasterUnchanged) {
