@@ -44,9 +44,11 @@ bool RunStep(Check check, Add add) {
 bool InstallService(const ServiceDefinition& service, const std::string& path) {
     bool masterDone = false;
     bool panelDone = false;
-    if (!Confirmed(service))
-        return false;
+    // A failure that no step handled, the confirmation's included, ends the
+    // run with the outcomes reached so far and no message of its own.
     Attempt([&] {
+        if (!Confirmed(service))
+            return;
         // Held from the first open to the end, so that no second installer can
         // check and fill the same panels meanwhile. When it cannot be taken
         // (missing file, file in use...), the checks meet the same failure and

@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
+#include "platform/error_state.h"
 #include "tests/support/fixtures.h"
 #include "util/recording_windowing.h"
 
@@ -38,6 +40,25 @@ TEST(InstallService, AsksWithTheQuestionBoxAndStopsUnlessOk) {
         EXPECT_EQ(box.title, "New DHL Service is Available!");
         EXPECT_EQ(static_cast<int>(box.style), 33);
     }
+}
+
+// Boxes that cannot be shown, as when the display has gone away.
+class BrokenBoxes : public util::RecordingWindowing {
+public:
+    BoxAnswer MsgBox(const std::string&, util::BoxStyle, const std::string&) override {
+        throw std::runtime_error("cannot show a box");
+    }
+};
+
+TEST(InstallService, ConfirmationThatFailsIsFalseWithoutAMessage) {
+    testsupport::TempDir dir;
+    BrokenBoxes toolkit;
+    util::ScopedToolkit installed(toolkit);
+    bool result = true;
+    EXPECT_NO_THROW(result = InstallService(BuiltInService(), (dir.path() / "absent.mdb").string()));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(toolkit.Calls().empty());
+    EXPECT_EQ(platform::Err().Number(), 0);
 }
 
 // A name that names no file, and a file that is no database.
