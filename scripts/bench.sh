@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The benchmarks, side by side in one run, ratios printed (not a test: the
+# figures depend on the machine). Generated databases are kept in BENCH_WORK
+# (default /tmp/add-dhl-docs-bench) between runs.
+#   scripts/bench.sh [RUNS]      RUNS timed runs of each command (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+runs=${1:-5}
+build=$(realpath -m "${BENCH_BUILD:-build-bench}")
+work=$(realpath -m "${BENCH_WORK:-/tmp/add-dhl-docs-bench}")
+bin=$build/bench
+
+# Milliseconds of one run of a command, its output thrown away.
+millis() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "bench: '$*' failed" >&2; return 1; }
+  t1=$(date +%s%N)
+  echo $(((t1 - t0) / 1000000))
+}
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+
+# The window's figures, run inside a display of their own (see below).
+if [ "${1:-}" = "--window" ]; then
+  runs=${2:-5}
+  main=() empty=()
+  for _ in $(seq "$runs"); do
+    main+=("$(millis "$bin/ui_window_start" main)")
+    empty+=("$(millis "$bin/ui_window_start" empty)")
+  done
+  m=$(printf '%s\n' "${main[@]}" | median)
+  e=$(printf '%s\n' "${empty[@]}" | median)
+  echo "window start until shown: frmMain ${m} ms, empty Qt window ${e} ms, ratio $(ratio "$m" "$e") (target <= 1.5)"
+  "$bin/ui_keystroke" | sed 's/^/  /'
+  exit 0
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages add-dhl-docs-cli jet4 >/dev/null
+have_ui=0
+cmake --build "$build" -j "$(nproc)" --target ui_window_start ui_keystroke >/dev/null 2>&1 && have_ui=1
+cli=$build/tools/add-dhl-docs-cli
+mkdir -p "$work"
+
+make_db() {  # name panels master
+  [ -f "$work/$1.mdb" ] || "$bin/make_parcelon" "$work/$1.mdb" --panels "$2" --master "$3" >/dev/null
+}
+make_db large 200000 5000
+make_db quarter 50000 1250
+make_db master50 1000 50
+make_db master5000 1000 5000
+ls -l "$work"/*.mdb | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
+
+echo "== install with the console front end against mdb-export of Panel (same file, $runs runs each, in turn)"
+install=() export=()
+for _ in $(seq "$runs"); do
+  cp "$work/large.mdb" "$work/copy.mdb"
+  install+=("$(millis "$cli" --yes "$work/copy.mdb")")
+  export+=("$(millis sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")")
+done
+"$build/tools/jet4" check "$work/copy.mdb" | tail -1 | sed 's/^/  jet4 check after the install: /'
+i=$(printf '%s\n' "${install[@]}" | median)
+x=$(printf '%s\n' "${export[@]}" | median)
+echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
+echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
+
+echo "== Master check against a full scan of Master (pages read)"
+"$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
+
+echo "== peak resident memory of the install"
+for f in master50 quarter large; do
+  cp "$work/$f.mdb" "$work/copy.mdb"
+  /usr/bin/time -f '%M' -o "$work/rss" "$cli" --yes "$work/copy.mdb" >/dev/null 2>&1
+  kb=$(tail -1 "$work/rss")
+  echo "  $f.mdb: $((kb / 1024)) MB ($kb KB) (target <= 32 MB, flat)"
+done
+rm -f "$work/copy.mdb" "$work/rss"
+
+echo "== the window"
+if [ "$have_ui" -ne 1 ]; then
+  echo "  skipped: the window was not built (Qt missing?)"
+elif [ -n "${DISPLAY:-}" ]; then
+  "$root/scripts/bench.sh" --window "$runs"
+elif command -v xvfb-run >/dev/null; then
+  BENCH_BUILD=$build xvfb-run -a "$root/scripts/bench.sh" --window "$runs" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+else
+  echo "  no display and no xvfb-run: offscreen platform instead"
+  QT_QPA_PLATFORM=offscreen "$root/scripts/bench.sh" --window "$runs"
+fi
