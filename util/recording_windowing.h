@@ -30,11 +30,9 @@ public:
     void SetPointer(Pointer pointer) override;
     void SetStatusLine(const std::string& text) override;
 
-    void Answer(BoxAnswer next) { script_.push_back(next); }
     const std::vector<WindowingCall>& Calls() const { return calls_; }
     std::vector<WindowingCall> Boxes() const;
     std::vector<std::string> StatusLines() const;
-    void Clear() { calls_.clear(); }
 
 private:
     std::deque<BoxAnswer> script_;
