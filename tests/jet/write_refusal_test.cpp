@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +214,48 @@ TEST(WriteRefusalOther, FileWhosePageMapCannotGrow) {
         }
     }
     EXPECT_TRUE(refused) << "the table never needed a new page";
+}
+
+}  // namespace
+
+namespace {
+
+// A text key in a sort order whose keys the engine cannot build exactly
+// (here French, 1036) is refused, though the table reads as usual.
+TEST(WriteRefusalOther, IndexedTextOfAnotherSortOrder) {
+    testsupport::TempDir dir;
+    create::TableSpec spec{"Codes", {testsupport::textColumn("Code", 20)}, {testsupport::primaryKey({"Code"})}};
+    auto file = testsupport::DatabaseBuilder().table(spec).rows("Codes", {{std::u16string(u"A1")}}).build(dir.path() / "fr.mdb");
+    std::uint32_t tdef = 0;
+    {
+        auto db = Database::open(file);
+        tdef = db->table("Codes")->def().tdefPage;
+    }
+    {
+        // The first column block's sort order: TDEF 63 + 12 (one real index) + 11.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(tdef) * 4096 + 63 + 12 + 11);
+        const char french[2] = {0x0C, 0x04};
+        f.write(french, 2);
+    }
+    std::string before = testsupport::fileDigest(file);
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto t = db->table("Codes");
+        EXPECT_EQ(t->def().columns[0].sortOrder, 1036);
+        auto scan = t->scan();
+        RowId id;
+        ASSERT_TRUE(scan.next(id));
+        EXPECT_EQ(t->read(id)[0], Value{std::u16string(u"A1")});
+        try {
+            t->insert({std::u16string(u"B2")});
+            ADD_FAILURE() << "a key of an unknown sort order was written";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Unsupported) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Code"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(testsupport::fileDigest(file), before);
 }
 
 }  // namespace
