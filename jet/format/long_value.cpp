@@ -16,22 +16,11 @@ constexpr std::uint32_t kLengthMask = 0x3FFFFFFFu;
 constexpr std::size_t kFieldHeader = 12;
 
 RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
-}  // namespace
 
-Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what) {
-    if (field.size() < kFieldHeader)
-        where.damaged(what + ": the long-value field has " + std::to_string(field.size()) + " bytes, not 12 or more");
+// A value kept in long-value rows: one row, or a chain of them.
+Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what) {
     std::uint32_t word = le32(field.data());
     std::uint32_t length = word & kLengthMask;
-    if ((word & kInline) && (word & kSingleRow))
-        where.damaged(what + ": the long-value field claims two storage forms");
-
-    if (word & kInline) {
-        if (field.size() - kFieldHeader != length)
-            where.damaged(what + ": the inline long value claims " + std::to_string(length) + " bytes but holds " +
-                          std::to_string(field.size() - kFieldHeader));
-        return Bytes(field.begin() + kFieldHeader, field.end());
-    }
     if (field.size() != kFieldHeader)
         where.damaged(what + ": the long-value field has " + std::to_string(field.size()) + " bytes, not 12");
     RowId at = pointerAt(field.data() + 4);
@@ -66,6 +55,26 @@ Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Whe
         at = pointerAt(bytes.data());
     }
     return out;
+}
+
+}  // namespace
+
+
+Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where,
+                    const std::function<std::string()>& describe) {
+    if (field.size() < kFieldHeader)
+        where.damaged(describe() + ": the long-value field has " + std::to_string(field.size()) + " bytes, not 12 or more");
+    std::uint32_t word = le32(field.data());
+    std::uint32_t length = word & kLengthMask;
+    if ((word & kInline) && (word & kSingleRow))
+        where.damaged(describe() + ": the long-value field claims two storage forms");
+    if (word & kInline) {
+        if (field.size() - kFieldHeader != length)
+            where.damaged(describe() + ": the inline long value claims " + std::to_string(length) + " bytes but holds " +
+                          std::to_string(field.size() - kFieldHeader));
+        return Bytes(field.begin() + kFieldHeader, field.end());
+    }
+    return readStoredLongValue(pager, field, where, describe());
 }
 
 }  // namespace jet

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace jet {
 
 class Pager;
 
-// The value's bytes; `what` names the column and row in errors.
-Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what);
+// The value's bytes; `describe` names the column and row in errors (called
+// only when one is reported or a long-value row must be fetched).
+Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where,
+                    const std::function<std::string()>& describe);
 
 }  // namespace jet

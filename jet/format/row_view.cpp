@@ -83,7 +83,7 @@ Value RowView::value(const ColumnDef& column, Pager& pager) const {
     if (column.isLongValue()) {
         if (bytes.empty())
             return Null{};
-        Bytes data = readLongValue(pager, bytes, *where_, describe(column));
+        Bytes data = readLongValue(pager, bytes, *where_, [this, &column] { return describe(column); });
         if (column.type == ColumnType::Ole)
             return data;
         std::u16string text;
