@@ -97,6 +97,9 @@ TEST(WriteLayout, WideRowsKeepRoomForEmptyMemoFields) {
         fill.emplace_back(m, std::u16string(500, u'z'));
     t->update(tight, fill);
     EXPECT_EQ(t->read(tight)[13], Value{std::u16string(500, u'z')});
+    t.reset();
+    db.reset();
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 TEST(WriteLayout, DefinitionOverSeveralPages) {
@@ -161,6 +164,7 @@ TEST(WriteLayout, UntouchedPagesStayByteIdentical) {
     }
     EXPECT_GT(changed, 2u);
     EXPECT_EQ(before[0], after[0]);
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 }  // namespace
