@@ -1,5 +1,7 @@
 #include "jet/format/text.h"
 
+#include <algorithm>
+
 namespace jet {
 
 bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
@@ -151,6 +153,16 @@ std::u16string toUtf16(std::string_view s) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
+    // Names are nearly always ASCII, and fields are looked up by name for
+    // every row: compare those without converting.
+    auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(a) && ascii(b)) {
+        auto unit = [](char c) { return foldCase(static_cast<char16_t>(static_cast<unsigned char>(c))); };
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return unit(x) == unit(y); });
+    }
     std::u16string x = toUtf16(a);
     std::u16string y = toUtf16(b);
     if (x.size() != y.size())

@@ -1,5 +1,6 @@
 #include "jet/index/text_key.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -164,6 +165,16 @@ Bytes textSortBytes(std::u16string_view text, const ColumnDef& column, std::stri
 
 namespace {
 
+// generalLegacyCode with the first 256 units looked up once.
+const SortCode* codeOf(char16_t unit) {
+    static const auto latin = [] {
+        std::array<const SortCode*, 256> t{};
+        for (std::size_t u = 0; u < t.size(); ++u) t[u] = generalLegacyCode(static_cast<char16_t>(u));
+        return t;
+    }();
+    return unit < latin.size() ? latin[unit] : generalLegacyCode(unit);
+}
+
 // The inline bytes of a text's key, one at a time, without building the key.
 // Known units only: inline codes never hold 00 or 01, so two keys can be
 // equal only when these streams are.
@@ -174,7 +185,7 @@ public:
     bool next(std::uint8_t& out, bool& unknown) {
         while (!code_ || at_ == code_->inlineLength) {
             if (units_ == text_.size()) return false;
-            code_ = generalLegacyCode(text_[units_++]);
+            code_ = codeOf(text_[units_++]);
             at_ = 0;
             if (!code_) {
                 unknown = true;
