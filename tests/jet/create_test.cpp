@@ -2,14 +2,18 @@
 // check passes, and specs the format cannot hold are refused up front.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "jet/create/create.h"
 #include "jet/create/parcelon_demo.h"
 #include "jet/error.h"
+#include "jet/format/header.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/csv.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
 
 using namespace jet;
@@ -122,6 +126,39 @@ TEST(Create, RefusesWhatTheFormatCannotHold) {
     EXPECT_NE(testsupport::fileDigest(file), before);
     EXPECT_THROW(create::createDatabase(file), Error);
     EXPECT_JET4_CHECK_OK(file);
+}
+
+PageBytes rawFirstPage(const std::filesystem::path& file) {
+    PageBytes p{};
+    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(p.data()), static_cast<std::streamsize>(p.size()));
+    return p;
+}
+
+PageBytes firstPage(const std::filesystem::path& file) {
+    PageBytes p = rawFirstPage(file);
+    unmaskHeader(p);
+    return p;
+}
+
+// Page 0 as Jet writes it, byte for byte, except what belongs to one file:
+// the creation date, the password bytes masked with it, and 0x6A..0x6D.
+TEST(Create, HeaderAsJetWritesIt) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = testsupport::DatabaseBuilder().build(dir.path() / "new.mdb");
+    PageBytes mine = firstPage(file);
+    PageBytes jet = firstPage(testsupport::accessFixture("adox_jet4.mdb"));
+    for (std::size_t i = 0; i < kPageSize; ++i) {
+        bool ownValue = (i >= 0x42 && i < 0x6E) || (i >= 0x72 && i < 0x7A);
+        if (!ownValue) {
+            EXPECT_EQ(mine[i], jet[i]) << "header byte 0x" << std::hex << i;
+        }
+    }
+    Header h = readHeader(rawFirstPage(file), std::filesystem::file_size(file), file.string());
+    EXPECT_TRUE(h.password.empty());
+    EXPECT_EQ(h.sortOrder, 1033);
+    EXPECT_EQ(h.encodingKey, 0u);
+    EXPECT_GT(h.created, 40000.0);
 }
 
 }  // namespace
