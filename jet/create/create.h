@@ -47,7 +47,7 @@ struct DatabaseOptions {
 
 // Writes a new Jet 4 (Access 2000) database at `path` holding the system
 // tables and then `tables`. Refuses a path that exists. Throws Error naming
-// the table and column for a spec the format cannot hold.
+// the table and column for a design the format cannot hold.
 void createDatabase(const std::filesystem::path& path, const std::vector<TableSpec>& tables = {},
                     const DatabaseOptions& options = {});
 

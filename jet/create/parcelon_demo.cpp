@@ -99,7 +99,7 @@ std::vector<Col> panelColumns() {
     return cols;
 }
 
-// Values by column name, laid out in the order of `spec`; decoys hold the
+// Values by column name, laid out in the table's column order; decoys hold the
 // template's code, so that a lookup by the wrong column finds it everywhere.
 std::vector<Value> inOrder(const TableSpec& spec, const std::map<std::string, Value>& byName, const Shape& shape,
                            const std::vector<Col>& decoys) {

@@ -1,4 +1,4 @@
-// From a table spec to the definition Jet stores: column numbers, variable
+// From a table design to the definition Jet stores: column numbers, variable
 // slots, fixed offsets, flags, index definitions; and the definition's bytes.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace jet::create {
 
-// Checks the spec (names, sizes, types, index columns) and lays it out.
+// Checks the design (names, sizes, types, index columns) and lays it out.
 // Text and memo columns take the database's sort order. Pages and map rows
 // are left for the caller to fill in.
 TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_t sortVersion);

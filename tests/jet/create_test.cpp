@@ -1,5 +1,5 @@
 // New databases and tables made from nothing: mdbtools reads them, jet4
-// check passes, and specs the format cannot hold are refused up front.
+// check passes, and designs the format cannot hold are refused up front.
 #include <gtest/gtest.h>
 
 #include <fstream>

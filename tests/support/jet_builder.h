@@ -25,7 +25,7 @@ jc::IndexSpec indexOn(std::string name, std::vector<std::string> columns, bool u
 class DatabaseBuilder {
 public:
     DatabaseBuilder& table(jc::TableSpec spec);
-    // Values by position in the table's spec; Null for auto-numbers.
+    // Values by position in the table's columns; Null for auto-numbers.
     DatabaseBuilder& rows(std::string table, std::vector<jet::Row> rows);
     // Every page but the header RC4-encoded with this key.
     DatabaseBuilder& encoded(std::uint32_t key = 0x2B6E1A47);
