@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "jet/error.h"
+#include "jet/format/header.h"
 #include "jet/format/text.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/rc4.h"
@@ -214,21 +217,29 @@ TEST(Reader, PagesReadCountsWhatATableTouched) {
     EXPECT_LT(scanned, 10u);
 }
 
-// An encoded copy: every page but the header RC4-encoded with a database key.
-fs::path encodedCopy(const testsupport::TempDir& dir, const fs::path& from, std::uint32_t key) {
-    fs::path to = dir.copy(from, "encoded.mdb");
-    std::fstream f(to, std::ios::in | std::ios::out | std::ios::binary);
+// Changes the decoded header region of a copy (0x18..0x97, masked in the file).
+void editHeader(const fs::path& file, const std::function<void(jet::PageBytes&)>& edit) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     jet::PageBytes page{};
     f.read(reinterpret_cast<char*>(page.data()), page.size());
-    // The key sits in the masked header region: unmask, set, mask again.
     std::array<std::uint8_t, 4> maskKey{0xC7, 0xDA, 0x39, 0x6B};
     std::span<std::uint8_t> masked(page.data() + 0x18, 128);
     jet::rc4Apply(maskKey, masked);
-    for (std::size_t i = 0; i < 4; ++i)
-        page[0x3E + i] = static_cast<std::uint8_t>(key >> (8 * i));
+    edit(page);
     jet::rc4Apply(maskKey, masked);
     f.seekp(0);
     f.write(reinterpret_cast<const char*>(page.data()), page.size());
+}
+
+// An encoded copy: every page but the header RC4-encoded with a database key.
+fs::path encodedCopy(const testsupport::TempDir& dir, const fs::path& from, std::uint32_t key) {
+    fs::path to = dir.copy(from, "encoded.mdb");
+    editHeader(to, [&](jet::PageBytes& page) {
+        for (std::size_t i = 0; i < 4; ++i)
+            page[0x3E + i] = static_cast<std::uint8_t>(key >> (8 * i));
+    });
+    std::fstream f(to, std::ios::in | std::ios::out | std::ios::binary);
+    jet::PageBytes page{};
     std::uintmax_t pages = fs::file_size(to) / jet::kPageSize;
     for (std::uint32_t n = 1; n < pages; ++n) {
         f.seekg(static_cast<std::streamoff>(n) * 4096);
@@ -241,6 +252,28 @@ fs::path encodedCopy(const testsupport::TempDir& dir, const fs::path& from, std:
         f.write(reinterpret_cast<const char*>(page.data()), page.size());
     }
     return to;
+}
+
+TEST(Reader, PasswordIsUnmaskedWithTheCreationDate) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    fs::path file = dir.copy(parcelonFixture("Parcelon.mdb"));
+    EXPECT_EQ(jet::Database::open(file)->header().password, u"");
+    editHeader(file, [](jet::PageBytes& page) {
+        double created;
+        std::memcpy(&created, page.data() + 0x72, sizeof created);
+        auto mask = static_cast<std::uint32_t>(created);
+        const std::u16string password = u"s3cr\u00e9t";
+        for (std::size_t b = 0; b < 40; ++b) {
+            std::size_t unit = b / 2;
+            std::uint8_t plain = unit < password.size() ? static_cast<std::uint8_t>(password[unit] >> (8 * (b % 2))) : 0;
+            page[0x42 + b] = static_cast<std::uint8_t>(plain ^ ((mask >> (8 * (b % 4))) & 0xFF));
+        }
+    });
+    auto db = jet::Database::open(file);
+    EXPECT_EQ(db->header().password, u"s3cr\u00e9t");
+    // A password guards opening in Access; it does not encode the pages.
+    EXPECT_EQ(db->tableNames().size(), 4u);
 }
 
 TEST(Reader, EncodedPagesReadAsPlainOnes) {
