@@ -1,21 +1,24 @@
-// libFuzzer target: a file's bytes through everything that reads — open,
-// catalog, every table scanned and every row decoded, every index walked with
-// each entry's row looked up — and then through the checker. Damage must
-// surface as jet::Error; anything else (a crash, a sanitizer report, another
-// exception, a hang, unbounded memory) is a finding.
+// libFuzzer target: the file reader and the checker over damaged fixtures.
+// Each input is a damage script (tests/hardness/damage_script.h): a fixture
+// and bytes to overwrite in it. The fixtures are read from FUZZ_FIXTURES or
+// else ../shared/fixtures next to the checkout.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
-#include "jet/error.h"
-#include "jet/index/checker.h"
-#include "jet/table/database.h"
-#include "tests/support/read_all.h"
+#include "tests/hardness/damage_script.h"
+#include "tests/hardness/read_and_check.h"
 
 namespace {
+
+std::filesystem::path fixtures() {
+    const char* set = std::getenv("FUZZ_FIXTURES");
+    return set ? std::filesystem::path(set) : std::filesystem::path(SHARED_DIR) / "fixtures";
+}
 
 // One scratch file per fuzzing process, on a memory file system when there is one.
 struct ScratchFile {
@@ -31,26 +34,16 @@ struct ScratchFile {
     }
 };
 
-// A small cache, so that eviction and re-reading are exercised too.
-constexpr jet::OpenOptions kOptions{jet::OpenMode::Read, 16};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchFile scratch;
+    static const std::filesystem::path from = fixtures();
+    const auto bytes = hardness::ApplyDamageScript(from, {data, size});
     {
         std::ofstream out(scratch.path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    try {
-        testsupport::readEverything(scratch.path, kOptions);
-    } catch (const jet::Error&) {
-    }
-    // Apart: damage that stops the reader in one table must not hide the rest from the checker.
-    try {
-        auto db = jet::Database::open(scratch.path, kOptions);
-        jet::index::checkDatabase(db->pager(), db->catalog(), db->where());
-    } catch (const jet::Error&) {
-    }
+    hardness::ReadAndCheck(scratch.path);
     return 0;
 }

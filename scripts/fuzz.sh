@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the file reader and the checker (fuzz/fuzz_reader.cpp) under ASan and UBSan.
 #   scripts/fuzz.sh [SECONDS] [WORKERS]     default: 60 seconds, one worker
-# Seeds are the Jet 4 fixtures of ../shared, copied at run time into the work
-# folder (FUZZ_WORK, default /tmp/add-dhl-docs-fuzz), where the corpus grows
-# from run to run and findings land in artifacts/. Exits 0 when nothing was
+# The inputs damage the Jet 4 fixtures of ../shared, read at run time; the
+# work folder (FUZZ_WORK, default /tmp/add-dhl-docs-fuzz) keeps the corpus
+# from run to run, and findings land in its artifacts/. Exits 0 when nothing was
 # found, 1 on a finding, 77 when clang or libFuzzer is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,18 +24,20 @@ CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DBUILD_UI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target fuzz_reader -j "$(nproc)" >/dev/null
 
-mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
-# Seeds up to half a megabyte: larger files cost more per run than they add.
-find ../shared/fixtures -name '*.mdb' -size -520k -exec cp -f {} "$work/seeds/" \; 2>/dev/null || true
-chmod -R u+w "$work/seeds"
-if [ -z "$(ls -A "$work/seeds")" ]; then
+fixtures=$(realpath -m ../shared/fixtures)
+if [ ! -d "$fixtures/parcelon" ]; then
   echo "fuzz: skipped: no fixtures in ../shared"
   exit 77
 fi
+export FUZZ_FIXTURES=$fixtures
+# Inputs are damage scripts (tests/hardness/damage_script.h); the seeds are
+# the untouched fixtures, one script of a single byte each.
+mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+for n in $(seq 0 11); do printf "\\x$(printf %02x "$n")" >"$work/seeds/fixture-$n"; done
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-flags=(-max_len=532480 -timeout=20 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1
+flags=(-max_len=65 -timeout=60 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1
        -artifact_prefix="$work/artifacts/")
 status=0
 if [ "$workers" -gt 1 ]; then

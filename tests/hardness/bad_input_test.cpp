@@ -1,0 +1,251 @@
+// Bad input through the console front end: a damaged file for each item of
+// the reader's checklist, files of other formats, a folder, and files the
+// user may not read or write or that another program holds. Each gives a
+// clear error and the failure exit, never a crash or a hang; the pages of a
+// table whose damage was found before its first write stay as they were.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <set>
+#include <unistd.h>
+
+#include "jet/table/database.h"
+#include "tests/hardness/cli_run.h"
+#include "tests/support/file_surgeon.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FileSurgeon;
+using testsupport::shellQuote;
+
+fs::path Fixture(const std::string& name) { return testsupport::sharedDir() / "fixtures" / name; }
+
+const jet::TableDef& Def(FileSurgeon& s, const char* table) { return s.table(table).def(); }
+
+// The TDEF offset of a column's 25-byte block.
+std::size_t ColumnBlock(FileSurgeon& s, const char* table, const char* column) {
+    const auto& d = Def(s, table);
+    const auto layout = s.layout(d);
+    const std::uint16_t number = d.findColumn(column)->number;
+    for (std::size_t i = 0; i < layout.blockNumbers.size(); ++i)
+        if (layout.blockNumbers[i] == number) return layout.columnsAt + 25 * i;
+    throw std::invalid_argument(column);
+}
+
+jet::RowId TemplateRow(FileSurgeon& s) { return s.rowWhere("Master", "Service", u"DHL-INT"); }
+
+constexpr std::uint32_t kFarPage = 0x00FFFFF0;
+
+struct Damage {
+    const char* name;
+    const char* fixture;
+    const char* table;  // the damaged table; "" for the file as a whole
+    void (*apply)(FileSurgeon& s);
+};
+
+// One damage for each item of the reader's checklist.
+const Damage kDamages[] = {
+    {"FileLengthNotWholePages", "parcelon/Parcelon.mdb", "", [](FileSurgeon& s) { s.bytes().resize(s.bytes().size() + 100); }},
+    {"Jet3Version", "parcelon/Parcelon.mdb", "", [](FileSurgeon& s) { s.at(0, 0x14) = 0; }},
+    {"WrongEncodingKey", "parcelon/Parcelon.mdb", "", [](FileSurgeon& s) { s.at(0, 0x3E) ^= 0x5A; }},
+    {"PagePointerOutsideFile", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), 55, kFarPage << 8); }},
+    {"PageTypeAtHop", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.at(s.rows("Panel").front().page, 0) = 0x04; }},
+    {"TdefLengthHuge", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), 8, 0x7FFFFFFF); }},
+    {"UnknownColumnType", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) { s.tdefPut8(Def(s, "Panel"), ColumnBlock(s, "Panel", "SV1"), 14); }},
+    {"UsageMapUnknownType", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) {
+         const jet::RowId map = Def(s, "Panel").ownedPages;
+         s.at(map.page, s.slot(map.page, map.row).start) = 2;
+     }},
+    {"DataPageOffsetTableOverrun", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) { s.put16(s.rows("Panel").front().page, 12, 2000); }},
+    {"RowClaimsTooManyColumns", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) {
+         const jet::RowId id = s.rows("Panel").front();
+         s.put16(id.page, s.slot(id.page, id.row).start, 500);
+     }},
+    {"TextBreaksOffInsideCharacter", "parcelon/Parcelon.mdb", "Master",
+     [](FileSurgeon& s) {
+         const auto f = s.field("Master", TemplateRow(s), "DESCRIPTION").value();
+         s.at(f.page, f.offset) = 'D', s.at(f.page, f.offset + 1) = 'H';  // no compression marker, odd length
+     }},
+    {"LongValuePointerOutsideFile", "parcelon/Parcelon.mdb", "Master",
+     [](FileSurgeon& s) {
+         const auto f = s.field("Master", TemplateRow(s), "LabelLayout").value();
+         s.put32(f.page, f.offset + 4, kFarPage << 8);
+     }},
+    {"OverflowPointerOutsideFile", "parcelon/Parcelon-installed.mdb", "Panel",
+     [](FileSurgeon& s) {
+         for (jet::RowId id : s.rows("Panel")) {
+             const auto slot = s.slot(id.page, id.row);
+             if (slot.flags == 0x4000) {
+                 s.put32(id.page, slot.start, kFarPage << 8);
+                 return;
+             }
+         }
+         throw std::logic_error("no moved row");
+     }},
+    {"CatalogIdNotATdef", "parcelon/Parcelon.mdb", "Panel",
+     [](FileSurgeon& s) {
+         const jet::RowId id = s.rowWhere("MSysObjects", "Name", u"Panel");
+         const auto spot = s.field("MSysObjects", id, "Id").value();
+         s.put32(spot.page, spot.offset, 1);
+     }},
+};
+
+// The pages of a table in the undamaged file: its definition and its data pages.
+std::set<std::uint32_t> PagesOf(FileSurgeon& s, const std::string& table) {
+    const auto& d = s.table(table).def();
+    std::set<std::uint32_t> pages(d.tdefPages.begin(), d.tdefPages.end());
+    for (jet::RowId id : s.rows(table)) pages.insert(id.page);
+    return pages;
+}
+
+void ExpectClearFailure(const hardness::CliResult& r, const std::string& what) {
+    EXPECT_FALSE(r.crashed) << what << ": crashed (status " << r.status << ")\n" << r.err;
+    EXPECT_NE(r.status, 124) << what << ": did not end";
+    EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+    EXPECT_EQ(r.out, hardness::kFailureText) << what;
+    EXPECT_NE(r.err.find("The following error has occurred:"), std::string::npos) << what << ": no error box\n" << r.err;
+}
+
+class DamagedFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedFile, FailsClearlyAndSparesTheDamagedTable) {
+    REQUIRE_SHARED();
+    const Damage& d = GetParam();
+    testsupport::TempDir dir;
+    FileSurgeon surgeon(Fixture(d.fixture));
+    std::set<std::uint32_t> guarded;
+    if (*d.table) guarded = PagesOf(surgeon, d.table);
+    d.apply(surgeon);
+    const fs::path file = dir.path() / "Parcelon.mdb";
+    surgeon.save(file);
+    const std::string before = hardness::Bytes(file);
+
+    const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()));
+    ExpectClearFailure(r, d.name);
+    EXPECT_NE(r.err.find(file.string()), std::string::npos) << d.name << ": the error does not name the file\n" << r.err;
+    const std::string after = hardness::Bytes(file);
+    if (guarded.empty()) {
+        EXPECT_TRUE(after == before) << d.name << ": the file changed";
+        return;
+    }
+    ASSERT_GE(after.size(), before.size());
+    for (std::uint32_t page : guarded)
+        EXPECT_EQ(after.substr(page * 4096ul, 4096), before.substr(page * 4096ul, 4096))
+            << d.name << ": page " << page << " of " << d.table << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checklist, DamagedFile, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
+
+// Not a Jet 4 database at all, or not a file.
+TEST(BadInput, OtherFormatsAndAFolder) {
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const fs::path p = dir.path() / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    };
+    std::string aceHeader(8192, '\0');
+    aceHeader.replace(4, 15, "Standard ACE DB");
+    std::vector<fs::path> cases = {
+        write("empty.mdb", ""),
+        write("text.mdb", "Service,Description\nDHL-INT,DHL International Parcels\n"),
+        write("zeros.mdb", std::string(4096 * 4, '\0')),
+        write("ace.accdb", aceHeader),
+        dir.path() / "missing.mdb",
+    };
+    fs::create_directory(dir.path() / "folder.mdb");
+    cases.push_back(dir.path() / "folder.mdb");
+    if (testsupport::haveShared()) cases.push_back(dir.copy(Fixture("access/testV1997.mdb"), "jet3.mdb"));
+    for (const fs::path& p : cases) {
+        const std::string before = fs::is_regular_file(p) ? hardness::Bytes(p) : "";
+        const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(p.string()));
+        ExpectClearFailure(r, p.filename().string());
+        EXPECT_NE(r.err.find(p.filename().string()), std::string::npos) << p << ": not named\n" << r.err;
+        if (fs::is_regular_file(p)) {
+            EXPECT_TRUE(hardness::Bytes(p) == before) << p << " changed";
+        }
+        EXPECT_FALSE(fs::is_regular_file(dir.path() / "missing.mdb")) << "a missing file was created";
+    }
+}
+
+// The file is held by another program: a record lock over the whole file, as
+// the shipping product takes it under Wine or through a share.
+TEST(BadInput, FileLockedByAnotherProgram) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path file = dir.copy(Fixture("parcelon/Parcelon.mdb"));
+    const std::string before = hardness::Bytes(file);
+    const int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    // A child process holds the lock, so that it is another program's.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool locked = ::fcntl(fd, F_SETLK, &lock) == 0;
+        (void)!::write(ready[1], locked ? "1" : "0", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, '1') << "the holder could not lock the file";
+    const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(fd);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ExpectClearFailure(r, "locked file");
+    EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+    EXPECT_TRUE(hardness::Bytes(file) == before) << "the locked file changed";
+}
+
+// As a user without rights to the file: root reads and writes anything, so
+// when run as root the front end runs as 'nobody'.
+TEST(BadInput, UnreadableAndReadOnlyFiles) {
+    REQUIRE_SHARED();
+    std::string prefix;
+    if (::geteuid() == 0) {
+        int status = 1;
+        testsupport::run("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1", &status);
+        if (status != 0) GTEST_SKIP() << "running as root without setpriv or a 'nobody' user: cannot drop rights";
+        prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+    }
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);  // the unprivileged user may enter and make files
+    struct Case {
+        const char* name;
+        fs::perms perms;
+    };
+    for (const Case& c : {Case{"unreadable", fs::perms::none}, Case{"read-only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}}) {
+        const fs::path file = dir.copy(Fixture("parcelon/Parcelon.mdb"), std::string(c.name) + ".mdb");
+        fs::permissions(file, c.perms);
+        const std::string before = [&] {
+            fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+            std::string b = hardness::Bytes(file);
+            fs::permissions(file, c.perms);
+            return b;
+        }();
+        const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()), prefix);
+        ExpectClearFailure(r, c.name);
+        EXPECT_NE(r.err.find(file.filename().string()), std::string::npos) << c.name << ": not named\n" << r.err;
+        fs::permissions(file, fs::perms::owner_all);
+        EXPECT_TRUE(hardness::Bytes(file) == before) << c.name << ": the file changed";
+    }
+}
+
+}  // namespace
