@@ -9,3 +9,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
+scripts/fuzz.sh 60 || [ $? -eq 77 ]
