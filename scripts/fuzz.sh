@@ -39,6 +39,7 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 flags=(-max_len=65 -timeout=60 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1
        -artifact_prefix="$work/artifacts/")
+stamp=$(mktemp)
 status=0
 if [ "$workers" -gt 1 ]; then
   # Parallel jobs share the corpus; a job that finds something ends and the
@@ -53,6 +54,8 @@ if [ "$workers" -gt 1 ]; then
 else
   "$build/fuzz/fuzz_reader" "${flags[@]}" "$work/corpus" "$work/seeds" || status=$?
 fi
-found=$(find "$work/artifacts" -type f | wc -l)
+# Findings of this run only; slow units are not findings.
+found=$(find "$work/artifacts" -type f -newer "$stamp" ! -name 'slow-unit-*' | wc -l)
+rm -f "$stamp"
 echo "fuzz: $found finding(s) in $work/artifacts"
 [ "$status" -eq 0 ] && [ "$found" -eq 0 ]
