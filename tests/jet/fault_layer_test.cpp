@@ -18,6 +18,12 @@ std::string contents(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::filesystem::path fourDots(const testsupport::TempDir& dir) {
+    auto path = dir.path() / "f.bin";
+    std::ofstream(path) << "....";
+    return path;
+}
+
 void writeFour(os::FileHandle& file) {
     for (std::uint8_t i = 0; i < 4; ++i) {
         std::uint8_t b = static_cast<std::uint8_t>('a' + i);
@@ -27,8 +33,7 @@ void writeFour(os::FileHandle& file) {
 
 TEST(FaultLayer, DropsOnlyTheChosenWrite) {
     testsupport::TempDir dir;
-    auto path = dir.path() / "f.bin";
-    std::ofstream(path) << "....";
+    auto path = fourDots(dir);
     {
         os::FaultScope scope(os::dropOnly(2));
         auto file = os::FileHandle::open(path, true);
@@ -40,8 +45,7 @@ TEST(FaultLayer, DropsOnlyTheChosenWrite) {
 
 TEST(FaultLayer, FailsFromTheChosenWriteOn) {
     testsupport::TempDir dir;
-    auto path = dir.path() / "f.bin";
-    std::ofstream(path) << "....";
+    auto path = fourDots(dir);
     {
         os::FaultScope scope(os::failFrom(3));
         auto file = os::FileHandle::open(path, true);

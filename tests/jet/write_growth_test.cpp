@@ -27,6 +27,15 @@ std::u16string key(std::size_t n) {
     return toUtf16("K" + std::to_string(scrambled) + "-" + std::to_string(n));
 }
 
+std::vector<RowId> scanIds(Table& table) {
+    std::vector<RowId> ids;
+    auto scan = table.scan();
+    RowId id;
+    while (scan.next(id))
+        ids.push_back(id);
+    return ids;
+}
+
 std::size_t exportedRows(const std::filesystem::path& file, const std::string& table) {
     return testsupport::parseCsv(testsupport::run("mdb-export " + testsupport::shellQuote(file.string()) + " " +
                                                   testsupport::shellQuote(table)))
@@ -91,10 +100,7 @@ TEST(WriteGrowth, FiveThousandRowsMoveAndKeepTheirIndexes) {
     {
         auto db = Database::open(file, {OpenMode::Write});
         auto panel = db->table("Panel");
-        auto scan = panel->scan();
-        RowId id;
-        while (scan.next(id))
-            ids.push_back(id);
+        ids = scanIds(*panel);
         ASSERT_EQ(ids.size(), 5000u);
         for (RowId r : ids)
             panel->update(r, {{kSv3, code}, {kBd3, caption}});
@@ -107,12 +113,7 @@ TEST(WriteGrowth, FiveThousandRowsMoveAndKeepTheirIndexes) {
 
     auto db = Database::open(file);
     auto panel = db->table("Panel");
-    std::vector<RowId> scanned;
-    auto scan = panel->scan();
-    RowId id;
-    while (scan.next(id))
-        scanned.push_back(id);
-    EXPECT_EQ(scanned, ids);  // the rows keep their ids and their order
+    EXPECT_EQ(scanIds(*panel), ids);  // the rows keep their ids and their order
     for (std::size_t i = 0; i < ids.size(); ++i) {
         Row r = panel->read(ids[i]);
         ASSERT_EQ(r[kName], Value{toUtf16("Panel " + std::to_string(i + 1))});
@@ -145,11 +146,7 @@ TEST(WriteGrowth, RowsAccessMovedGrowAndShrink) {
         {
             auto db = Database::open(file, {OpenMode::Write});
             auto t = db->table("Table1");
-            std::vector<RowId> ids;
-            auto scan = t->scan();
-            RowId id;
-            while (scan.next(id))
-                ids.push_back(id);
+            std::vector<RowId> ids = scanIds(*t);
             ASSERT_FALSE(ids.empty());
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 std::u16string longer = toUtf16("grown value " + std::to_string(i) + std::string(30, 'x'));
@@ -162,14 +159,10 @@ TEST(WriteGrowth, RowsAccessMovedGrowAndShrink) {
         }
         auto db = Database::open(file);
         auto t = db->table("Table1");
-        std::size_t seen = 0;
-        auto scan = t->scan();
-        RowId id;
-        while (scan.next(id)) {
+        std::vector<RowId> ids = scanIds(*t);
+        for (RowId id : ids)
             EXPECT_EQ(t->read(id), expected.at(id));
-            ++seen;
-        }
-        EXPECT_EQ(seen, expected.size());
+        EXPECT_EQ(ids.size(), expected.size());
         EXPECT_EQ(exportedRows(file, "Table1"), expected.size());
         EXPECT_JET4_CHECK_OK(file);
     }
