@@ -3,6 +3,7 @@
 // mdb-export, and the files pass `jet4 check`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -179,9 +180,13 @@ void insertAndCompare(const std::filesystem::path& file, const std::string& tabl
     }
     auto exported = mdbExport(file, tableName);
     ASSERT_GE(exported.size(), rows.size() + 1);
-    // Our rows are the last ones mdb-export lists (the table's pages in order).
+    // Each written row is found by its first column, which the tables here keep unique.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& record = exported[exported.size() - rows.size() + i];
+        std::string first = asMdbExportPrints(def.columns[0], written[i][0]);
+        auto found = std::find_if(exported.begin() + 1, exported.end(),
+                                  [&](const testsupport::CsvRecord& r) { return !r.empty() && r[0].text == first; });
+        ASSERT_NE(found, exported.end()) << "mdb-export does not list " << first;
+        const auto& record = *found;
         ASSERT_EQ(record.size(), def.columns.size());
         for (std::size_t c = 0; c < def.columns.size(); ++c)
             EXPECT_EQ(record[c].text, asMdbExportPrints(def.columns[c], written[i][c]))
