@@ -234,9 +234,10 @@ TEST(BuiltDatabase, TwoColumnMasterWithoutTemplateAddsNothing) {
     EXPECT_EQ(ExportTable(db.file, "Master").rows.size(), 1u);
 }
 
-// Turkish upper-cases 'i' to a dotted capital, never to 'I'. The window runs
-// in the user's locale (the toolkit sets it from the environment). Built with
-// localedef into `scratch` where the system has none installed.
+// Under a Turkish locale the C library never upper-cases 'i' to 'I' (its
+// capital is the dotted one). The window runs in the user's locale (the toolkit
+// sets it from the environment). Built with localedef into `scratch` where the
+// system has none installed.
 bool UseTurkishCharacters(const fs::path& scratch) {
     if (std::setlocale(LC_CTYPE, "tr_TR.UTF-8") || std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9"))
         return true;
@@ -251,11 +252,12 @@ bool UseTurkishCharacters(const fs::path& scratch) {
 
 TEST(BuiltDatabase, KeyColumnsAreRecognisedWhateverTheLocale) {
     Built db({ThreeColumnMaster(), OnePanel()});
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
     if (!UseTurkishCharacters(db.dir.path()))
         GTEST_SKIP() << "no Turkish locale to run under";
     const Outcome run = RunStep(
         [&] { return AddToMasterTable("DHL International Documents", "DHL-INT-DOC", "DHL", "DHL-INT", db.file.string()); });
-    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_CTYPE, previous.c_str());
     EXPECT_TRUE(run.result);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ExportTable(db.file, "Master").where("Service", "DHL-INT-DOC"),
