@@ -1,7 +1,6 @@
 #include "platform/connection_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -19,10 +18,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Keys are ASCII; lowered by the ASCII rule whatever the locale.
 std::string lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return out;
 }
 

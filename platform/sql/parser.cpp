@@ -1,7 +1,6 @@
 #include "platform/sql/parser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -11,11 +10,12 @@ namespace platform::sql {
 
 namespace {
 
+// Keywords are ASCII; compared by the ASCII rule whatever the locale (in a
+// Turkish one 'i' does not upper-case to 'I').
 bool sameWord(const std::string& a, const char* keyword) {
     const std::string_view b(keyword);
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == static_cast<unsigned char>(y);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x) == y;
            });
 }
 
