@@ -109,6 +109,13 @@ Catalog Catalog::read(Pager& pager, const Where& fileWhere) {
         }
         cat.tables_.push_back(std::move(e));
     }
+    // Every Jet database lists its catalog among its tables; a catalog that
+    // does not has lost its container's id, and would read as empty.
+    bool listsItself = false;
+    for (const auto& e : cat.tables_)
+        listsItself = listsItself || (!e.linked() && e.tdefPage() == kObjectsPage && sameName(e.name, "MSysObjects"));
+    if (!listsItself)
+        where.damaged("the catalog does not list MSysObjects among the tables");
     return cat;
 }
 

@@ -47,10 +47,12 @@ void Pager::transcode(std::uint32_t pageNo, PageBytes& bytes) const {
 
 void Pager::replace(std::uint32_t pageNo, PageRef decoded) {
     drop(pageNo);
+    ++generation_;
     remember(pageNo, std::move(decoded));
 }
 
 void Pager::drop(std::uint32_t pageNo) {
+    ++generation_;
     auto it = cache_.find(pageNo);
     if (it == cache_.end())
         return;

@@ -39,6 +39,9 @@ public:
     void replace(std::uint32_t pageNo, PageRef decoded);
     // Forgets a cached page (e.g. after a failed write).
     void drop(std::uint32_t pageNo);
+    // Counts replace() and drop() calls: what was decoded from pages read
+    // before a change may be stale, and can be read again.
+    std::uint64_t generation() const { return generation_; }
 
     std::uint64_t fileReads() const { return fileReads_; }
     // Every page() call, cached or not: what an operation touched.
@@ -55,6 +58,7 @@ private:
     std::uint32_t key_ = 0;
     std::uint64_t fileReads_ = 0;
     std::uint64_t fetches_ = 0;
+    std::uint64_t generation_ = 0;
     // Most recently used at the front.
     std::list<std::pair<std::uint32_t, PageRef>> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;

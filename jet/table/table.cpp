@@ -47,9 +47,25 @@ Row Table::read(RowId id) {
     return read(id, all);
 }
 
+const UsageMap& Table::ownedMap() {
+    if (!owned_ || ownedGeneration_ != pager().generation()) {
+        owned_.reset();
+        owned_ = UsageMap::load(pager(), def_.ownedPages, where_, "the owned-pages map");
+        ownedGeneration_ = pager().generation();
+    }
+    return *owned_;
+}
+
 Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
     PageMeter meter(pager(), *this);
     RowAt at = resolveRow(pager(), def_, id, where_);
+    // A scan finds rows through the map; a row reached another way (an
+    // index, a moved row) must be on a page the map lists, or a scan and an
+    // index would disagree without a word.
+    for (std::uint32_t page : {id.page, at.page.pageNo()})
+        if (!ownedMap().contains(pager(), page))
+            where_.damaged("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) + ": page " +
+                           std::to_string(page) + " is not in the owned-pages map");
     RowView row(at.bytes(), def_, id, where_);
     Row values(def_.columns.size());
     for (std::size_t p : positions) {

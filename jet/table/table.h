@@ -11,6 +11,7 @@
 #include "jet/format/index_walk.h"
 #include "jet/format/row_cursor.h"
 #include "jet/format/schema.h"
+#include "jet/format/usage_map.h"
 #include "jet/format/value.h"
 #include "jet/format/where.h"
 
@@ -44,7 +45,9 @@ public:
     Scanner scan();
 
     // Every column of the row whose header slot is `id` (overflow followed).
-    // Throws Error(NotFound) when `id` is not a live row of this table.
+    // Throws Error(NotFound) when `id` is not a live row of this table, and
+    // Error(Damaged) when its page is not in the table's owned-pages map
+    // (an index pointing there, or a map that lost a page).
     Row read(RowId id);
     // Only the listed columns (positions in def().columns); the rest stay Null.
     Row read(RowId id, const std::vector<std::size_t>& positions);
@@ -82,10 +85,15 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // The owned-pages map, read again after any page changed.
+    const UsageMap& ownedMap();
+
     std::shared_ptr<Database> db_;
     TableDef def_;
     Where where_;
     std::uint64_t pagesRead_ = 0;
+    std::optional<UsageMap> owned_;
+    std::uint64_t ownedGeneration_ = 0;
 };
 
 }  // namespace jet

@@ -47,18 +47,31 @@ testsupport::FieldSpot templateField(FileSurgeon& s, const char* column) {
     return s.field("Master", templateRow(s), column).value();
 }
 
-// Sets the bit of `page` in the owned-pages map of `table`, in either map form.
-void listInOwnedMap(FileSurgeon& s, const char* table, std::uint32_t page) {
+// The byte and bit of `page` in the owned-pages map of `table`, in either map form.
+std::uint8_t& ownedMapByte(FileSurgeon& s, const char* table, std::uint32_t page, std::uint8_t& bit) {
     auto ref = def(s, table).ownedPages;
     std::size_t row = s.slot(ref.page, ref.row).start;
     if (s.at(ref.page, row) == 0) {
-        std::uint32_t bit = page - s.get32(ref.page, row + 1);
-        s.at(ref.page, row + 5 + bit / 8) |= static_cast<std::uint8_t>(1u << (bit % 8));
-        return;
+        std::uint32_t k = page - s.get32(ref.page, row + 1);
+        bit = static_cast<std::uint8_t>(1u << (k % 8));
+        return s.at(ref.page, row + 5 + k / 8);
     }
     std::uint32_t bitmap = s.get32(ref.page, row + 1 + 4 * (page / 32736));
-    std::uint32_t bit = page % 32736;
-    s.at(bitmap, 4 + bit / 8) |= static_cast<std::uint8_t>(1u << (bit % 8));
+    std::uint32_t k = page % 32736;
+    bit = static_cast<std::uint8_t>(1u << (k % 8));
+    return s.at(bitmap, 4 + k / 8);
+}
+
+void listInOwnedMap(FileSurgeon& s, const char* table, std::uint32_t page) {
+    std::uint8_t bit = 0;
+    std::uint8_t& byte = ownedMapByte(s, table, page, bit);
+    byte = static_cast<std::uint8_t>(byte | bit);
+}
+
+void unlistInOwnedMap(FileSurgeon& s, const char* table, std::uint32_t page) {
+    std::uint8_t bit = 0;
+    std::uint8_t& byte = ownedMapByte(s, table, page, bit);
+    byte = static_cast<std::uint8_t>(byte & ~bit);
 }
 
 // The first page the owned map of `table` lists.
@@ -122,6 +135,12 @@ const Rule kRules[] = {
          for (std::size_t i = slot.start; i + sizeof pattern <= slot.end; ++i)
              if (std::equal(pattern, pattern + sizeof pattern, &s.at(id.page, i)))
                  s.at(id.page, i + 10) = 'z';
+     }},
+    {"CatalogLostItsTables", kParcelon, "MSysObjects", jet::ErrorKind::Damaged, "does not list MSysObjects",
+     [](FileSurgeon& s) {
+         jet::RowId id = s.rowWhere("MSysObjects", "Name", u"Tables");
+         auto spot = s.field("MSysObjects", id, "Id").value();
+         s.at(spot.page, spot.offset) ^= 0x40;
      }},
     {"TableIdNotATdef", kParcelon, "Master", jet::ErrorKind::Damaged, "definition page 1 has type 1",
      [](FileSurgeon& s) {
@@ -238,6 +257,10 @@ const Rule kRules[] = {
      [](FileSurgeon& s) { listInOwnedMap(s, "Master", def(s, "Master").realIndexes[0].rootPage); }},
     {"InlineMapListsAnotherTablesPage", kTwoPageTdef, "Table1", jet::ErrorKind::Damaged, "belongs to another object",
      [](FileSurgeon& s) { listInOwnedMap(s, "Table1", def(s, "Table2").tdefPage + 1); }},
+    {"MapLostAPageAnIndexStillNames", kParcelon, "Master", jet::ErrorKind::Damaged, "is not in the owned-pages map",
+     [](FileSurgeon& s) { unlistInOwnedMap(s, "Master", firstDataPage(s, "Master")); }},
+    {"InlineMapLostAPage", kTwoPageTdef, "Table1", jet::ErrorKind::Damaged, "is not in the owned-pages map",
+     [](FileSurgeon& s) { unlistInOwnedMap(s, "Table1", firstDataPage(s, "Table1")); }},
     {"BitmapPageWrongType", kParcelon, "Master", jet::ErrorKind::Damaged, "has type 1",
      [](FileSurgeon& s) {
          auto ref = def(s, "Master").ownedPages;
