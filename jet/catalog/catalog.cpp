@@ -1,6 +1,7 @@
 #include "jet/catalog/catalog.h"
 
 #include <optional>
+#include <set>
 
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
@@ -109,6 +110,11 @@ Catalog Catalog::read(Pager& pager, const Where& fileWhere) {
         }
         cat.tables_.push_back(std::move(e));
     }
+    std::set<std::uint32_t> pages;
+    for (const auto& e : cat.tables_)
+        if (!e.linked() && !pages.insert(e.tdefPage()).second)
+            fileWhere.withTable(e.name).damaged("its definition page " + std::to_string(e.tdefPage()) +
+                                                " belongs to another table of the catalog too");
     // Every Jet database lists its catalog among its tables; a catalog that
     // does not has lost its container's id, and would read as empty.
     bool listsItself = false;

@@ -142,6 +142,12 @@ const Rule kRules[] = {
          auto spot = s.field("MSysObjects", id, "Id").value();
          s.at(spot.page, spot.offset) ^= 0x40;
      }},
+    {"TwoTablesOneDefinition", kParcelon, "Panel", jet::ErrorKind::Damaged, "belongs to another table of the catalog",
+     [](FileSurgeon& s) {
+         jet::RowId id = s.rowWhere("MSysObjects", "Name", u"Panel");
+         auto spot = s.field("MSysObjects", id, "Id").value();
+         s.put32(spot.page, spot.offset, def(s, "Master").tdefPage);
+     }},
     {"TableIdNotATdef", kParcelon, "Master", jet::ErrorKind::Damaged, "definition page 1 has type 1",
      [](FileSurgeon& s) {
          jet::RowId id = s.rowWhere("MSysObjects", "Name", u"Master");
