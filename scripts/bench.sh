@@ -37,12 +37,16 @@ if [ "${1:-}" = "--window" ]; then
   exit 0
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages add-dhl-docs-cli jet4 >/dev/null
+mkdir -p "$work"
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages add-dhl-docs-cli jet4; } >"$work/build.log" 2>&1; then
+  tail -20 "$work/build.log" >&2
+  echo "bench: the build failed (log: $work/build.log)" >&2
+  exit 1
+fi
 have_ui=0
 cmake --build "$build" -j "$(nproc)" --target ui_window_start ui_keystroke >/dev/null 2>&1 && have_ui=1
 cli=$build/tools/add-dhl-docs-cli
-mkdir -p "$work"
 
 make_db() {  # name panels master
   [ -f "$work/$1.mdb" ] || "$bin/make_parcelon" "$work/$1.mdb" --panels "$2" --master "$3" >/dev/null
@@ -56,7 +60,7 @@ ls -l "$work"/*.mdb | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
 echo "== install with the console front end against mdb-export of Panel (same file, $runs runs each, in turn)"
 install=() export=()
 for _ in $(seq "$runs"); do
-  cp "$work/large.mdb" "$work/copy.mdb"
+  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"  # the copy's own writes are not the install's
   install+=("$(millis "$cli" --yes "$work/copy.mdb")")
   export+=("$(millis sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")")
 done
