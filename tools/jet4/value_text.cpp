@@ -51,7 +51,7 @@ std::string dateText(double days) {
     long long y;
     unsigned m, d;
     civilFromDays(day - 25569, y, m, d);  // 1899-12-30 is 25569 days before 1970-01-01
-    char buf[48];
+    char buf[64];  // room for any year the compiler can imagine
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", y, m, d, seconds / 3600,
                   (seconds / 60) % 60, seconds % 60);
     return buf;
