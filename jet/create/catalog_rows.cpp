@@ -24,7 +24,11 @@ DateTime localNow() {
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     // Days from 1899-12-30 to the local date, then the time of day.
     auto toDays = [](int y, int m, int d) {  // days since 1970-01-01 of a civil date
         y -= m <= 2;

@@ -4,9 +4,16 @@
 
 namespace jet::os {
 
-std::filesystem::path resolveDrivePath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
+
+std::string utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path resolveDrivePath(const std::string& path) { return pathFromUtf8(path); }
 
 }  // namespace jet::os
 
@@ -107,6 +114,10 @@ std::optional<std::string> findInFolder(const fs::path& folder, const std::strin
 }
 
 }  // namespace
+
+std::filesystem::path pathFromUtf8(const std::string& text) { return fs::path(text); }
+
+std::string utf8Text(const std::filesystem::path& path) { return path.string(); }
 
 std::filesystem::path resolveDrivePath(const std::string& path) {
     if (!isDrivePath(path))

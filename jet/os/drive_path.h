@@ -19,4 +19,10 @@ namespace jet::os {
 // as written, so the result simply names no file.
 std::filesystem::path resolveDrivePath(const std::string& path);
 
+// A path from UTF-8 text, and its UTF-8 text. The narrow conversions of
+// std::filesystem use the system's code page on Windows, which mangles names
+// outside it; on POSIX these are the plain conversions.
+std::filesystem::path pathFromUtf8(const std::string& text);
+std::string utf8Text(const std::filesystem::path& path);
+
 }  // namespace jet::os

@@ -8,26 +8,20 @@
 #include <mutex>
 #include <utility>
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include "jet/error.h"
+#include "jet/os/drive_path.h"
+#include "jet/os/system_message_win32.h"
 
 namespace jet::os {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
-std::string systemMessage(DWORD err) {
-    char buf[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, buf,
-                             sizeof buf, nullptr);
-    std::string text(buf, n);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
+std::string quoted(const std::filesystem::path& p) { return "'" + utf8Text(p) + "'"; }
 
 [[noreturn]] void failIo(const std::string& what, const std::filesystem::path& path, DWORD err) {
     throw Error(ErrorKind::Io, what + " " + quoted(path) + ": " + systemMessage(err) + ".");
@@ -143,7 +137,7 @@ void OpenFile::detach(bool write) {
 
 std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPath, bool write,
                                              const std::string& shownAs) {
-    const std::filesystem::path path = shownAs.empty() ? realPath : std::filesystem::path(shownAs);
+    const std::filesystem::path path = shownAs.empty() ? realPath : pathFromUtf8(shownAs);
     DWORD attributes = GetFileAttributesW(realPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD err = GetLastError();
@@ -179,11 +173,11 @@ std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPa
         file.reset();
         throw;
     }
-    return std::unique_ptr<FileHandle>(new FileHandle(std::move(file), realPath, path.string(), write));
+    return std::unique_ptr<FileHandle>(new FileHandle(std::move(file), realPath, utf8Text(path), write));
 }
 
 FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write)
-    : file_(std::move(file)), path_(std::move(path)), shownAs_(std::move(shownAs)), write_(write) {}
+    : file_(std::move(file)), path_(std::move(path)), shownAs_(pathFromUtf8(shownAs)), write_(write) {}
 
 FileHandle::~FileHandle() {
     {

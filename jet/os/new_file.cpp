@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include "jet/os/new_file.h"
 
 #include <cerrno>
@@ -40,3 +41,5 @@ void createNewFile(const std::filesystem::path& path, std::span<const std::uint8
 }
 
 }  // namespace jet::os
+
+#endif  // !_WIN32

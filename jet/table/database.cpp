@@ -30,14 +30,15 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->writable = options.mode == OpenMode::Write;
-    impl->where = Where{path.string(), {}};
-    std::filesystem::path resolved = os::resolveDrivePath(path.string());
-    auto file = os::FileHandle::open(resolved, impl->writable, path.string());
+    const std::string shownAs = os::utf8Text(path);
+    impl->where = Where{shownAs, {}};
+    std::filesystem::path resolved = os::resolveDrivePath(shownAs);
+    auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
 
     std::uint64_t size = file->size();
     PageBytes page0{};
     file->read(0, std::span(page0).first(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize))));
-    impl->header = readHeader(page0, size, path.string());
+    impl->header = readHeader(page0, size, shownAs);
 
     impl->pager = std::make_unique<Pager>(std::move(file), options.cachePages);
     impl->pager->setEncodingKey(impl->header.encodingKey);
@@ -76,7 +77,7 @@ std::shared_ptr<Table> Database::table(std::string_view name) {
     const CatalogEntry* entry = impl_->catalog.find(name);
     if (!entry)
         throw Error(ErrorKind::NotFound, "The table '" + std::string(name) + "' does not exist in '" +
-                                             impl_->path.string() + "'.");
+                                             os::utf8Text(impl_->path) + "'.");
     Where where = impl_->where.withTable(entry->name);
     if (entry->linked())
         where.unsupported("it is linked to another database");

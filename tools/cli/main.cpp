@@ -4,13 +4,8 @@
 #include <exception>
 #include <iostream>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "install/UPS.h"
+#include "jet/os/console.h"
 #include "tools/cli/arguments.h"
 #include "util/MsgBox_.h"
 #include "util/console_windowing.h"
@@ -19,14 +14,6 @@ namespace {
 
 const char* const kSuccess = "'DHL International Documents' service was added successfully !";
 const char* const kFailure = "Failed to add 'DHL International Documents' service...";
-
-bool StdinIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
-    return isatty(STDIN_FILENO) != 0;
-#endif
-}
 
 const char* CheckWord(bool present, bool failed) {
     if (failed)
@@ -61,7 +48,8 @@ int RunInstall(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedArguments parsed = ParseArguments({argv + 1, argv + argc});
+    jet::os::useUtf8Console();
+    const ParsedArguments parsed = ParseArguments(jet::os::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
         std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << kUsage;
         return 2;
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    util::ConsoleWindowing console(std::cerr, StdinIsTerminal() ? &std::cin : nullptr, args.yes);
+    util::ConsoleWindowing console(std::cerr, jet::os::stdinIsTerminal() ? &std::cin : nullptr, args.yes);
     util::ScopedToolkit installedToolkit(console);
     return args.check ? RunCheck(args.path) : RunInstall(args.path);
 }

@@ -2,6 +2,7 @@
 
 #include "jet/error.h"
 #include "jet/index/checker.h"
+#include "jet/os/drive_path.h"
 #include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/jet4/options.h"
@@ -13,7 +14,7 @@ int runCheck(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 1);
     jet::index::CheckResult result;
     try {
-        auto db = jet::Database::open(p.positional[0]);
+        auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
         result = jet::index::checkDatabase(db->pager(), db->catalog(), db->where());
     } catch (const jet::Error& e) {
         std::cout << e.what() << "\nFAIL problems=1\n";

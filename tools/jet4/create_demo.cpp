@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "jet/create/parcelon_demo.h"
+#include "jet/os/drive_path.h"
 #include "tools/jet4/commands.h"
 #include "tools/jet4/options.h"
 
@@ -9,7 +10,7 @@ namespace jet4 {
 
 int runCreateDemo(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 1);
-    jet::create::parcelon::createDemo(p.positional[0]);
+    jet::create::parcelon::createDemo(jet::os::pathFromUtf8(p.positional[0]));
     std::cout << "Created the demo database " << p.positional[0] << " (tables Master and Panel).\n";
     return 0;
 }

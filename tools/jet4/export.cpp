@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "jet/os/drive_path.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tools/jet4/commands.h"
@@ -11,7 +12,7 @@ namespace jet4 {
 
 int runExport(const Args& args) {
     Parsed p = parseArgs(args, {}, 2, 2);
-    auto db = jet::Database::open(p.positional[0]);
+    auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
     auto table = db->table(p.positional[1]);
     const auto& columns = table->def().columns;
 

@@ -1,10 +1,11 @@
 // jet4: inspects a Jet 4 database. Exit 0 on success, 1 when the file or
 // table cannot be read, 2 on bad usage; data on stdout, errors on stderr.
-#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "jet/error.h"
+#include "jet/os/console.h"
 #include "tools/jet4/commands.h"
 
 namespace {
@@ -27,19 +28,21 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    jet::os::useUtf8Console();
+    const std::vector<std::string> args = jet::os::utf8Arguments(argc, argv);
+    if (args.empty()) {
         printUsage(std::cerr);
         return 2;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    if (args[0] == "--help" || args[0] == "-h") {
         printUsage(std::cout);
         return 0;
     }
     for (const auto& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0)
+        if (args[0] != c.name)
             continue;
         try {
-            return c.run(jet4::Args(argv + 2, argv + argc));
+            return c.run(jet4::Args(args.begin() + 1, args.end()));
         } catch (const jet4::UsageError& e) {
             std::cerr << "jet4 " << c.name << ": " << e.what() << "\nusage: jet4 " << c.name << " " << c.usage << "\n";
             return 2;
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::cerr << "jet4: unknown command '" << argv[1] << "'\n";
+    std::cerr << "jet4: unknown command '" << args[0] << "'\n";
     printUsage(std::cerr);
     return 2;
 }

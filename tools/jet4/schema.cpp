@@ -2,6 +2,7 @@
 #include <string>
 
 #include "jet/format/tdef.h"
+#include "jet/os/drive_path.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tools/jet4/commands.h"
@@ -62,7 +63,7 @@ void printTable(const jet::TableDef& def) {
 
 int runSchema(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 2);
-    auto db = jet::Database::open(p.positional[0]);
+    auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
     if (p.positional.size() == 2) {
         printTable(db->table(p.positional[1])->def());
         return 0;

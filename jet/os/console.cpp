@@ -1,0 +1,19 @@
+#ifndef _WIN32
+
+#include "jet/os/console.h"
+
+#include <unistd.h>
+
+namespace jet::os {
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+void useUtf8Console() {}
+
+bool stdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+}  // namespace jet::os
+
+#endif  // !_WIN32
