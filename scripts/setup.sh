@@ -11,6 +11,7 @@ packages=(
   mdbtools                                           # independent reader, the tests' oracle
   xvfb xauth fonts-dejavu-core                       # screenshots and a real font for Qt
   clang libclang-rt-14-dev                           # fuzzing (libFuzzer)
+  g++-mingw-w64-x86-64-posix                         # the Windows build (scripts/build-windows.sh)
 )
 
 missing=()
