@@ -15,9 +15,7 @@ RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 
 RowCursor::RowCursor(Pager& pager, const TableDef& def, const Where& where)
     : pager_(&pager), def_(&def), where_(&where),
-      owned_(UsageMap::load(pager, def.ownedPages, where, "the owned-pages map")) {
-    ++pagesRead_;
-}
+      owned_(UsageMap::load(pager, def.ownedPages, where, "the owned-pages map")) {}
 
 bool RowCursor::next(RowId& id) {
     for (;;) {
@@ -40,7 +38,6 @@ bool RowCursor::next(RowId& id) {
         if (pageNo == 0)
             where_->damaged("the owned-pages map lists page 0");
         page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");
-        ++pagesRead_;
         if (page_->rowCount() > 256)
             where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");
         nextRow_ = 0;

@@ -21,8 +21,6 @@ public:
     // The next live row's header slot (moved-row targets are skipped: they
     // are reported at their header slot); false at the end.
     bool next(RowId& id);
-    // Pages this cursor fetched.
-    std::uint64_t pagesRead() const { return pagesRead_; }
 
 private:
     Pager* pager_;
@@ -32,7 +30,6 @@ private:
     std::optional<DataPage> page_;
     std::uint32_t nextPage_ = 0;
     std::uint16_t nextRow_ = 0;
-    std::uint64_t pagesRead_ = 0;
 };
 
 // The bytes of the row whose header slot is `id`, overflow pointers followed.

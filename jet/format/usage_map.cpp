@@ -84,7 +84,11 @@ bool UsageMap::contains(Pager& pager, std::uint32_t page) const {
     if (i >= slots_.size() || slots_[i] == 0)
         return false;
     std::uint32_t k = page % kPagesPerBitmapPage;
-    return (*pager.page(slots_[i]))[4 + k / 8] & (1u << (k % 8));
+    if (!lastBitmap_ || lastSlot_ != i) {
+        lastBitmap_ = pager.page(slots_[i]);
+        lastSlot_ = i;
+    }
+    return (*lastBitmap_)[4 + k / 8] & (1u << (k % 8));
 }
 
 }  // namespace jet

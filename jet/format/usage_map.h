@@ -10,6 +10,7 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/where.h"
+#include "jet/pager/page.h"
 
 namespace jet {
 
@@ -25,6 +26,8 @@ public:
     // The lowest listed page ≥ from, if any. Listed pages beyond the end of
     // the file are not returned (the global map covers them on purpose).
     std::optional<std::uint32_t> next(Pager& pager, std::uint32_t from) const;
+    // Keeps the bitmap page it read last: a map read before a write is
+    // stale anyway, and its owner reads it again.
     bool contains(Pager& pager, std::uint32_t page) const;
 
     std::uint8_t type() const { return type_; }
@@ -44,6 +47,8 @@ private:
     std::vector<std::uint32_t> slots_;      // reference: bitmap pages, 0 = none
     Where where_;
     std::string what_;
+    mutable std::size_t lastSlot_ = 0;
+    mutable PageRef lastBitmap_;
 };
 
 }  // namespace jet
