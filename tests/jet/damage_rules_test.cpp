@@ -330,6 +330,13 @@ const Rule kRules[] = {
          s.put16(t.page, t.entryAt(k), static_cast<std::uint16_t>(s.get16(t.page, t.entryAt(k)) - 1));
      }},
 
+    {"CompressedTextBreaksOff", kParcelon, "Master", jet::ErrorKind::Damaged, "column 'Service' of row 5 on page 29: the text breaks off inside a character",
+     [](FileSurgeon& s) {
+         // "DHL-INT" compressed: a switch to two-byte characters before its last byte.
+         auto f = templateField(s, "Service");
+         s.at(f.page, f.offset + f.length - 2) = 0x00;
+     }},
+
     // Long values.
     {"InlineLengthWrong", kParcelon, "Master", jet::ErrorKind::Damaged, "inline long value claims",
      [](FileSurgeon& s) {
