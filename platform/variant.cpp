@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "jet/format/text.h"
+#include "jet/os/local_time.h"
 
 namespace platform {
 
@@ -105,21 +105,6 @@ std::string Variant::ToString() const {
     return std::visit(Visitor{scale_}, value_);
 }
 
-Variant Now() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    const std::chrono::sys_days day = std::chrono::year{local.tm_year + 1900} /
-                                      (local.tm_mon + 1) / local.tm_mday;
-    const std::chrono::sys_days epoch = std::chrono::year{1899} / 12 / 30;
-    const double days = static_cast<double>((day - epoch).count()) +
-                        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
-    return Variant(jet::DateTime{days});
-}
+Variant Now() { return Variant(jet::os::localNow()); }
 
 }  // namespace platform

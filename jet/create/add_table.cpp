@@ -13,6 +13,7 @@
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
+#include "jet/os/local_time.h"
 #include "jet/pager/write_batch.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -103,7 +104,7 @@ void addTable(const std::filesystem::path& path, const TableSpec& spec) {
     }
     CatalogObject object{static_cast<std::int32_t>(def.tdefPage), facts.tablesId, spec.name, kTypeTable, 0,
                          facts.owner};
-    DateTime now = localNow();
+    DateTime now = os::localNow();
     objects->insert(catalogRow(objects->def(), object, now));
     if (aces)
         for (const Bytes& sid : sids)

@@ -1,8 +1,5 @@
 #include "jet/create/catalog_rows.h"
 
-#include <chrono>
-#include <ctime>
-
 #include "jet/error.h"
 #include "jet/format/text.h"
 
@@ -18,30 +15,6 @@ void setColumn(std::vector<Value>& row, const TableDef& def, const char* name, V
 }
 
 }  // namespace
-
-DateTime localNow() {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    // Days from 1899-12-30 to the local date, then the time of day.
-    auto toDays = [](int y, int m, int d) {  // days since 1970-01-01 of a civil date
-        y -= m <= 2;
-        const int era = (y >= 0 ? y : y - 399) / 400;
-        const int yoe = y - era * 400;
-        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe - 719468;
-    };
-    int day = toDays(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - toDays(1899, 12, 30);
-    double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
-    return DateTime{day + seconds / 86400.0};
-}
 
 std::vector<Value> catalogRow(const TableDef& objects, const CatalogObject& o, DateTime now) {
     std::vector<Value> row(objects.columns.size());

@@ -31,9 +31,6 @@ struct CatalogObject {
     Bytes owner;
 };
 
-// Now, as local time, in Jet's DATETIME days.
-DateTime localNow();
-
 std::vector<Value> catalogRow(const TableDef& objects, const CatalogObject& object, DateTime now);
 std::vector<Value> aceRow(const TableDef& aces, std::int32_t objectId, const Bytes& sid, std::int32_t rights,
                           bool inheritable);

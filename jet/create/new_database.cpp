@@ -14,6 +14,7 @@
 #include "jet/format/tdef.h"
 #include "jet/format/write_bytes.h"
 #include "jet/os/file.h"
+#include "jet/os/local_time.h"
 #include "jet/os/new_file.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
@@ -79,7 +80,7 @@ const Bytes kOwnerSid = {0xA6, 0x33};
 
 void createDatabase(const std::filesystem::path& path, const std::vector<TableSpec>& tables,
                     const DatabaseOptions& options) {
-    DateTime now = localNow();
+    DateTime now = os::localNow();
     PageBytes start[2] = {headerPage(options.encodingKey, now.days), globalMapPage()};
     Bytes initial(start[0].begin(), start[0].end());
     // Page 1 follows through the pager, which encodes it when the file is encoded.
