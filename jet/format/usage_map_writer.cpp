@@ -1,6 +1,7 @@
 #include "jet/format/usage_map_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "jet/error.h"
 #include "jet/format/data_page_writer.h"
@@ -26,10 +27,19 @@ void collect(std::span<const std::uint8_t> bits, std::uint32_t base, std::vector
     }
 }
 
+bool allZero(std::span<const std::uint8_t> bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data(), sizeof word);
+    return word == 0;
+}
+
 // Visits the pages whose bits are set, highest first; false once `visit` stopped.
 bool collectDescending(std::span<const std::uint8_t> bits, std::uint32_t base,
                        const std::function<bool(std::uint32_t)>& visit) {
     for (std::size_t i = bits.size(); i-- > 0;) {
+        // Maps are mostly empty far from the pages in use: skip zeros a word at a time.
+        while (i >= 8 && allZero(bits.subspan(i - 7, 8)))
+            i -= 8;
         if (bits[i] == 0)
             continue;
         for (unsigned b = 8; b-- > 0;)
