@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "jet/error.h"
 #include "jet/index/key_encoding.h"
@@ -13,6 +14,13 @@ constexpr std::size_t kMaxDepth = 32;  // far beyond any real tree; stops loops 
 
 bool startsWith(const Bytes& key, const Bytes& prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+}
+
+// A leaf link back to a page already read is a loop: stop at once rather
+// than go round until some large bound.
+void followLink(std::unordered_set<std::uint32_t>& visited, const IndexPage& page) {
+    if (!visited.insert(page.next).second)
+        throw Error(ErrorKind::Damaged, "Index leaf links loop at page " + std::to_string(page.number));
 }
 
 }  // namespace
@@ -40,13 +48,14 @@ std::vector<RowId> BTreeReader::seek(const Bytes& keyPrefix) {
     std::vector<RowId> rows;
     auto it = std::find_if(page.entries.begin(), page.entries.end(),
                            [&](const IndexEntry& e) { return compareEntries(e.key, e.row, keyPrefix, RowId{}) >= 0; });
-    for (std::size_t hops = 0;; ++hops) {
+    std::unordered_set<std::uint32_t> visited{page.number};
+    for (;;) {
         for (; it != page.entries.end(); ++it) {
             if (!startsWith(it->key, keyPrefix)) return rows;
             rows.push_back(it->row);
         }
         if (page.next == 0) return rows;
-        if (hops > (1u << 24)) throw Error(ErrorKind::Damaged, "Index leaf links loop at page " + std::to_string(page.number));
+        followLink(visited, page);
         page = read(page.next);
         if (!page.leaf) throw Error(ErrorKind::Damaged, "Index leaf " + std::to_string(page.number) + " links to a non-leaf page");
         it = page.entries.begin();
@@ -59,10 +68,11 @@ void BTreeReader::forEach(const std::function<void(const IndexEntry&)>& visit) {
         if (level == kMaxDepth) throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
         page = read(page.entries.empty() ? page.tail : page.entries.front().child);
     }
-    for (std::size_t hops = 0;; ++hops) {
+    std::unordered_set<std::uint32_t> visited{page.number};
+    for (;;) {
         for (const IndexEntry& e : page.entries) visit(e);
         if (page.next == 0) return;
-        if (hops > (1u << 24)) throw Error(ErrorKind::Damaged, "Index leaf links loop at page " + std::to_string(page.number));
+        followLink(visited, page);
         page = read(page.next);
     }
 }
