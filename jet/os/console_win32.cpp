@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <io.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "jet/os/windows_api.h"
 #include <shellapi.h>
 
 namespace jet::os {

@@ -13,8 +13,8 @@ namespace jet::os {
 
 class OpenFile;
 
-// One connection's use of a file. Several handles on the same file (same
-// device and inode) share one open file description, so that this process
+// One connection's use of a file. Several handles on the same file (however
+// the path is spelt) share one open file of the system, so that this process
 // never conflicts with itself; other programs see a shared lock while only
 // readers hold handles and an exclusive lock while a writer does.
 class FileHandle {

@@ -2,10 +2,7 @@
 
 #include "jet/os/system_message_win32.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "jet/os/windows_api.h"
 
 namespace jet::os {
 

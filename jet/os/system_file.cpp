@@ -1,0 +1,136 @@
+// POSIX: descriptors, pread/pwrite, and open-file-description locks.
+#ifndef _WIN32
+
+#include "jet/os/system_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "jet/error.h"
+
+namespace jet::os {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+[[noreturn]] void failIo(const std::string& what, const std::filesystem::path& path, int err) {
+    throw Error(ErrorKind::Io, what + " " + quoted(path) + ": " + std::strerror(err) + ".");
+}
+
+// 0 when `fd` now holds `mode`, else errno. An open-file-description lock
+// conflicts with the record locks other programs take (Wine, Samba) but
+// belongs to the open file, not the process, and a new mode replaces the
+// old one in one step.
+int setLock(int fd, LockMode mode) {
+    struct flock fl {};
+    fl.l_type = static_cast<short>(mode == LockMode::Exclusive ? F_WRLCK : mode == LockMode::Shared ? F_RDLCK : F_UNLCK);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// pread/pwrite until every byte moved; `op` returns what one call did.
+template <typename Op>
+void transferAll(std::size_t size, std::uint64_t offset, const std::filesystem::path& path, const char* what, Op op) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = op(done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failIo(what, path, errno);
+        }
+        if (n == 0)
+            throw Error(ErrorKind::Io, std::string(what) + " " + quoted(path) + ": it ended at byte " +
+                                           std::to_string(offset + done) + ".");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
+                                    bool write) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw Error(ErrorKind::NotFound, "Could not find file " + quoted(shownAs) + ".");
+        failIo("Cannot open the database", shownAs, errno);
+    }
+    if (S_ISDIR(st.st_mode))
+        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is a directory, not a database file.");
+    if (!S_ISREG(st.st_mode))
+        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is not a regular file.");
+    int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        failIo("Cannot open the database", shownAs, errno);
+    return SystemFile(fd, write);
+}
+
+SystemFile SystemFile::createNew(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw Error(ErrorKind::Usage, "Cannot create the database " + quoted(path) + ": the file exists.");
+        failIo("Cannot create the database", path, errno);
+    }
+    return SystemFile(fd, true);
+}
+
+void SystemFile::close() noexcept {
+    if (native_ != kClosed)
+        ::close(native_);
+    native_ = kClosed;
+}
+
+FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
+    struct stat st {};
+    if (::fstat(native_, &st) != 0)
+        failIo("Cannot open the database", shownAs, errno);
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
+    const int err = setLock(native_, mode);
+    if (err == EAGAIN || err == EACCES)
+        throw Error(ErrorKind::InUse, "The database " + quoted(shownAs) + " is in use by another program.");
+    if (err != 0)
+        failIo("Cannot lock the database", shownAs, err);
+}
+
+bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode) == 0; }
+
+std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
+    struct stat st {};
+    if (::fstat(native_, &st) != 0)
+        failIo("Cannot read the size of the database", shownAs, errno);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
+    transferAll(out.size(), offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
+        return ::pread(native_, out.data() + done, out.size() - done, at);
+    });
+}
+
+void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       const std::filesystem::path& shownAs) {
+    transferAll(bytes.size(), offset, shownAs, "Cannot write the database", [&](std::size_t done, off_t at) {
+        return ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
+    });
+}
+
+void SystemFile::flush(const std::filesystem::path& shownAs) {
+    if (::fsync(native_) != 0)
+        failIo("Cannot flush the database", shownAs, errno);
+}
+
+}  // namespace jet::os
+
+#endif  // !_WIN32

@@ -1,0 +1,85 @@
+// The few file operations the engine asks of the operating system, one
+// implementation per system (system_file.cpp for POSIX, system_file_win32.cpp
+// for Windows). Everything above them (one open file per file per process,
+// which lock its handles need) is shared, in file.cpp.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+namespace jet::os {
+
+enum class LockMode { None, Shared, Exclusive };
+
+// What makes two paths the same file: device and inode on POSIX, volume
+// serial number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// One open file of the system. Every operation that can fail throws
+// jet::Error naming the file as `shownAs` (the path as the user wrote it).
+class SystemFile {
+public:
+#ifdef _WIN32
+    using Native = void*;  // HANDLE; null once closed (CreateFileW never returns it)
+    static constexpr Native kClosed = nullptr;
+#else
+    using Native = int;  // file descriptor
+    static constexpr Native kClosed = -1;
+#endif
+
+    // An existing regular file. Throws NotFound (no such file), Unsupported
+    // (a directory or not a regular file), InUse (refused by another
+    // program's sharing mode) or Io.
+    static SystemFile openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
+                                   bool write);
+    // A file that must not exist yet, open for writing. Throws Usage when
+    // it exists, Io on anything else.
+    static SystemFile createNew(const std::filesystem::path& path);
+
+    SystemFile(SystemFile&& other) noexcept
+        : native_(std::exchange(other.native_, kClosed)), writable_(other.writable_) {}
+    SystemFile& operator=(SystemFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            native_ = std::exchange(other.native_, kClosed);
+            writable_ = other.writable_;
+        }
+        return *this;
+    }
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+    ~SystemFile() { close(); }
+
+    bool writable() const { return writable_; }
+    FileIdentity identity(const std::filesystem::path& shownAs) const;
+
+    // Puts `mode` in place of the lock this open file holds over the whole
+    // file, without waiting. Throws InUse when another program's lock
+    // refuses it, Io when the system fails. What remains held after a
+    // refusal differs by system; callers that care use tryLock to restore it.
+    void lock(LockMode mode, const std::filesystem::path& shownAs);
+    // The same, for restoring or lowering a lock: false when refused.
+    bool tryLock(LockMode mode) noexcept;
+
+    std::uint64_t size(const std::filesystem::path& shownAs) const;
+    // Exactly bytes.size() bytes at `offset`; a file that ends first is Io.
+    void read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const;
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes, const std::filesystem::path& shownAs);
+    void flush(const std::filesystem::path& shownAs);
+
+private:
+    SystemFile(Native native, bool writable) : native_(native), writable_(writable) {}
+    void close() noexcept;  // releases the lock too
+
+    Native native_;
+    bool writable_;
+};
+
+}  // namespace jet::os

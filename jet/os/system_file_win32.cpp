@@ -1,0 +1,157 @@
+// Windows: wide-character paths (any name opens), positioned ReadFile and
+// WriteFile, LockFileEx over the whole file.
+#ifdef _WIN32
+
+#include "jet/os/system_file.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/os/windows_api.h"
+
+#include "jet/error.h"
+#include "jet/os/drive_path.h"
+#include "jet/os/system_message_win32.h"
+
+namespace jet::os {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& p) { return "'" + utf8Text(p) + "'"; }
+
+[[noreturn]] void failIo(const std::string& what, const std::filesystem::path& path, DWORD err) {
+    throw Error(ErrorKind::Io, what + " " + quoted(path) + ": " + systemMessage(err) + ".");
+}
+
+[[noreturn]] void failInUse(const std::filesystem::path& path) {
+    throw Error(ErrorKind::InUse, "The database " + quoted(path) + " is in use by another program.");
+}
+
+// Windows cannot change a lock in place: the old one goes first. 0 when the
+// handle now holds `mode`, else the system's error.
+DWORD setLock(HANDLE h, LockMode mode) {
+    OVERLAPPED whole{};
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);  // fails harmlessly when nothing is held
+    if (mode == LockMode::None)
+        return 0;
+    whole = OVERLAPPED{};
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return o;
+}
+
+// At most 1 GiB per call, so that the count fits a DWORD.
+DWORD chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30)); }
+
+}  // namespace
+
+SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
+                                    bool write) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+            throw Error(ErrorKind::NotFound, "Could not find file " + quoted(shownAs) + ".");
+        failIo("Cannot open the database", shownAs, err);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is a directory, not a database file.");
+    HANDLE h = CreateFileW(path.c_str(), write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_SHARING_VIOLATION)
+            failInUse(shownAs);
+        failIo("Cannot open the database", shownAs, err);
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is not a regular file.");
+    }
+    return SystemFile(h, write);
+}
+
+SystemFile SystemFile::createNew(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
+            throw Error(ErrorKind::Usage, "Cannot create the database " + quoted(path) + ": the file exists.");
+        failIo("Cannot create the database", path, err);
+    }
+    return SystemFile(h, true);
+}
+
+void SystemFile::close() noexcept {
+    if (native_ != kClosed)
+        CloseHandle(native_);
+    native_ = kClosed;
+}
+
+FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(native_, &info))
+        failIo("Cannot open the database", shownAs, GetLastError());
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
+    const DWORD err = setLock(native_, mode);
+    if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION)
+        failInUse(shownAs);
+    if (err != 0)
+        failIo("Cannot lock the database", shownAs, err);
+}
+
+bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode) == 0; }
+
+std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(native_, &size))
+        failIo("Cannot read the size of the database", shownAs, GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        OVERLAPPED o = at(offset + done);
+        DWORD n = 0;
+        if (!ReadFile(native_, out.data() + done, chunk(out.size() - done), &n, &o) &&
+            GetLastError() != ERROR_HANDLE_EOF)
+            failIo("Cannot read the database", shownAs, GetLastError());
+        if (n == 0)
+            throw Error(ErrorKind::Io, "Cannot read the database " + quoted(shownAs) + ": it ended at byte " +
+                                           std::to_string(offset + done) + ".");
+        done += n;
+    }
+}
+
+void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       const std::filesystem::path& shownAs) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED o = at(offset + done);
+        DWORD n = 0;
+        if (!WriteFile(native_, bytes.data() + done, chunk(bytes.size() - done), &n, &o) || n == 0)
+            failIo("Cannot write the database", shownAs, GetLastError());
+        done += n;
+    }
+}
+
+void SystemFile::flush(const std::filesystem::path& shownAs) {
+    if (!FlushFileBuffers(native_))
+        failIo("Cannot flush the database", shownAs, GetLastError());
+}
+
+}  // namespace jet::os
+
+#endif  // _WIN32
