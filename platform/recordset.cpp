@@ -97,8 +97,9 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
     engine(path, [&] { cursor->load(); });
 
-    fields_.items_.clear();
-    for (std::size_t position : plan.columns) fields_.items_.push_back(Field(*this, position));
+    std::vector<Field> items;
+    for (std::size_t position : plan.columns) items.push_back(Field(*this, position));
+    fields_.assign(std::move(items));
     cursor_ = std::move(cursor);
     connection_ = activeConnection;
 }
@@ -129,7 +130,7 @@ void Recordset::Close() {
     requireOpen();
     // A pending new row or change is dropped with the cursor.
     cursor_.reset();
-    fields_.items_.clear();
+    fields_.assign({});
 }
 
 void Recordset::requireWritable() const {
@@ -161,18 +162,22 @@ void Recordset::Update() {
             c.current = c.rows.size() - 1;
         } else {
             const jet::RowId id = c.rows[c.current];
-            jet::Row row = table.read(id);
+            jet::Row keys = table.read(id, keyPositions(table.def()));
             std::vector<std::size_t> changed;
             for (auto& [position, value] : c.changes) {
-                row[position] = value;
+                keys[position] = value;
                 changed.push_back(position);
             }
-            checkKeys(table, row, id, changed);
+            checkKeys(table, keys, id, changed);
             table.update(id, c.changes);
+            // The row now holds what it held plus the changes, exactly as given.
+            for (auto& [position, value] : c.changes) c.values[position] = std::move(value);
         }
+        const bool added = c.edit == Cursor::Edit::Adding;
         c.edit = Cursor::Edit::None;
         c.changes.clear();
-        c.load();
+        // A new row is read back: the engine numbered its auto-number.
+        if (added) c.load();
     });
 }
 
@@ -217,9 +222,18 @@ Field& Fields::Item(std::int16_t position) {
     return items_[static_cast<std::size_t>(position)];
 }
 
+void Fields::assign(std::vector<Field> items) {
+    items_ = std::move(items);
+    byName_.clear();
+}
+
 Field& Fields::Item(const std::string& name) {
-    for (Field& f : items_)
-        if (jet::sameName(f.Name(), name)) return f;
+    if (auto known = byName_.find(name); known != byName_.end()) return items_[known->second];
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (jet::sameName(items_[i].Name(), name)) {
+            byName_.emplace(name, i);
+            return items_[i];
+        }
     raise(ErrorCode::ItemNotFound, {name});
 }
 

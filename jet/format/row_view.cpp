@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "jet/error.h"
 #include "jet/format/long_value.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
@@ -77,21 +78,45 @@ bool RowView::field(const ColumnDef& column, std::span<const std::uint8_t>& out)
 Value RowView::value(const ColumnDef& column, Pager& pager) const {
     if (column.type == ColumnType::Bool)
         return maskBit(column.number);
+    if (column.isTextual()) {
+        std::u16string text;
+        if (!this->text(column, pager, text))
+            return Null{};
+        return text;
+    }
     std::span<const std::uint8_t> bytes;
     if (!field(column, bytes))
         return Null{};
     if (column.isLongValue()) {
         if (bytes.empty())
             return Null{};
-        Bytes data = readLongValue(pager, bytes, *where_, [this, &column] { return describe(column); });
-        if (column.type == ColumnType::Ole)
-            return data;
-        std::u16string text;
-        if (!decodeText(data, text))
-            where_->damaged(describe(column) + ": the memo text breaks off inside a character");
-        return text;
+        return readLongValue(pager, bytes, *where_, [this, &column] { return describe(column); });
     }
     return decodeScalar(column, bytes, *where_, [this, &column] { return describe(column); });
+}
+
+bool RowView::text(const ColumnDef& column, Pager& pager, std::u16string& out) const {
+    if (!column.isTextual())
+        throw Error(ErrorKind::Usage, describe(column) + " is not a text column");
+    std::span<const std::uint8_t> bytes;
+    if (!field(column, bytes))
+        return false;
+    auto what = [this, &column] { return describe(column); };
+    if (column.type == ColumnType::Text) {
+        decodeInlineText(bytes, out, *where_, what);
+        return true;
+    }
+    if (bytes.empty())
+        return false;
+    if (!decodeText(readLongValue(pager, bytes, *where_, what), out))
+        where_->damaged(describe(column) + ": the memo text breaks off inside a character");
+    return true;
+}
+
+void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const Where& where,
+                      const std::function<std::string()>& what) {
+    if (!decodeText(bytes, out))
+        where.damaged(what() + ": the text breaks off inside a character");
 }
 
 namespace {
@@ -132,8 +157,7 @@ Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, con
     }
     case ColumnType::Text: {
         std::u16string text;
-        if (!decodeText(b, text))
-            where.damaged(what() + ": the text breaks off inside a character");
+        decodeInlineText(b, text, where, what);
         return text;
     }
     case ColumnType::Binary:

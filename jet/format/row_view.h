@@ -23,6 +23,9 @@ public:
 
     // The column's value (long values read through `pager`).
     Value value(const ColumnDef& column, Pager& pager) const;
+    // A Text or Memo column's text into `out`, reusing its storage, so that
+    // a scan comparing texts allocates nothing per row; false when NULL.
+    bool text(const ColumnDef& column, Pager& pager, std::u16string& out) const;
 
     // The stored bytes of a non-Bool column; false when it is NULL.
     bool field(const ColumnDef& column, std::span<const std::uint8_t>& out) const;
@@ -50,5 +53,8 @@ private:
 // decode millions of values.
 Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> bytes, const Where& where,
                    const std::function<std::string()>& what);
+// The stored bytes of a Text value into `out`; damage when they cannot be text.
+void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const Where& where,
+                      const std::function<std::string()>& what);
 
 }  // namespace jet

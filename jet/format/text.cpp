@@ -1,38 +1,50 @@
 #include "jet/format/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace jet {
 
+StoredTextUnits::StoredTextUnits(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        compressed_ = oneByte_ = true;
+        at_ = 2;
+    }
+}
+
+bool StoredTextUnits::wellFormed() const {
+    if (!compressed_)
+        return bytes_.size() % 2 == 0;
+    // Nearly all compressed text stays in one-byte units: no 00 at all.
+    if (bytes_.size() == 2 || !std::memchr(bytes_.data() + 2, 0, bytes_.size() - 2))
+        return true;
+    bool oneByte = true;
+    for (std::size_t i = 2; i < bytes_.size();) {
+        if (bytes_[i] == 0x00) {
+            oneByte = !oneByte;
+            ++i;
+        } else if (oneByte) {
+            ++i;
+        } else if (i + 1 < bytes_.size()) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
     out.clear();
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        // Compressed: one byte per character until a 00 switches to two-byte
-        // characters, and the next 00 where a character would start switches back.
-        bool compressed = true;
-        std::size_t i = 2;
-        while (i < bytes.size()) {
-            if (bytes[i] == 0x00) {
-                compressed = !compressed;
-                ++i;
-            } else if (compressed) {
-                out.push_back(static_cast<char16_t>(bytes[i]));
-                ++i;
-            } else {
-                if (i + 1 >= bytes.size())
-                    return false;
-                out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-                i += 2;
-            }
+    out.reserve(bytes.size());
+    StoredTextUnits units(bytes);
+    for (char16_t unit = 0;;) {
+        switch (units.next(unit)) {
+        case StoredTextUnits::Step::Unit: out.push_back(unit); break;
+        case StoredTextUnits::Step::End: return true;
+        case StoredTextUnits::Step::Broken: return false;
         }
-        return true;
     }
-    if (bytes.size() % 2 != 0)
-        return false;
-    out.resize(bytes.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return true;
 }
 
 namespace {

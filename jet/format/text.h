@@ -8,8 +8,45 @@
 
 namespace jet {
 
-// Decodes a text or memo value in either stored form. Returns false when the
-// bytes cannot be text (odd length in a two-byte segment).
+// The units of a stored text or memo value, one at a time, in either form:
+// two bytes per unit, or "compressed" (FF FE, then one byte per unit until a
+// 00 switches to two-byte units, and the next 00 where a unit would start
+// switches back).
+class StoredTextUnits {
+public:
+    explicit StoredTextUnits(std::span<const std::uint8_t> bytes);
+    // Broken: the bytes cannot be text (a two-byte unit cut short).
+    enum class Step { Unit, End, Broken };
+    // Inline: scans call this for every unit they compare.
+    Step next(char16_t& unit) {
+        while (compressed_ && at_ < bytes_.size() && bytes_[at_] == 0x00) {
+            oneByte_ = !oneByte_;
+            ++at_;
+        }
+        if (at_ == bytes_.size())
+            return Step::End;
+        if (oneByte_) {
+            unit = bytes_[at_++];
+            return Step::Unit;
+        }
+        if (at_ + 1 >= bytes_.size())
+            return Step::Broken;
+        unit = static_cast<char16_t>(bytes_[at_] | (bytes_[at_ + 1] << 8));
+        at_ += 2;
+        return Step::Unit;
+    }
+    // Whether every unit can be read, without reading them.
+    bool wellFormed() const;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool compressed_ = false;
+    bool oneByte_ = false;  // compressed and in a one-byte segment
+};
+
+// Decodes a text or memo value in either stored form into `out`, reusing its
+// storage. Returns false when the bytes cannot be text.
 bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out);
 
 // Lone surrogates become U+FFFD: never fails.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jet/error.h"
+#include "jet/format/text.h"
 #include "jet/index/sort_codes.h"
 
 namespace jet::index {
@@ -219,6 +220,37 @@ bool inlineStreamsAgree(std::u16string_view a, std::u16string_view b) {
 }
 
 }  // namespace
+
+TextMatcher::TextMatcher(std::u16string text) : text_(std::move(text)) {
+    for (char16_t unit : withoutTrailingSpaces(text_)) {
+        const SortCode* code = codeOf(unit);
+        if (!code) {
+            settles_ = false;
+            return;
+        }
+        inline_.insert(inline_.end(), code->inlineBytes.begin(), code->inlineBytes.begin() + code->inlineLength);
+    }
+}
+
+// The stored value's inline bytes are walked against the text's. They differ
+// for certain where a byte disagrees, or where one stream ends first, except
+// that stored trailing blanks do not count: a stream running on past the end
+// of the text's with a blank leaves the answer to textEquals, as does a unit
+// without a code. Damaged text is left to textEquals too, which reports it.
+bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
+    StoredTextUnits units(stored);
+    if (!settles_ || !units.wellFormed()) return false;
+    std::size_t at = 0;
+    for (char16_t unit = 0;;) {
+        if (units.next(unit) != StoredTextUnits::Step::Unit) return at < inline_.size();
+        const SortCode* code = codeOf(unit);
+        if (!code) return false;
+        for (std::size_t k = 0; k < code->inlineLength; ++k) {
+            if (at == inline_.size()) return unit != u' ';
+            if (code->inlineBytes[k] != inline_[at++]) return true;
+        }
+    }
+}
 
 bool textEquals(std::u16string_view a, std::u16string_view b, const ColumnDef& column) {
     a = withoutTrailingSpaces(a);

@@ -2,6 +2,8 @@
 // for a text or memo value, and the equality that follows from them.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,23 @@ Bytes textSortBytes(std::u16string_view text, const ColumnDef& column, std::stri
 // value counts (no 255-unit cut). Units without a verified sort code compare
 // as themselves, so the answer never rests on a guess.
 bool textEquals(std::u16string_view a, std::u16string_view b, const ColumnDef& column);
+
+// textEquals against one fixed text, for scans that test it on every row:
+// most stored values differ from it within their first units, which
+// differsFromStored settles from the row's bytes without decoding them.
+class TextMatcher {
+public:
+    explicit TextMatcher(std::u16string text = {});
+    const std::u16string& text() const { return text_; }
+
+    // True only when the stored Text bytes (either form) cannot equal the
+    // text; false when they may, or cannot be read: textEquals decides those.
+    bool differsFromStored(std::span<const std::uint8_t> stored) const;
+
+private:
+    std::u16string text_;
+    Bytes inline_;         // the inline sort bytes of the text without trailing blanks
+    bool settles_ = true;  // false when the text has a unit without a code
+};
 
 }  // namespace jet::index

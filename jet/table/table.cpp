@@ -1,7 +1,6 @@
 #include "jet/table/table.h"
 
 #include "jet/error.h"
-#include "jet/format/row_view.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 
@@ -50,29 +49,66 @@ Row Table::read(RowId id) {
 const UsageMap& Table::ownedMap() {
     if (!owned_ || ownedGeneration_ != pager().generation()) {
         owned_.reset();
+        lastOwnedPage_.reset();
         owned_ = UsageMap::load(pager(), def_.ownedPages, where_, "the owned-pages map");
         ownedGeneration_ = pager().generation();
     }
     return *owned_;
 }
 
-Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
+bool Table::owns(std::uint32_t page) {
+    const UsageMap& map = ownedMap();
+    if (lastOwnedPage_ == page) return true;
+    if (!map.contains(pager(), page)) return false;
+    lastOwnedPage_ = page;
+    return true;
+}
+
+Table::StoredRow Table::open(RowId id) {
     PageMeter meter(pager(), *this);
     RowAt at = resolveRow(pager(), def_, id, where_);
     // A scan finds rows through the map; a row reached another way (an
     // index, a moved row) must be on a page the map lists, or a scan and an
     // index would disagree without a word.
     for (std::uint32_t page : {id.page, at.page.pageNo()})
-        if (!ownedMap().contains(pager(), page))
+        if (!owns(page))
             where_.damaged("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) + ": page " +
                            std::to_string(page) + " is not in the owned-pages map");
-    RowView row(at.bytes(), def_, id, where_);
+    return StoredRow(*this, std::move(at), id);
+}
+
+Table::StoredRow::StoredRow(Table& table, RowAt at, RowId id)
+    : table_(&table), at_(std::move(at)), view_(at_.bytes(), table.def_, id, table.where_) {}
+
+const ColumnDef& Table::StoredRow::column(std::size_t position) const {
+    const TableDef& def = table_->def_;
+    if (position >= def.columns.size())
+        throw Error(ErrorKind::Usage, "Table '" + def.name + "' has no column at position " + std::to_string(position) + ".");
+    return def.columns[position];
+}
+
+Value Table::StoredRow::value(std::size_t position) const {
+    PageMeter meter(table_->pager(), *table_);
+    return view_.value(column(position), table_->pager());
+}
+
+bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
+    PageMeter meter(table_->pager(), *table_);
+    return view_.text(column(position), table_->pager(), out);
+}
+
+bool Table::StoredRow::textEquals(std::size_t position, const index::TextMatcher& matcher,
+                                  std::u16string& scratch) const {
+    const ColumnDef& c = column(position);
+    std::span<const std::uint8_t> stored;
+    if (c.type == ColumnType::Text && (!view_.field(c, stored) || matcher.differsFromStored(stored))) return false;
+    return text(position, scratch) && index::textEquals(scratch, matcher.text(), c);
+}
+
+Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
+    const StoredRow row = open(id);
     Row values(def_.columns.size());
-    for (std::size_t p : positions) {
-        if (p >= def_.columns.size())
-            throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no column at position " + std::to_string(p) + ".");
-        values[p] = row.value(def_.columns[p], pager());
-    }
+    for (std::size_t p : positions) values[p] = row.value(p);
     return values;
 }
 

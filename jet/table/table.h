@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "jet/format/index_walk.h"
 #include "jet/format/row_cursor.h"
+#include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/value.h"
 #include "jet/format/where.h"
+#include "jet/index/text_key.h"
 
 namespace jet {
 
@@ -52,6 +55,28 @@ public:
     // Only the listed columns (positions in def().columns); the rest stay Null.
     Row read(RowId id, const std::vector<std::size_t>& positions);
 
+    // A row opened where it is stored, its columns decoded one at a time on
+    // request: what a scan's condition reads, without building a Row. Keeps
+    // its page; must not outlive its table. Same checks and errors as read().
+    class StoredRow {
+    public:
+        Value value(std::size_t position) const;
+        // A Text or Memo column's text into `out`, reusing its storage; false when NULL.
+        bool text(std::size_t position, std::u16string& out) const;
+        // The column equals the matcher's text as the database's `=` has it
+        // (never when NULL); `scratch` holds the text where it must be decoded.
+        bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
+
+    private:
+        friend class Table;
+        StoredRow(Table& table, RowAt at, RowId id);
+        const ColumnDef& column(std::size_t position) const;
+        Table* table_;
+        RowAt at_;
+        RowView view_;
+    };
+    StoredRow open(RowId id);
+
     // A real index's entries in key order (rows as their header slots).
     // The walk must not outlive its table.
     IndexWalk walkIndex(std::size_t realIndex);
@@ -87,6 +112,7 @@ public:
 private:
     // The owned-pages map, read again after any page changed.
     const UsageMap& ownedMap();
+    bool owns(std::uint32_t page);
 
     std::shared_ptr<Database> db_;
     TableDef def_;
@@ -94,6 +120,8 @@ private:
     std::uint64_t pagesRead_ = 0;
     std::optional<UsageMap> owned_;
     std::uint64_t ownedGeneration_ = 0;
+    // The last page found in the owned map: rows of a scan come a page at a time.
+    std::optional<std::uint32_t> lastOwnedPage_;
 };
 
 }  // namespace jet

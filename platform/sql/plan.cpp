@@ -34,18 +34,17 @@ std::size_t bindColumn(const ColumnRef& ref, const jet::TableDef& table) {
     return positionOf(column, table);
 }
 
-BoundCondition bind(const Condition& c, const jet::TableDef& table, std::vector<std::size_t>& reads) {
+BoundCondition bind(const Condition& c, const jet::TableDef& table) {
     BoundCondition b;
     b.kind = c.kind;
     if (c.kind != Condition::Kind::Equals) {
-        for (const Condition& operand : c.operands) b.operands.push_back(bind(operand, table, reads));
+        for (const Condition& operand : c.operands) b.operands.push_back(bind(operand, table));
         return b;
     }
     b.column = bindColumn(c.column, table);
     if (!table.columns[b.column].isTextual())
         raise(ErrorCode::TypeMismatch, {table.name + "." + table.columns[b.column].name});
-    b.literal = jet::toUtf16(c.literal);
-    if (std::find(reads.begin(), reads.end(), b.column) == reads.end()) reads.push_back(b.column);
+    b.literal = jet::index::TextMatcher(jet::toUtf16(c.literal));
     return b;
 }
 
@@ -73,7 +72,7 @@ bool seeksFor(const BoundCondition& c, const jet::TableDef& table, std::vector<I
     case Condition::Kind::Equals: {
         std::size_t index = 0;
         if (!singleColumnIndex(table, c.column, index)) return false;
-        out.push_back({index, c.literal});
+        out.push_back({index, c.literal.text()});
         return true;
     }
     case Condition::Kind::Or:
@@ -84,33 +83,35 @@ bool seeksFor(const BoundCondition& c, const jet::TableDef& table, std::vector<I
     return false;
 }
 
-bool matches(const BoundCondition& c, const jet::Row& row, const jet::TableDef& table) {
+// `scratch` holds each text read, so that testing a row allocates nothing.
+bool matches(const BoundCondition& c, const jet::Table::StoredRow& row, std::u16string& scratch) {
     switch (c.kind) {
-    case Condition::Kind::Equals: {
-        const auto* text = std::get_if<std::u16string>(&row[c.column]);
-        return text && jet::index::textEquals(*text, c.literal, table.columns[c.column]);
-    }
+    case Condition::Kind::Equals:
+        return row.textEquals(c.column, c.literal, scratch);
     case Condition::Kind::And:
-        return std::all_of(c.operands.begin(), c.operands.end(),
-                           [&](const BoundCondition& operand) { return matches(operand, row, table); });
+        return std::all_of(c.operands.begin(), c.operands.end(), [&](const BoundCondition& operand) {
+            return matches(operand, row, scratch);
+        });
     case Condition::Kind::Or:
-        return std::any_of(c.operands.begin(), c.operands.end(),
-                           [&](const BoundCondition& operand) { return matches(operand, row, table); });
+        return std::any_of(c.operands.begin(), c.operands.end(), [&](const BoundCondition& operand) {
+            return matches(operand, row, scratch);
+        });
     }
     return false;
 }
 
-bool rowMatches(const Plan& plan, jet::Table& table, jet::RowId id) {
+bool rowMatches(const Plan& plan, jet::Table& table, jet::RowId id, std::u16string& scratch) {
     if (!plan.hasCondition) return true;
-    return matches(plan.condition, table.read(id, plan.conditionColumns), table.def());
+    return matches(plan.condition, table.open(id), scratch);
 }
 
 std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
     std::vector<jet::RowId> rows;
     jet::Table::Scanner scanner = table.scan();
     jet::RowId id;
+    std::u16string scratch;
     while (scanner.next(id))
-        if (rowMatches(plan, table, id)) rows.push_back(id);
+        if (rowMatches(plan, table, id, scratch)) rows.push_back(id);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -129,7 +130,7 @@ Plan makePlan(const Query& query, const jet::TableDef& table) {
     }
     if (query.hasWhere) {
         plan.hasCondition = true;
-        plan.condition = bind(query.where, table, plan.conditionColumns);
+        plan.condition = bind(query.where, table);
         plan.useSeeks = seeksFor(plan.condition, table, plan.seeks);
         if (!plan.useSeeks) plan.seeks.clear();
     }
@@ -153,7 +154,8 @@ std::vector<jet::RowId> selectRows(const Plan& plan, jet::Table& table) {
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // The index found the candidates; the condition has the last word, so a
     // seek never yields a row the scan would not.
-    std::erase_if(rows, [&](jet::RowId id) { return !rowMatches(plan, table, id); });
+    std::u16string scratch;
+    std::erase_if(rows, [&](jet::RowId id) { return !rowMatches(plan, table, id, scratch); });
     return rows;
 }
 

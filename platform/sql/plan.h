@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jet/format/schema.h"
+#include "jet/index/text_key.h"
 #include "platform/sql/query.h"
 
 namespace jet {
@@ -19,7 +20,7 @@ namespace platform::sql {
 struct BoundCondition {
     Condition::Kind kind = Condition::Kind::Equals;
     std::size_t column = 0;
-    std::u16string literal;
+    jet::index::TextMatcher literal;
     std::vector<BoundCondition> operands;
 };
 
@@ -32,7 +33,6 @@ struct Plan {
     std::vector<std::size_t> columns;          // the recordset's fields, in order
     bool hasCondition = false;
     BoundCondition condition;
-    std::vector<std::size_t> conditionColumns; // what the condition reads of a row
     bool useSeeks = false;                     // else one scan
     std::vector<IndexSeek> seeks;              // their union is the answer
 };

@@ -6,6 +6,8 @@
 
 #include "jet/index/hex_bytes.h"
 #include "jet/error.h"
+#include "jet/format/row_encoder.h"
+#include "jet/format/text.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/text_key.h"
 
@@ -170,6 +172,32 @@ TEST(IndexKeyEncoding, TextEqualsFollowsTheSortOrder) {
     EXPECT_TRUE(index::textEquals(u"\u20AC 5", u"\u20AC 5 ", c));
     EXPECT_FALSE(index::textEquals(u"\u20AC", u"\u20AD", c));
     EXPECT_FALSE(index::textEquals(u"x\u0100", u"x\u0101", c));
+}
+
+// The scan's shortcut may only ever settle inequality, in both stored forms.
+TEST(IndexKeyEncoding, TextMatcherSettlesOnlyWhatTextEqualsCallsUnequal) {
+    const ColumnDef c = column(ColumnType::Text);
+    const std::u16string texts[] = {u"",        u" ",        u"DHL-INT", u"dhl-int  ", u"DHLINT",  u"DHL-IN",
+                                    u"DHL-INTX", u"a\u1F76b", u"ab",      u"e",         u"\u00E9",  u" a",
+                                    u"a",        u"\u20AC 5",  u"\u20AC",   u"x\u0100y",  u"x\u0101y", u"AB C",
+                                    u"AB",       u"UPS-STD"};
+    int settled = 0;
+    for (const auto& stored : texts)
+        for (const auto& literal : texts) {
+            const index::TextMatcher matcher(literal);
+            const bool equal = index::textEquals(stored, literal, c);
+            for (bool compressed : {true, false}) {
+                const Bytes bytes = encodeText(stored, compressed);
+                const bool differs = matcher.differsFromStored(bytes);
+                EXPECT_FALSE(differs && equal) << "stored '" << toUtf8(stored) << "', literal '" << toUtf8(literal) << "'";
+                settled += differs;
+            }
+        }
+    EXPECT_GT(settled, 400);  // most of the 800 unequal pairs, or the shortcut does nothing
+    EXPECT_TRUE(index::TextMatcher(u"DHL-INT").differsFromStored(encodeText(u"UPS-STD", true)));
+    // Bytes that cannot be text are left to the full comparison, which reports them.
+    const Bytes broken = {0xFF, 0xFE, 'U', 0x00, 0x41};
+    EXPECT_FALSE(index::TextMatcher(u"DHL").differsFromStored(broken));
 }
 
 TEST(IndexKeyEncoding, OrderOfEncodedValuesFollowsTheValues) {
