@@ -39,8 +39,28 @@ struct Recordset::Cursor {
     // The values of the current row, read once on arrival so that what a
     // caller copies from it is the row as it was then.
     void load() {
-        values.assign(table->def().columns.size(), jet::Value{});
-        if (current < rows.size()) values = table->read(rows[current], columns);
+        values.resize(table->def().columns.size());
+        if (current >= rows.size()) {
+            std::fill(values.begin(), values.end(), jet::Value{});
+            return;
+        }
+        try {
+            const jet::Table::StoredRow row = table->open(rows[current]);
+            for (std::size_t position : columns) {
+                // A text is read into the string the previous row left, which
+                // spares an allocation per text column on every row.
+                auto* text = std::get_if<std::u16string>(&values[position]);
+                if (text && table->def().columns[position].isTextual()) {
+                    if (!row.text(position, *text)) values[position] = jet::Value{};
+                } else {
+                    values[position] = row.value(position);
+                }
+            }
+        } catch (...) {
+            // Nothing of the previous row may pass for this one's.
+            std::fill(values.begin(), values.end(), jet::Value{});
+            throw;
+        }
     }
 };
 

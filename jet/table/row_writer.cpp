@@ -247,28 +247,43 @@ RowId RowWriter::insert(const Row& values) {
 void RowWriter::update(RowId id, const Changes& changes) {
     RowAt at = resolveRow(pager_, def_, id, where_);
     RowView view(at.bytes(), def_, id, where_);
-    Row old(def_.columns.size());
-    for (std::size_t i = 0; i < def_.columns.size(); ++i)
-        old[i] = view.value(def_.columns[i], pager_);
+    const std::size_t n = def_.columns.size();
+    std::vector<bool> changed(n, false);
+    for (const auto& change : changes) {
+        if (change.first >= n)
+            throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no column at position " +
+                                              std::to_string(change.first) + ".");
+        changed[change.first] = true;
+    }
+
+    // Of the old row, the update decodes what its indexes hold, its yes/no
+    // columns (kept in the null mask, not in a field) and what changes; every
+    // other column keeps its stored bytes as they are.
+    std::vector<bool> decode = changed;
+    for (std::size_t i = 0; i < n; ++i)
+        decode[i] = decode[i] || def_.columns[i].type == ColumnType::Bool;
+    for (const RealIndexDef& real : def_.realIndexes)
+        for (const IndexColumn& part : real.columns)
+            if (const ColumnDef* c = def_.columnByNumber(part.columnNumber))
+                decode[static_cast<std::size_t>(c - def_.columns.data())] = true;
+    Row old(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (decode[i])
+            old[i] = view.value(def_.columns[i], pager_);
 
     Row row = old;
-    std::vector<bool> changed(def_.columns.size(), false);
     for (const auto& [pos, value] : changes) {
-        if (pos >= def_.columns.size())
-            throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no column at position " + std::to_string(pos) + ".");
         const ColumnDef& c = def_.columns[pos];
         if (c.isAutoLong() || c.isAutoGuid())
             refuseAutoNumber(def_, c);
         row[pos] = c.type == ColumnType::Bool && isNull(value) ? Value{false} : value;
-        changed[pos] = true;
+        checkValue(def_, c, row[pos]);
     }
-    checkValues(row);
 
-    // Long values an update leaves alone keep their stored field.
-    std::vector<std::optional<Bytes>> kept(def_.columns.size());
-    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+    std::vector<std::optional<Bytes>> kept(n);
+    for (std::size_t i = 0; i < n; ++i) {
         std::span<const std::uint8_t> field;
-        if (def_.columns[i].isLongValue() && !changed[i] && view.field(def_.columns[i], field))
+        if (!changed[i] && def_.columns[i].type != ColumnType::Bool && view.field(def_.columns[i], field))
             kept[i] = Bytes(field.begin(), field.end());
     }
 
