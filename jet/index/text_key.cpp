@@ -166,14 +166,16 @@ Bytes textSortBytes(std::u16string_view text, const ColumnDef& column, std::stri
 
 namespace {
 
-// generalLegacyCode with the first 256 units looked up once.
-const SortCode* codeOf(char16_t unit) {
-    static const auto latin = [] {
-        std::array<const SortCode*, 256> t{};
-        for (std::size_t u = 0; u < t.size(); ++u) t[u] = generalLegacyCode(static_cast<char16_t>(u));
-        return t;
-    }();
-    return unit < latin.size() ? latin[unit] : generalLegacyCode(unit);
+// generalLegacyCode with the first 256 units looked up once, at start-up, so
+// that a lookup in a scan's inner loop is one load.
+const std::array<const SortCode*, 256> kLatinCodes = [] {
+    std::array<const SortCode*, 256> t{};
+    for (std::size_t u = 0; u < t.size(); ++u) t[u] = generalLegacyCode(static_cast<char16_t>(u));
+    return t;
+}();
+
+inline const SortCode* codeOf(char16_t unit) {
+    return unit < kLatinCodes.size() ? kLatinCodes[unit] : generalLegacyCode(unit);
 }
 
 // The inline bytes of a text's key, one at a time, without building the key.
