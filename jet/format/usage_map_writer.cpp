@@ -56,6 +56,18 @@ void putBit(std::span<std::uint8_t> bits, std::size_t k, bool on) {
     bits[k / 8] = static_cast<std::uint8_t>(on ? (bits[k / 8] | mask) : (bits[k / 8] & ~mask));
 }
 
+// Sets bit k and every bit after it.
+void setFrom(std::span<std::uint8_t> bits, std::size_t k) {
+    for (; k % 8 != 0 && k / 8 < bits.size(); ++k)
+        putBit(bits, k, true);
+    if (k / 8 < bits.size())
+        std::fill(bits.begin() + static_cast<std::ptrdiff_t>(k / 8), bits.end(), std::uint8_t{0xFF});
+}
+
+WritePhase phaseOf(UsageMapWriter::Lists lists) {
+    return lists == UsageMapWriter::Lists::FreePages ? WritePhase::Unreferenced : WritePhase::Maps;
+}
+
 }  // namespace
 
 struct UsageMapWriter::Row {
@@ -64,8 +76,12 @@ struct UsageMapWriter::Row {
     std::uint8_t type = 0;
 };
 
-UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, std::string what)
-    : batch_(batch), where_(where), what_(std::move(what)) {}
+UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, std::string what, Lists lists)
+    : batch_(batch), where_(where), what_(std::move(what)), lists_(lists) {}
+
+bool UsageMapWriter::unreachedBit(std::uint32_t page) const {
+    return lists_ == Lists::FreePages && page >= batch_.pageCount();
+}
 
 UsageMapWriter::Row UsageMapWriter::load() {
     auto fail = [&](const std::string& why) -> Row {
@@ -127,48 +143,53 @@ bool UsageMapWriter::contains(std::uint32_t page) {
     auto row = batch_.read(where_.page).subspan(r.start, r.length);
     if (r.type == 0) {
         std::uint32_t first = wr::get32(row, 1);
-        return page >= first && page - first < (r.length - 5) * 8 && getBit(row.subspan(5), page - first);
+        if (page < first || page - first >= (r.length - 5) * 8)
+            return unreachedBit(page);
+        return getBit(row.subspan(5), page - first);
     }
     std::size_t slot = page / kPagesPerBitmapPage;
-    if (slot >= (r.length - 1) / 4)
-        return false;
-    std::uint32_t mapPage = wr::get32(row, 1 + 4 * slot);
-    return mapPage != 0 && getBit(bitmapPage(mapPage).subspan(4), page % kPagesPerBitmapPage);
+    std::uint32_t mapPage = slot < (r.length - 1) / 4 ? wr::get32(row, 1 + 4 * slot) : 0;
+    if (mapPage == 0)
+        return unreachedBit(page);
+    return getBit(bitmapPage(mapPage).subspan(4), page % kPagesPerBitmapPage);
 }
 
 std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
     if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() +
-                                            "' is damaged: " + what_ + ": a bitmap page is missing.");
+        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() + "' is damaged: " + what_ +
+                                            ": page " + std::to_string(mapPage) +
+                                            ", named as one of its bitmap pages, is not a bitmap page.");
     return batch_.read(mapPage);
 }
 
-void UsageMapWriter::add(std::uint32_t page, const NewPage& newPage) { setBit(page, true, &newPage); }
+void UsageMapWriter::add(std::uint32_t page, const NewPage& newPage) { setBit(page, true, newPage); }
 
-void UsageMapWriter::remove(std::uint32_t page) { setBit(page, false, nullptr); }
+void UsageMapWriter::remove(std::uint32_t page, const NewPage& newPage) { setBit(page, false, newPage); }
 
-void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage* newPage) {
+void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPage) {
     Row r = load();
     if (r.type == 0) {
         auto row = batch_.read(where_.page).subspan(r.start, r.length);
         std::uint32_t first = wr::get32(row, 1);
         std::size_t window = (r.length - 5) * 8;
         if (pageNo >= first && pageNo - first < window) {
-            auto edit = batch_.edit(where_.page, WritePhase::Maps).subspan(r.start, r.length);
+            auto edit = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
             putBit(edit.subspan(5), pageNo - first, on);
             return;
         }
-        if (!on)
+        if (on == unreachedBit(pageNo))
             return;
-        std::vector<std::uint32_t> all = pages();
-        all.push_back(pageNo);
-        std::sort(all.begin(), all.end());
-        std::uint32_t start = all.front() / 8 * 8;
-        if (all.back() - start < window)
-            rewriteInline(all);
-        else
-            convertToReference(all, *newPage);
-        return;
+        if (lists_ == Lists::PagesInUse) {
+            std::vector<std::uint32_t> all = pages();
+            all.push_back(pageNo);
+            std::sort(all.begin(), all.end());
+            if (all.back() - all.front() / 8 * 8 < window) {
+                rewriteInline(all);
+                return;
+            }
+        }
+        convertToReference(pageNo, newPage);
+        r = load();
     }
     std::size_t slot = pageNo / kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4)
@@ -176,24 +197,21 @@ void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage* newPag
                                                 " cannot list page " + std::to_string(pageNo) + ".");
     std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), 1 + 4 * slot);
     if (mapPage == 0) {
-        if (!on)
+        if (on == unreachedBit(pageNo))
             return;
-        mapPage = (*newPage)();
-        auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
-        fresh[0] = kBitmapPageType;
-        fresh[1] = 0x01;
-        auto row = batch_.edit(where_.page, WritePhase::Maps).subspan(r.start, r.length);
+        mapPage = freshBitmapPage(newPage);
+        markPastTheEnd(mapPage, slot);
+        auto row = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
         wr::put32(row, 1 + 4 * slot, mapPage);
-    } else if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType) {
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() + "' is damaged: " +
-                                            what_ + ": a bitmap page is missing.");
+    } else {
+        bitmapPage(mapPage);
     }
-    putBit(batch_.edit(mapPage, WritePhase::Maps).subspan(4), pageNo % kPagesPerBitmapPage, on);
+    putBit(batch_.edit(mapPage, phaseOf(lists_)).subspan(4), pageNo % kPagesPerBitmapPage, on);
 }
 
 void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
     Row r = load();
-    auto row = batch_.edit(where_.page, WritePhase::Maps).subspan(r.start, r.length);
+    auto row = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
     std::uint32_t start = all.front() / 8 * 8;
     std::fill(row.begin() + 1, row.end(), std::uint8_t{0});
     wr::put32(row, 1, start);
@@ -201,28 +219,63 @@ void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
         putBit(row.subspan(5), p - start, true);
 }
 
-void UsageMapWriter::convertToReference(const std::vector<std::uint32_t>& all, const NewPage& newPage) {
+std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
+    if (!newPage)
+        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + batch_.pager().path().string() +
+                                          "' was needed where none can be made.");
+    std::uint32_t mapPage = newPage();
+    auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
+    fresh[0] = kBitmapPageType;
+    fresh[1] = 0x01;
+    return mapPage;
+}
+
+void UsageMapWriter::markPastTheEnd(std::uint32_t mapPage, std::size_t slot) {
+    std::uint64_t base = slot * std::uint64_t{kPagesPerBitmapPage};
+    if (lists_ != Lists::FreePages || batch_.pageCount() >= base + kPagesPerBitmapPage)
+        return;
+    auto bits = batch_.edit(mapPage, WritePhase::Unreferenced).subspan(4);
+    setFrom(bits, batch_.pageCount() > base ? batch_.pageCount() - base : 0);
+}
+
+// The bitmap pages are made first and told what lies past the end of the
+// file once the file has grown by all of them, so that none calls another
+// free; then the window's bits are copied, set and clear alike.
+void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& newPage) {
     Row r = load();
     std::size_t slots = (r.length - 1) / 4;
-    if (all.back() / kPagesPerBitmapPage >= slots)
+    auto row = batch_.read(where_.page).subspan(r.start, r.length);
+    std::uint32_t first = wr::get32(row, 1);
+    Bytes bits(row.begin() + 5, row.end());
+    std::vector<std::uint32_t> listed;
+    collect(bits, first, listed);
+    std::uint32_t highest = listed.empty() ? pageNo : std::max(listed.back(), pageNo);
+    if (highest / kPagesPerBitmapPage >= slots)
         throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().path().string() + "': " + what_ +
-                                                " cannot list page " + std::to_string(all.back()) + ".");
-    std::vector<std::uint32_t> bitmapPages(slots, 0);
-    for (std::uint32_t p : all) {
-        std::uint32_t& mp = bitmapPages[p / kPagesPerBitmapPage];
-        if (mp == 0) {
-            mp = newPage();
-            auto fresh = batch_.edit(mp, WritePhase::Unreferenced);
-            fresh[0] = kBitmapPageType;
-            fresh[1] = 0x01;
-        }
-        putBit(batch_.edit(mp, WritePhase::Unreferenced).subspan(4), p % kPagesPerBitmapPage, true);
+                                                " cannot list page " + std::to_string(highest) + ".");
+    std::vector<std::uint32_t> mapPages(slots, 0);
+    for (std::uint32_t p : listed)
+        if (std::uint32_t& mp = mapPages[p / kPagesPerBitmapPage]; mp == 0)
+            mp = freshBitmapPage(newPage);
+    std::vector<std::span<std::uint8_t>> mapBits(slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+        if (mapPages[i] == 0)
+            continue;
+        markPastTheEnd(mapPages[i], i);
+        mapBits[i] = batch_.edit(mapPages[i], WritePhase::Unreferenced).subspan(4);
     }
-    auto row = batch_.edit(where_.page, WritePhase::Maps).subspan(r.start, r.length);
-    std::fill(row.begin(), row.end(), std::uint8_t{0});
-    row[0] = 0x01;
+    for (std::size_t k = 0; k < bits.size() * 8; ++k) {
+        std::uint64_t p = first + k;
+        if (p / kPagesPerBitmapPage >= slots)
+            break;
+        if (auto& to = mapBits[p / kPagesPerBitmapPage]; !to.empty())
+            putBit(to, p % kPagesPerBitmapPage, getBit(bits, k));
+    }
+    auto edit = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
+    std::fill(edit.begin(), edit.end(), std::uint8_t{0});
+    edit[0] = 0x01;
     for (std::size_t i = 0; i < slots; ++i)
-        wr::put32(row, 1 + 4 * i, bitmapPages[i]);
+        wr::put32(edit, 1 + 4 * i, mapPages[i]);
 }
 
 }  // namespace jet

@@ -1,6 +1,7 @@
 // A usage map (the row that lists a table's, an index's or a long-value
-// column's pages), read and changed through a write batch. Both forms: inline
-// (start page and bitmap in the row) and reference (the row lists bitmap pages).
+// column's pages, or the global map of free pages), read and changed through
+// a write batch. Both forms: inline (start page and bitmap in the row) and
+// reference (the row lists bitmap pages).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,15 @@ public:
     // A fresh page of the batch, for the bitmap pages a reference map needs.
     using NewPage = std::function<std::uint32_t()>;
 
+    // Table, index and long-value maps list pages in use; a page they do not
+    // reach is not listed. The global map (page 1, row 0) lists the free
+    // pages, and a page past the end of the file that it does not reach is
+    // free too. It goes out before the maps that list new pages
+    // (WritePhase::Unreferenced), so that it never calls them free.
+    enum class Lists { PagesInUse, FreePages };
+
     // `what` names the map in errors ("the owned pages of table 'Panel'").
-    UsageMapWriter(WriteBatch& batch, RowId where, std::string what);
+    UsageMapWriter(WriteBatch& batch, RowId where, std::string what, Lists lists = Lists::PagesInUse);
 
     // Listed pages, ascending.
     std::vector<std::uint32_t> pages();
@@ -31,24 +39,32 @@ public:
     // One bit read, not the whole map.
     bool contains(std::uint32_t page);
 
-    // Lists a page. An inline map whose window cannot reach the page moves
-    // its window when all its pages fit, else becomes a reference map of the
-    // same row length.
+    // Lists a page, or takes it off the list. A change an inline map's
+    // window cannot hold moves the window when all its pages fit (maps of
+    // pages in use), else turns the row into a reference map of the same
+    // length, every bit carried over. Bitmap pages come from `newPage`.
     void add(std::uint32_t page, const NewPage& newPage);
-    void remove(std::uint32_t page);
+    void remove(std::uint32_t page, const NewPage& newPage = {});
 
 private:
     struct Row;
     Row load();
     // A bitmap page of a reference map, checked.
     std::span<const std::uint8_t> bitmapPage(std::uint32_t mapPage);
-    void setBit(std::uint32_t page, bool on, const NewPage* newPage);
+    // What the map says of a page it does not reach.
+    bool unreachedBit(std::uint32_t page) const;
+    void setBit(std::uint32_t page, bool on, const NewPage& newPage);
     void rewriteInline(const std::vector<std::uint32_t>& pages);
-    void convertToReference(const std::vector<std::uint32_t>& pages, const NewPage& newPage);
+    void convertToReference(std::uint32_t page, const NewPage& newPage);
+    std::uint32_t freshBitmapPage(const NewPage& newPage);
+    // A new bitmap page of slot `slot` says of pages past the end of the file
+    // what the map said of them before it reached them.
+    void markPastTheEnd(std::uint32_t mapPage, std::size_t slot);
 
     WriteBatch& batch_;
     RowId where_;
     std::string what_;
+    Lists lists_;
 };
 
 }  // namespace jet

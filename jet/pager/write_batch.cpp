@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "jet/error.h"
@@ -54,15 +55,16 @@ std::uint32_t WriteBatch::append() {
 }
 
 void WriteBatch::commit() {
-    std::vector<std::pair<WritePhase, std::uint32_t>> order;
+    // Phase, then new pages before existing ones, then page number.
+    std::vector<std::tuple<WritePhase, bool, std::uint32_t>> order;
     order.reserve(pages_.size());
     for (const auto& [pageNo, c] : pages_)
-        order.emplace_back(isNew(pageNo) ? WritePhase::Unreferenced : c.phase, pageNo);
+        order.emplace_back(isNew(pageNo) ? WritePhase::Unreferenced : c.phase, !isNew(pageNo), pageNo);
     std::sort(order.begin(), order.end());
 
     std::size_t written = 0;
     try {
-        for (const auto& [phase, pageNo] : order) {
+        for (const auto& [phase, existing, pageNo] : order) {
             const PageBytes& decoded = pages_.at(pageNo).bytes;
             PageBytes out = decoded;
             pager_.transcode(pageNo, out);
@@ -74,7 +76,7 @@ void WriteBatch::commit() {
         }
     } catch (...) {
         for (std::size_t i = written; i < order.size(); ++i)
-            pager_.drop(order[i].second);
+            pager_.drop(std::get<2>(order[i]));
         throw;
     }
     pages_.clear();

@@ -16,9 +16,10 @@ class Pager;
 // When a changed page goes out. Principle: what is referenced is written
 // before what refers to it, so a crash between two writes leaves at worst
 // unreferenced pages or rows (space), never a pointer to garbage:
-//  1. Unreferenced: pages new to the file (their whole content) and new rows
-//     nothing points to yet (long-value rows), and the global page map, which
-//     must call them in use before any map lists them.
+//  1. Unreferenced: pages new to the file (their whole content) first, then
+//     new rows nothing points to yet (long-value rows), and the global page
+//     map, which may name new bitmap pages of its own and must call the new
+//     pages in use before any map lists them.
 //  2. Definition: the table definition. It carries the auto-number counter,
 //     which must be raised before a row that uses the number can be seen, or
 //     the next insert after a crash would hand the number out again; its

@@ -189,33 +189,6 @@ TEST(WriteRefusalOther, FileLockedByAnotherProgram) {
     EXPECT_EQ(testsupport::fileDigest(file), before);
 }
 
-// The page map of this file is in a form (a reference map whose slot is not a
-// page) that cannot be extended exactly: a write that needs a new page is
-// refused before anything is written.
-TEST(WriteRefusalOther, FileWhosePageMapCannotGrow) {
-    REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    auto file = dir.copy(testsupport::accessFixture("testRefGlobalV2000.mdb"));
-    auto db = Database::open(file, {OpenMode::Write});
-    auto table = db->table("Table1");
-    bool refused = false;
-    for (int n = 0; n < 400 && !refused; ++n) {
-        std::string before = testsupport::fileDigest(file);
-        Row row(table->def().columns.size());
-        row[0] = toUtf16("row " + std::to_string(n));
-        row[1] = std::u16string(100, u'\u0416');  // 200 bytes: pages fill fast
-        row[8] = false;
-        try {
-            table->insert(row);
-        } catch (const Error& e) {
-            refused = true;
-            EXPECT_EQ(e.kind(), ErrorKind::Unsupported) << e.what();
-            EXPECT_EQ(testsupport::fileDigest(file), before);
-        }
-    }
-    EXPECT_TRUE(refused) << "the table never needed a new page";
-}
-
 }  // namespace
 
 namespace {
