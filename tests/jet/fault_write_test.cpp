@@ -14,6 +14,8 @@
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/global_map.h"
+#include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
 
 using namespace jet;
@@ -30,8 +32,9 @@ Contents readAll(const std::filesystem::path& file) {
         auto t = db->table(name);
         auto scan = t->scan();
         RowId id;
+        auto& rows = all[name];  // empty tables too
         while (scan.next(id))
-            all[name][id] = t->read(id);
+            rows[id] = t->read(id);
     }
     return all;
 }
@@ -61,11 +64,12 @@ std::uint64_t countWrites(const std::filesystem::path& file, const std::function
     return scope.writesSeen();
 }
 
-// For each k: a fresh copy, the k-th write fails, then the checks above.
-// `written` reads the new state of the row the operation wrote, if present.
+// For each k: a fresh copy, the k-th write fails, then the checks above,
+// `rowCompleteOrAbsent` on the rows and `fileCheck` on the file.
 void sweep(const std::filesystem::path& original, const std::string& table,
            const std::function<void(Database&)>& write,
-           const std::function<void(const Contents& before, const Contents& after)>& rowCompleteOrAbsent) {
+           const std::function<void(const Contents& before, const Contents& after)>& rowCompleteOrAbsent,
+           const std::function<void(const std::filesystem::path&)>& fileCheck = {}) {
     testsupport::TempDir dir;
     std::uint64_t writes = countWrites(dir.copy(original, "count.mdb"), write);
     ASSERT_GE(writes, 3u);
@@ -81,7 +85,30 @@ void sweep(const std::filesystem::path& original, const std::string& table,
         EXPECT_EQ(inadmissibleDamage(file, table), std::vector<std::string>{});
         Contents after = readAll(file);
         rowCompleteOrAbsent(before, after);
+        if (fileCheck)
+            fileCheck(file);
     }
+}
+
+// Every table as it was, but `table`, which may have gained `expected` once.
+std::function<void(const Contents&, const Contents&)> insertedOnceOrNot(const std::string& table, const Row& expected) {
+    return [table, expected](const Contents& before, const Contents& after) {
+        for (const auto& [name, rows] : before) {
+            if (name != table) {
+                EXPECT_EQ(after.at(name), rows) << name;
+            }
+        }
+        std::size_t copies = 0;
+        for (const auto& [id, row] : after.at(table)) {
+            if (before.at(table).count(id)) {
+                EXPECT_EQ(row, before.at(table).at(id));
+            } else {
+                ++copies;
+                EXPECT_EQ(row, expected);
+            }
+        }
+        EXPECT_LE(copies, 1u);
+    };
 }
 
 Row templateCopy(Database& db) {
@@ -101,23 +128,24 @@ TEST(FaultWrite, EveryWriteOfAnInsertWithLongValues) {
         expected = templateCopy(*db);
     }
     sweep(original, "Master", [](Database& db) { db.table("Master")->insert(templateCopy(db)); },
-          [&](const Contents& before, const Contents& after) {
-              for (const auto& [name, rows] : before) {
-                  if (name != "Master") {
-                      EXPECT_EQ(after.at(name), rows) << name;
-                  }
-              }
-              std::size_t copies = 0;
-              for (const auto& [id, row] : after.at("Master")) {
-                  if (before.at("Master").count(id)) {
-                      EXPECT_EQ(row, before.at("Master").at(id));
-                  } else {
-                      ++copies;
-                      EXPECT_EQ(row, expected);
-                  }
-              }
-              EXPECT_LE(copies, 1u);
-          });
+          insertedOnceOrNot("Master", expected));
+}
+
+// The fixture's global map is a reference map with no bitmap page yet: a row
+// that needs a page of its own makes one. Whichever write fails, the map
+// names no bitmap page that is not on disk and calls no page in use free.
+TEST(FaultWrite, EveryWriteOfAnInsertThatMakesAGlobalBitmapPage) {
+    REQUIRE_SHARED();
+    auto original = testsupport::accessFixture("testRefGlobalV2000.mdb");
+    Row wide;
+    {
+        auto db = Database::open(original);
+        wide.resize(db->table("Table2")->def().columns.size());
+        for (std::size_t c = 0; c < 70; ++c)  // 70 full text columns: more than any page has free
+            wide[c] = std::u16string(50, u'x');
+    }
+    sweep(original, "Table2", [&](Database& db) { db.table("Table2")->insert(wide); }, insertedOnceOrNot("Table2", wide),
+          testsupport::expectNoPageInUseCalledFree);
 }
 
 // A panel on a full page gets its empty slot filled: the row must move.

@@ -87,8 +87,12 @@ void expectNoPageInUseCalledFree(const std::filesystem::path& file) {
                 inUse.push_back(*p);
         }
     }
-    for (std::uint32_t p : inUse)
-        EXPECT_FALSE(global.isFree(p)) << "page " << p << " of " << file << " is in use";
+    try {
+        for (std::uint32_t p : inUse)
+            EXPECT_FALSE(global.isFree(p)) << "page " << p << " of " << file << " is in use";
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << file << ": " << e.what();
+    }
 }
 
 }  // namespace testsupport
