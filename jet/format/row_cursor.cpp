@@ -25,6 +25,7 @@ bool RowCursor::next(RowId& id) {
                 RowSlot slot = page_->slot(row);
                 if (slot.skipped())
                     continue;
+                slot_ = slot;
                 id = RowId{page_->pageNo(), static_cast<std::uint8_t>(row)};
                 return true;
             }
@@ -42,6 +43,12 @@ bool RowCursor::next(RowId& id) {
             where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");
         nextRow_ = 0;
     }
+}
+
+RowAt RowCursor::at() const {
+    if (!page_)
+        throw Error(ErrorKind::Usage, "A row cursor was asked for its row before it found one.");
+    return RowAt{*page_, slot_};
 }
 
 RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where) {

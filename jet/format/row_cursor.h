@@ -21,6 +21,9 @@ public:
     // The next live row's header slot (moved-row targets are skipped: they
     // are reported at their header slot); false at the end.
     bool next(RowId& id);
+    // The row next() returned last, where it stands on its page (for a moved
+    // row: its pointer); only valid until the next call of next().
+    RowAt at() const;
 
 private:
     Pager* pager_;
@@ -30,6 +33,7 @@ private:
     std::optional<DataPage> page_;
     std::uint32_t nextPage_ = 0;
     std::uint16_t nextRow_ = 0;
+    RowSlot slot_{};  // of the row returned last
 };
 
 // The bytes of the row whose header slot is `id`, overflow pointers followed.

@@ -36,7 +36,16 @@ Table::Scanner Table::scan() {
 
 bool Table::Scanner::next(RowId& id) {
     PageMeter meter(table_->pager(), *table_);
-    return cursor_.next(id);
+    if (!cursor_.next(id)) return false;
+    current_ = id;
+    return true;
+}
+
+Table::StoredRow Table::Scanner::row() {
+    RowAt at = cursor_.at();
+    // A moved row is found through its pointer, with open()'s checks.
+    if (at.slot.pointer()) return table_->open(current_);
+    return StoredRow(*table_, std::move(at), current_);
 }
 
 Row Table::read(RowId id) {

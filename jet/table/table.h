@@ -31,30 +31,6 @@ public:
     const TableDef& def() const { return def_; }
     Database& database() { return *db_; }
 
-    // Physical order, as the usage map lists the pages; moved rows are
-    // reported once, at their header slot. Decodes nothing by itself.
-    // A scanner must not outlive its table.
-    class Scanner {
-    public:
-        // Advances to the next live row; false at the end.
-        bool next(RowId& id);
-
-    private:
-        friend class Table;
-        Scanner(Table& table);
-        Table* table_;
-        RowCursor cursor_;
-    };
-    Scanner scan();
-
-    // Every column of the row whose header slot is `id` (overflow followed).
-    // Throws Error(NotFound) when `id` is not a live row of this table, and
-    // Error(Damaged) when its page is not in the table's owned-pages map
-    // (an index pointing there, or a map that lost a page).
-    Row read(RowId id);
-    // Only the listed columns (positions in def().columns); the rest stay Null.
-    Row read(RowId id, const std::vector<std::size_t>& positions);
-
     // A row opened where it is stored, its columns decoded one at a time on
     // request: what a scan's condition reads, without building a Row. Keeps
     // its page; must not outlive its table. Same checks and errors as read().
@@ -75,6 +51,35 @@ public:
         RowAt at_;
         RowView view_;
     };
+
+    // Physical order, as the usage map lists the pages; moved rows are
+    // reported once, at their header slot. Decodes nothing by itself.
+    // A scanner must not outlive its table.
+    class Scanner {
+    public:
+        // Advances to the next live row; false at the end.
+        bool next(RowId& id);
+        // The row next() found, as open() would give it, without looking it
+        // up again: a scan that tests a condition opens every row.
+        StoredRow row();
+
+    private:
+        friend class Table;
+        Scanner(Table& table);
+        Table* table_;
+        RowCursor cursor_;
+        RowId current_{};
+    };
+    Scanner scan();
+
+    // Every column of the row whose header slot is `id` (overflow followed).
+    // Throws Error(NotFound) when `id` is not a live row of this table, and
+    // Error(Damaged) when its page is not in the table's owned-pages map
+    // (an index pointing there, or a map that lost a page).
+    Row read(RowId id);
+    // Only the listed columns (positions in def().columns); the rest stay Null.
+    Row read(RowId id, const std::vector<std::size_t>& positions);
+    // The row at `id` opened, its columns read on request (see StoredRow).
     StoredRow open(RowId id);
 
     // A real index's entries in key order (rows as their header slots).

@@ -100,18 +100,13 @@ bool matches(const BoundCondition& c, const jet::Table::StoredRow& row, std::u16
     return false;
 }
 
-bool rowMatches(const Plan& plan, jet::Table& table, jet::RowId id, std::u16string& scratch) {
-    if (!plan.hasCondition) return true;
-    return matches(plan.condition, table.open(id), scratch);
-}
-
 std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
     std::vector<jet::RowId> rows;
     jet::Table::Scanner scanner = table.scan();
     jet::RowId id;
     std::u16string scratch;
     while (scanner.next(id))
-        if (rowMatches(plan, table, id, scratch)) rows.push_back(id);
+        if (!plan.hasCondition || matches(plan.condition, scanner.row(), scratch)) rows.push_back(id);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -155,7 +150,7 @@ std::vector<jet::RowId> selectRows(const Plan& plan, jet::Table& table) {
     // The index found the candidates; the condition has the last word, so a
     // seek never yields a row the scan would not.
     std::u16string scratch;
-    std::erase_if(rows, [&](jet::RowId id) { return !rowMatches(plan, table, id, scratch); });
+    std::erase_if(rows, [&](jet::RowId id) { return !matches(plan.condition, table.open(id), scratch); });
     return rows;
 }
 
