@@ -240,8 +240,10 @@ void UsageMapWriter::markPastTheEnd(std::uint32_t mapPage, std::size_t slot) {
 
 // The bitmap pages are made first and told what lies past the end of the
 // file once the file has grown by all of them, so that none calls another
-// free; then the window's bits are copied, set and clear alike.
+// free; then the window's bits are copied, set and clear alike (of a map of
+// free pages, those inside the file: past its end the new pages decide).
 void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& newPage) {
+    const std::uint32_t fileEnd = batch_.pageCount();
     Row r = load();
     std::size_t slots = (r.length - 1) / 4;
     auto row = batch_.read(where_.page).subspan(r.start, r.length);
@@ -266,7 +268,7 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
     }
     for (std::size_t k = 0; k < bits.size() * 8; ++k) {
         std::uint64_t p = first + k;
-        if (p / kPagesPerBitmapPage >= slots)
+        if (p / kPagesPerBitmapPage >= slots || (lists_ == Lists::FreePages && p >= fileEnd))
             break;
         if (auto& to = mapBits[p / kPagesPerBitmapPage]; !to.empty())
             putBit(to, p % kPagesPerBitmapPage, getBit(bits, k));

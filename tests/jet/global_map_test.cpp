@@ -211,3 +211,26 @@ TEST(GlobalMap, SlotThatNamesNoBitmapPageIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Jet 4 files end at 2 GB: a write that needs a page past it is refused
+// (the file, mostly a hole here, keeps its size and its first pages).
+TEST(GlobalMap, FileOf2GbTakesNoNewPage) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = dir.copy(testsupport::accessFixture("testRefGlobalV2000.mdb"));
+    std::filesystem::resize_file(file, std::uintmax_t{2} << 30);
+    std::string page1Before = testsupport::run("head -c 8192 " + testsupport::shellQuote(file.string()) + " | md5sum");
+    try {
+        create::addTable(file, {"Later", {testsupport::textColumn("Name", 20)}, {}});
+        ADD_FAILURE() << "a new table was made";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Unsupported) << e.what();
+        EXPECT_NE(std::string(e.what()).find("2 GB"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), std::uintmax_t{2} << 30);
+    EXPECT_EQ(testsupport::run("head -c 8192 " + testsupport::shellQuote(file.string()) + " | md5sum"), page1Before);
+}
+
+}  // namespace
