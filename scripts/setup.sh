@@ -3,6 +3,7 @@
 # builds. Safe to run again: apt-get skips what is there, the build is incremental.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 
 packages=(
   build-essential cmake ninja-build pkg-config       # compilers and build
@@ -11,18 +12,9 @@ packages=(
   mdbtools                                           # independent reader, the tests' oracle
   xvfb xauth fonts-dejavu-core                       # screenshots and a real font for Qt
   clang libclang-rt-14-dev                           # fuzzing (libFuzzer)
-  g++-mingw-w64-x86-64-posix                         # the Windows build (scripts/build-windows.sh)
+  g++-mingw-w64-x86-64-posix                         # the Windows build (scripts/build-windows)
+  wine wine64                                        # the Windows programs' smoke test (scripts/windows-smoke.sh)
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
+ensure_packages "${packages[@]}"
 scripts/build.sh

@@ -11,5 +11,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
 scripts/fuzz.sh 60 || [ $? -eq 77 ]
-# The console programs cross-built for Windows, so that the Windows code keeps compiling.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then scripts/build-windows.sh; fi
+# The console programs cross-built for Windows, then run under Wine beside the Linux ones.
+scripts/build-windows build-windows && scripts/windows-smoke.sh build-windows || [ $? -eq 77 ]

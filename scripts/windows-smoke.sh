@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Runs the Windows programs (scripts/build-windows) under Wine on copies of the
+# fixtures and holds them to the Linux programs of the release build:
+#   scripts/windows-smoke.sh [OUTDIR]      default: build-windows
+# - `jet4 check` of every fixture and `jet4 export` of each of their tables:
+#   the same output and exit status;
+# - `add-dhl-docs-cli --yes` on Parcelon.mdb: the same output and the same
+#   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
+# - the same through a file and folder whose names have accents and blanks.
+# Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
+# 1 on any difference, 77 when Wine, the Windows programs (and the compiler
+# to build them) or the fixtures are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build-windows}")
+linux=$(realpath -m "${LINUX_TOOLS:-build/tools}")  # jet4 and add-dhl-docs-cli of scripts/build.sh
+fixtures=$(realpath -m ../shared/fixtures)
+
+skip() { echo "windows-smoke: skipped: $*"; exit 77; }
+command -v wine >/dev/null && command -v wineboot >/dev/null || skip "Wine is not installed"
+if [ ! -f "$out/jet4.exe" ] || [ ! -f "$out/add-dhl-docs-cli.exe" ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "no Windows programs in $out and no MinGW-w64 to build them"
+  echo "windows-smoke: no Windows programs in $out: run scripts/build-windows $out first" >&2
+  exit 1
+fi
+[ -f "$fixtures/parcelon/Parcelon.mdb" ] || skip "no fixtures in ../shared"
+[ -x "$linux/jet4" ] && [ -x "$linux/add-dhl-docs-cli" ] || { [ -z "${LINUX_TOOLS:-}" ] && scripts/build.sh; }
+
+work=$(mktemp -d /tmp/add-dhl-docs-smoke.XXXXXX)
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY  # console programs need no window; nothing waits for one
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+started=$SECONDS
+wineboot --init >/dev/null 2>&1
+wineserver -w
+echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
+
+failures=0
+fail() { echo "windows-smoke: FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# both NAME DIR LINUX_ARGS -- WINDOWS_ARGS: runs the Linux program and the
+# Windows one in DIR and compares output, errors and exit status (Windows
+# ends its lines with CR LF).
+both() {
+  local name=$1 dir=$2 l=() w=()
+  shift 2
+  while [ "$1" != "--" ]; do l+=("$1"); shift; done
+  shift
+  w=("$@")
+  local rl=0 rw=0
+  (cd "$dir" && "$linux/$name" "${l[@]}") >"$work/l.out" 2>"$work/l.err" || rl=$?
+  (cd "$dir" && wine "$out/$name.exe" "${w[@]}") >"$work/w.out" 2>"$work/w.err" || rw=$?
+  sed -i 's/\r$//' "$work/w.out" "$work/w.err"
+  if [ "$rl" != "$rw" ] || ! cmp -s "$work/l.out" "$work/w.out" || ! cmp -s "$work/l.err" "$work/w.err"; then
+    fail "$name ${l[*]}: Linux and Windows differ (exit $rl and $rw)"
+    diff "$work/l.out" "$work/w.out" | head -5 >&2 || true
+    diff "$work/l.err" "$work/w.err" | head -5 >&2 || true
+    return 1
+  fi
+}
+
+# The same arguments on both systems.
+same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$@" -- "$@"; }
+
+# --- Reading: every fixture checked, every table exported ------------------
+mkdir -p "$work/read"
+cp "$fixtures"/parcelon/*.mdb "$fixtures"/access/*.mdb "$fixtures"/access/*.accdb "$work/read/"
+checked=0
+for f in "$work"/read/*; do
+  same jet4 "$work/read" check "$(basename "$f")" || true
+  checked=$((checked + 1))
+done
+exported=0
+for f in "$work"/read/*; do
+  while IFS= read -r table; do
+    same jet4 "$work/read" export "$(basename "$f")" "$table" || true
+    exported=$((exported + 1))
+  done < <("$linux/jet4" tables "$f" 2>/dev/null)
+done
+echo "windows-smoke: jet4 check on $checked fixtures, jet4 export of $exported tables"
+
+# --- Writing: the installation, in plain folders and in ones with accents ---
+original=$fixtures/parcelon/Parcelon.mdb
+export_table() { mdb-export -Q -d '|' "$1" "$2"; }
+
+# confirm FILE: the installation is in FILE, as the independent reader sees it.
+confirm() {
+  local file=$1 n
+  [ "$(export_table "$file" Master | awk -F'|' '$1 == "DHL-INT-DOC"' | wc -l)" -eq 1 ] ||
+    fail "$file: Master does not hold one DHL-INT-DOC row"
+  "$linux/jet4" export "$file" Master | grep -q '^DHL-INT-DOC,' || fail "$file: jet4 finds no DHL-INT-DOC row in Master"
+  # The changed panels are the ones that now offer the service, beside the template.
+  { diff <(export_table "$original" Panel) <(export_table "$file" Panel) || true; } | sed -n 's/^> //p' >"$work/changed"
+  n=$(wc -l <"$work/changed")
+  [ "$n" -gt 0 ] || fail "$file: no panel changed"
+  awk -F'|' '{ doc = 0; tpl = 0; for (i = 4; i <= 10; i++) { doc += $i == "DHL-INT-DOC"; tpl += $i == "DHL-INT" }
+               if (doc != 1 || tpl == 0) bad++ } END { exit bad > 0 }' "$work/changed" ||
+    fail "$file: a changed panel does not hold DHL-INT-DOC once, beside DHL-INT"
+  for t in Settings Shipment; do
+    cmp -s <(export_table "$original" "$t") <(export_table "$file" "$t") || fail "$file: table $t changed"
+  done
+  "$linux/jet4" check "$file" >/dev/null || fail "$file: jet4 check finds damage"
+  echo "windows-smoke: $(basename "$file"): Master +1 row, $n panels changed, checked"
+}
+
+# install DIR NAME: the same installation by both systems, in DIR/linux/NAME
+# and DIR/windows/NAME, the Windows one given its Windows path.
+install() {
+  local dir=$1 name=$2
+  mkdir -p "$dir/linux" "$dir/windows"
+  cp "$original" "$dir/linux/$name"
+  cp "$original" "$dir/windows/$name"
+  local winpath
+  winpath=$(winepath -w "$dir/windows/$name" 2>/dev/null)
+  rm -f "$work/l.out" "$work/w.out"
+  (cd "$dir/linux" && "$linux/add-dhl-docs-cli" --yes "$dir/linux/$name") >"$work/l.out" 2>/dev/null ||
+    fail "$dir: Linux add-dhl-docs-cli failed"
+  (cd "$dir/windows" && wine "$out/add-dhl-docs-cli.exe" --yes "$winpath") >"$work/w.out" 2>/dev/null ||
+    fail "$winpath: Windows add-dhl-docs-cli failed"
+  sed -i 's/\r$//' "$work/w.out"
+  cmp -s "$work/l.out" "$work/w.out" || fail "$name: the two installations said different things"
+  local hl hw
+  hl=$(sha256sum <"$dir/linux/$name" | cut -c1-64)
+  hw=$(sha256sum <"$dir/windows/$name" | cut -c1-64)
+  echo "windows-smoke: sha256 Linux   $hl  $dir/linux/$name"
+  echo "windows-smoke: sha256 Windows $hw  $winpath"
+  [ "$hl" = "$hw" ] || fail "$name: the Linux and the Windows results differ"
+  confirm "$dir/windows/$name"
+  # Again on the installed files: both answer alike and change nothing.
+  both add-dhl-docs-cli "$dir" --yes "linux/$name" -- --yes "windows/$name" || true
+  [ "$(sha256sum <"$dir/linux/$name" | cut -c1-64)" = "$hl" ] || fail "$dir/linux/$name: a second run changed it"
+  [ "$(sha256sum <"$dir/windows/$name" | cut -c1-64)" = "$hw" ] || fail "$winpath: a second run changed it"
+  echo "$hw" >>"$work/hashes"
+}
+
+install "$work/install" Parcelon.mdb
+install "$work/Dossier partagé à Noël" "Données clients été.mdb"
+[ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
+
+# The accented names reach the programs and their messages intact.
+accented="$work/Dossier partagé à Noël"
+same jet4 "$accented/windows" check "Données clients été.mdb" || true
+same jet4 "$accented" check "windows/Données absentes.mdb" || true
+cat "$work/w.out" "$work/w.err" | grep -q "'windows/Données absentes.mdb'" || fail "the Windows message does not name 'Données absentes.mdb'"
+
+echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"
+[ "$failures" -eq 0 ]
