@@ -16,6 +16,8 @@ Pager::Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages)
 
 PageRef Pager::page(std::uint32_t pageNo) {
     ++fetches_;
+    if (observer_)
+        observer_(pageNo);
     auto it = cache_.find(pageNo);
     if (it != cache_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -48,6 +49,9 @@ public:
     std::uint64_t fetches() const { return fetches_; }
     std::size_t cachedPages() const { return cache_.size(); }
     std::size_t cacheLimit() const { return limit_; }
+    // Told the number of every page fetched, cached or not: which pages an
+    // operation's outcome depends on. Empty = nobody is told.
+    void setFetchObserver(std::function<void(std::uint32_t)> observer) { observer_ = std::move(observer); }
 
 private:
     void remember(std::uint32_t pageNo, PageRef page);
@@ -59,6 +63,7 @@ private:
     std::uint64_t fileReads_ = 0;
     std::uint64_t fetches_ = 0;
     std::uint64_t generation_ = 0;
+    std::function<void(std::uint32_t)> observer_;
     // Most recently used at the front.
     std::list<std::pair<std::uint32_t, PageRef>> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;
