@@ -182,23 +182,25 @@ private:
 
 }  // namespace
 
+void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, CheckResult& result) {
+    if (entry.linked()) return;
+    ++result.tables;
+    const Where at = where.withTable(entry.name);
+    TableDef def;
+    try {
+        def = readTableDef(pager, entry.tdefPage(), at);
+    } catch (const Error& e) {
+        result.problems.push_back("table '" + entry.name + "': its definition cannot be read: " + e.what());
+        return;
+    }
+    def.name = entry.name;
+    def.system = entry.system;
+    TableChecker(pager, def, at, result).run();
+}
+
 CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where) {
     CheckResult result;
-    for (const CatalogEntry& entry : catalog.tables()) {
-        if (entry.linked()) continue;
-        ++result.tables;
-        const Where at = where.withTable(entry.name);
-        TableDef def;
-        try {
-            def = readTableDef(pager, entry.tdefPage(), at);
-        } catch (const Error& e) {
-            result.problems.push_back("table '" + entry.name + "': its definition cannot be read: " + e.what());
-            continue;
-        }
-        def.name = entry.name;
-        def.system = entry.system;
-        TableChecker(pager, def, at, result).run();
-    }
+    for (const CatalogEntry& entry : catalog.tables()) checkTable(pager, entry, where, result);
     return result;
 }
 

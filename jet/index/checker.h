@@ -9,6 +9,7 @@
 namespace jet {
 class Pager;
 class Catalog;
+struct CatalogEntry;
 struct Where;
 }  // namespace jet
 
@@ -30,5 +31,8 @@ struct CheckResult {
 // once (ignore-nulls respected), unique and required rules. Counters that
 // Access lets drift become notes.
 CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where);
+// The same for one table of the catalog (linked tables are passed over),
+// adding to `result`; `where` names the file.
+void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, CheckResult& result);
 
 }  // namespace jet::index
