@@ -13,7 +13,9 @@ work=$(realpath -m "${FUZZ_WORK:-/tmp/add-dhl-docs-fuzz}")
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 
 probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
+# The damaged copies of this run (one per fixture and process), in memory when possible.
+scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/fuzz-reader.XXXXXX")
+trap 'rm -rf "$probe" "$scratch"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
 if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
   echo "fuzz: skipped: clang++ with libFuzzer is not available"
@@ -29,7 +31,7 @@ if [ ! -d "$fixtures/parcelon" ]; then
   echo "fuzz: skipped: no fixtures in ../shared"
   exit 77
 fi
-export FUZZ_FIXTURES=$fixtures
+export FUZZ_FIXTURES=$fixtures FUZZ_SCRATCH=$scratch
 # Inputs are damage scripts (tests/hardness/damage_script.h); the seeds are
 # the untouched fixtures, one script of a single byte each.
 mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
@@ -46,6 +48,7 @@ if [ "$workers" -gt 1 ]; then
   # next one takes its place, so that one run collects every finding. Each
   # job logs to logs/fuzz-N.log.
   mkdir -p "$work/logs"
+  rm -f "$work"/logs/fuzz-*.log  # the count below is this run's
   (cd "$work/logs" && timeout "$((seconds + 30))" "$build/fuzz/fuzz_reader" "${flags[@]}" \
      -jobs="$((workers * 50))" -workers="$workers" "$work/corpus" "$work/seeds") || status=$?
   [ "$status" -eq 124 ] && status=0

@@ -1,7 +1,6 @@
 #include "tests/hardness/damage_script.h"
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -31,18 +30,23 @@ DamageScript ParseDamageScript(std::span<const std::uint8_t> script) {
     return s;
 }
 
-std::vector<std::uint8_t> ApplyDamageScript(const std::filesystem::path& fixtures, std::span<const std::uint8_t> script) {
+const std::vector<std::uint8_t>& SeedBytes(const std::filesystem::path& fixtures, std::size_t seed) {
     static std::map<std::size_t, std::vector<std::uint8_t>> loaded;
-    const DamageScript s = ParseDamageScript(script);
-    auto found = loaded.find(s.seed);
+    auto found = loaded.find(seed);
     if (found == loaded.end()) {
-        const std::filesystem::path file = fixtures / DamageSeeds()[s.seed];
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
+        const std::filesystem::path file = fixtures / DamageSeeds().at(seed);
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+        if (!in || !in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
             throw std::runtime_error("cannot read the seed " + file.string());
-        found = loaded.emplace(s.seed, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})).first;
+        found = loaded.emplace(seed, std::move(bytes)).first;
     }
-    std::vector<std::uint8_t> bytes = found->second;
+    return found->second;
+}
+
+std::vector<std::uint8_t> ApplyDamageScript(const std::filesystem::path& fixtures, std::span<const std::uint8_t> script) {
+    const DamageScript s = ParseDamageScript(script);
+    std::vector<std::uint8_t> bytes = SeedBytes(fixtures, s.seed);
     for (const auto& [offset, value] : s.edits)
         bytes[offset % bytes.size()] = value;
     return bytes;

@@ -27,7 +27,10 @@ struct DamageScript {
 };
 DamageScript ParseDamageScript(std::span<const std::uint8_t> script);
 
-// The seed's bytes (read from `fixtures` once and kept) with the script applied.
+// A seed's bytes, read from `fixtures` once and kept.
+const std::vector<std::uint8_t>& SeedBytes(const std::filesystem::path& fixtures, std::size_t seed);
+
+// The seed's bytes with the script applied.
 std::vector<std::uint8_t> ApplyDamageScript(const std::filesystem::path& fixtures, std::span<const std::uint8_t> script);
 
 }  // namespace hardness

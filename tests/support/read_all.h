@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "jet/table/database.h"
 
@@ -18,5 +19,7 @@ struct ReadSummary {
 
 // Throws jet::Error at the first thing that cannot be read.
 ReadSummary readEverything(const std::filesystem::path& file, jet::OpenOptions options = {});
+// The same for one table of an open database, adding to `s`.
+void readTable(jet::Database& db, const std::string& name, ReadSummary& s);
 
 }  // namespace testsupport
