@@ -212,15 +212,20 @@ const jet::ColumnDef& Recordset::column(std::size_t position) const {
 }
 
 Variant Recordset::fieldValue(std::size_t position) const {
+    const jet::Value& value = currentValue(position);
+    const jet::ColumnDef& column = cursor_->table->def().columns[position];
+    return Variant(value, column.type == jet::ColumnType::Numeric ? column.scale : 0);
+}
+
+const jet::Value& Recordset::currentValue(std::size_t position) const {
+    static const jet::Value none;
     requireOpen();
     const Cursor& c = *cursor_;
-    const jet::ColumnDef& column = c.table->def().columns[position];
-    const std::uint8_t scale = column.type == jet::ColumnType::Numeric ? column.scale : 0;
     for (const auto& [changed, value] : c.changes)
-        if (changed == position) return Variant(value, scale);
-    if (c.edit == Cursor::Edit::Adding) return Variant();
+        if (changed == position) return value;
+    if (c.edit == Cursor::Edit::Adding) return none;
     if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
-    return Variant(c.values[position], scale);
+    return c.values[position];
 }
 
 void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {
@@ -263,9 +268,8 @@ Variant Field::Value() const { return owner_->fieldValue(column_); }
 void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, value.value()); }
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }
 bool Field::TextEquals(const std::string& text) const {
-    const Variant value = Value();
-    const std::u16string* units = value.TextUnits();
-    return units && jet::index::textEquals(*units, *Variant(text).TextUnits(), owner_->column(column_));
+    const auto* units = std::get_if<std::u16string>(&owner_->currentValue(column_));
+    return units && jet::index::textEquals(*units, jet::toUtf16(text), owner_->column(column_));
 }
 
 }  // namespace platform

@@ -105,6 +105,8 @@ private:
     void requireOpen() const;
     void requireWritable() const;
     Variant fieldValue(std::size_t column) const;
+    // What fieldValue gives, without copying it.
+    const jet::Value& currentValue(std::size_t column) const;
     void setFieldValue(std::size_t column, const jet::Value& value);
     const jet::ColumnDef& column(std::size_t column) const;
 
