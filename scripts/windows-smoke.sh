@@ -6,7 +6,8 @@
 #   the same output and exit status;
 # - `add-dhl-docs-cli --yes` on Parcelon.mdb: the same output and the same
 #   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
-# - the same through a file and folder whose names have accents and blanks.
+# - the same through a file and folder whose names have accents and blanks;
+# - beside another program's lock: both refuse alike and change nothing.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
 # to build them) or the fixtures are missing.
@@ -29,7 +30,8 @@ fi
 work=$(mktemp -d /tmp/add-dhl-docs-smoke.XXXXXX)
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY  # console programs need no window; nothing waits for one
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+holder=""
+trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
 wineboot --init >/dev/null 2>&1
 wineserver -w
@@ -88,7 +90,8 @@ confirm() {
   local file=$1 n
   [ "$(export_table "$file" Master | awk -F'|' '$1 == "DHL-INT-DOC"' | wc -l)" -eq 1 ] ||
     fail "$file: Master does not hold one DHL-INT-DOC row"
-  "$linux/jet4" export "$file" Master | grep -q '^DHL-INT-DOC,' || fail "$file: jet4 finds no DHL-INT-DOC row in Master"
+  [ "$("$linux/jet4" export "$file" Master | grep -c '^DHL-INT-DOC,')" -eq 1 ] ||
+    fail "$file: jet4 does not find one DHL-INT-DOC row in Master"
   # The changed panels are the ones that now offer the service, beside the template.
   { diff <(export_table "$original" Panel) <(export_table "$file" Panel) || true; } | sed -n 's/^> //p' >"$work/changed"
   n=$(wc -l <"$work/changed")
@@ -141,7 +144,38 @@ install "$work/Dossier partagé à Noël" "Données clients été.mdb"
 accented="$work/Dossier partagé à Noël"
 same jet4 "$accented/windows" check "Données clients été.mdb" || true
 same jet4 "$accented" check "windows/Données absentes.mdb" || true
-cat "$work/w.out" "$work/w.err" | grep -q "'windows/Données absentes.mdb'" || fail "the Windows message does not name 'Données absentes.mdb'"
+grep -q "'windows/Données absentes.mdb'" "$work/w.out" "$work/w.err" || fail "the Windows message does not name 'Données absentes.mdb'"
+
+# --- Locks: another program holds the file -----------------------------------
+# hold_lock read|write FILE: a process that holds a POSIX record lock on one
+# byte of FILE, as Wine and Samba take them, until release_lock. (The struct
+# flock is packed for x86-64 Linux.)
+hold_lock() {
+  rm -f "$work/locked"
+  perl -MFcntl -e 'open(my $f, "+<", $ARGV[1]) or die "open: $!";
+    fcntl($f, F_SETLK, pack("s s x4 q q l x4", $ARGV[0] eq "write" ? F_WRLCK : F_RDLCK, 0, 256, 1, 0)) or die "lock: $!";
+    open(my $r, ">", $ARGV[2]) or die; close $r; sleep 600' "$1" "$2" "$work/locked" &
+  holder=$!
+  for _ in $(seq 50); do [ -e "$work/locked" ] && return 0; sleep 0.1; done
+  fail "could not lock $2 for the test"
+}
+release_lock() { kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""; }
+# refused: the last run said, on both systems, that the file is in use.
+refused() { grep -q "in use" "$work/l.out" "$work/l.err" || fail "$1 was not refused while the file was locked"; }
+
+mkdir -p "$work/lock"
+cp "$original" "$work/lock/Parcelon.mdb"
+hold_lock write "$work/lock/Parcelon.mdb"
+same jet4 "$work/lock" check Parcelon.mdb && refused "jet4 check"
+same add-dhl-docs-cli "$work/lock" --yes Parcelon.mdb && refused "add-dhl-docs-cli"
+release_lock
+hold_lock read "$work/lock/Parcelon.mdb"
+same jet4 "$work/lock" check Parcelon.mdb || true
+grep -q '^OK ' "$work/w.out" || fail "jet4 check could not read beside another reader"
+same add-dhl-docs-cli "$work/lock" --yes Parcelon.mdb && refused "add-dhl-docs-cli beside another reader"
+release_lock
+cmp -s "$original" "$work/lock/Parcelon.mdb" || fail "a refused installation changed the file"
+echo "windows-smoke: locks: writers refused beside another program's lock, readers beside a shared one"
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
