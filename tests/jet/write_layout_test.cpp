@@ -167,4 +167,44 @@ TEST(WriteLayout, UntouchedPagesStayByteIdentical) {
     EXPECT_JET4_CHECK_OK(file);
 }
 
+// An update writes only what it changes: every other column of an Access
+// row keeps the bytes Access stored, whatever our encoder would make of them.
+TEST(WriteLayout, UpdateKeepsTheStoredBytesOfColumnsItLeavesAlone) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    auto file = dir.copy(testsupport::accessFixture("testV2000.mdb"));
+    auto fields = [&](Table& t, RowId id) {
+        RowAt at = resolveRow(t.pager(), t.def(), id, t.where());
+        RowView view(at.bytes(), t.def(), id, t.where());
+        std::vector<std::optional<Bytes>> out;
+        for (const ColumnDef& c : t.def().columns) {
+            std::span<const std::uint8_t> b;
+            if (c.type != ColumnType::Bool && view.field(c, b))
+                out.emplace_back(Bytes(b.begin(), b.end()));
+            else
+                out.emplace_back(std::nullopt);
+        }
+        return out;
+    };
+    auto db = Database::open(file, {OpenMode::Write});
+    auto table = db->table("Table1");
+    const std::size_t changed = 4;  // E, a Long
+    ASSERT_EQ(table->def().columns[changed].name, "E");
+    std::vector<RowId> ids;
+    auto scan = table->scan();
+    for (RowId id; scan.next(id);) ids.push_back(id);
+    ASSERT_FALSE(ids.empty());
+    for (RowId id : ids) {
+        auto before = fields(*table, id);
+        table->update(id, {{changed, std::int32_t{-7}}});
+        auto after = fields(*table, id);
+        for (std::size_t c = 0; c < before.size(); ++c)
+            if (c != changed) EXPECT_EQ(before[c], after[c]) << table->def().columns[c].name;
+        EXPECT_EQ(table->read(id)[changed], Value{std::int32_t{-7}});
+    }
+    table.reset();
+    db.reset();
+    EXPECT_JET4_CHECK_OK(file);
+}
+
 }  // namespace
