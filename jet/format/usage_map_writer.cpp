@@ -36,8 +36,13 @@ bool allZero(std::span<const std::uint8_t> bytes) {
 // Visits the pages whose bits are set, highest first; false once `visit` stopped.
 bool collectDescending(std::span<const std::uint8_t> bits, std::uint32_t base,
                        const std::function<bool(std::uint32_t)>& visit) {
+    static constexpr std::uint8_t kZeros[64] = {};
     for (std::size_t i = bits.size(); i-- > 0;) {
-        // Maps are mostly empty far from the pages in use: skip zeros a word at a time.
+        // Maps are mostly empty far from the pages in use (a table's free
+        // pages are looked up on every row it places): skip zeros 64 bytes
+        // at a time, then a word at a time.
+        while (i >= 64 && std::memcmp(bits.data() + i - 63, kZeros, sizeof kZeros) == 0)
+            i -= 64;
         while (i >= 8 && allZero(bits.subspan(i - 7, 8)))
             i -= 8;
         if (bits[i] == 0)
