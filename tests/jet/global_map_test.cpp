@@ -169,16 +169,18 @@ TEST(GlobalMap, FileGrownPastTheInlineLimitKeepsEveryBit) {
 struct DamagedSlot {
     const char* name;
     std::function<std::uint32_t(testsupport::FileSurgeon&)> damage;  // the value put in slot 0
-    const char* named;                                               // what the refusal must name
+    std::function<std::string(std::uint32_t)> named;                 // what the refusal names
 };
 
-// A new table needs pages: each damage is found before the first byte is written.
+// A small file whose global map is made a reference map with no bitmap page
+// (every page in use), then slot 0 damaged. A new table needs pages: each
+// damage is found before the first byte is written.
 TEST(GlobalMap, SlotThatNamesNoBitmapPageIsRefused) {
-    REQUIRE_SHARED();
+    auto page = [](std::uint32_t slot) { return "page " + std::to_string(slot) + ","; };
     const DamagedSlot cases[] = {
-        {"not a page", [](testsupport::FileSurgeon&) { return 0xFFFFFF80u; }, "page 4294967168"},
-        {"past the end", [](testsupport::FileSurgeon& s) { return s.pageCount() + 3; }, "page 746"},
-        {"a definition page", [](testsupport::FileSurgeon&) { return 2u; }, "page 2,"},
+        {"not a page", [](testsupport::FileSurgeon&) { return 0xFFFFFF80u; }, page},
+        {"past the end", [](testsupport::FileSurgeon& s) { return s.pageCount() + 3; }, page},
+        {"a definition page", [](testsupport::FileSurgeon&) { return 2u; }, page},
         {"a bitmap page calling the end of the file in use",
          [](testsupport::FileSurgeon& s) {
              std::uint32_t added = s.pageCount();
@@ -187,16 +189,33 @@ TEST(GlobalMap, SlotThatNamesNoBitmapPageIsRefused) {
              s.at(added, 1) = 0x01;
              return added;
          },
-         "calls page 744"},
+         [](std::uint32_t slot) { return "calls page " + std::to_string(slot + 1); }},
     };
     testsupport::TempDir dir;
+    auto original = testsupport::DatabaseBuilder()
+                        .table({"Codes", {testsupport::textColumn("Code", 20)}, {}})
+                        .build(dir.path() / "small.mdb");
+    // The map made a reference map whose slot 0 holds `slot(surgeon)`.
+    auto withSlot = [&](const std::string& name, const std::function<std::uint32_t(testsupport::FileSurgeon&)>& slot) {
+        testsupport::FileSurgeon surgeon(original);
+        std::size_t row0 = surgeon.get16(1, 14) & 0x1FFFu;
+        for (std::size_t at = row0; at < 4096; ++at)
+            surgeon.at(1, at) = 0;
+        surgeon.at(1, row0) = 0x01;
+        surgeon.put32(1, row0 + 1, slot(surgeon));
+        auto file = dir.path() / (testsupport::testNameOf(name) + ".mdb");
+        surgeon.save(file);
+        return file;
+    };
+    auto sound = withSlot("sound", [](testsupport::FileSurgeon&) { return 0u; });
+    create::addTable(sound, {"Later", {testsupport::textColumn("Name", 20)}, {}});
+    EXPECT_JET4_CHECK_OK(sound);
+    EXPECT_EQ(GlobalMapView(sound).slot(0), pagesOf(original));
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::FileSurgeon surgeon(testsupport::accessFixture("testRefGlobalV2000.mdb"));
-        std::size_t row0 = surgeon.get16(1, 14) & 0x1FFFu;
-        surgeon.put32(1, row0 + 1, c.damage(surgeon));
-        auto file = dir.path() / (testsupport::testNameOf(c.name) + ".mdb");
-        surgeon.save(file);
+        std::uint32_t slot = 0;
+        auto file = withSlot(c.name, [&](testsupport::FileSurgeon& s) { return slot = c.damage(s); });
         std::string before = testsupport::fileDigest(file);
         try {
             create::addTable(file, {"Later", {testsupport::textColumn("Name", 20)}, {}});
@@ -204,7 +223,7 @@ TEST(GlobalMap, SlotThatNamesNoBitmapPageIsRefused) {
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Damaged) << e.what();
             EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.named(slot)), std::string::npos) << e.what();
         }
         EXPECT_EQ(testsupport::fileDigest(file), before);
     }
