@@ -1,5 +1,7 @@
 #include "jet/format/where.h"
 
+#include <cctype>
+
 #include "jet/error.h"
 
 namespace jet {
@@ -10,6 +12,14 @@ std::string tablePart(const std::string& table) { return table.empty() ? "" : "t
 
 void Where::damaged(const std::string& what) const {
     throw Error(ErrorKind::Damaged, "The database '" + file + "' is damaged: " + tablePart(table) + what + ".");
+}
+
+void Where::rethrowLocated(const Error& caught) const {
+    std::string what = caught.what();
+    if (caught.kind() != ErrorKind::Damaged || what.rfind("The database", 0) == 0)
+        throw;
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    damaged(what);
 }
 
 void Where::unsupported(const std::string& what) const {

@@ -1,5 +1,6 @@
 // Table::seek: the rows whose key equals given values, through the index's
 // B-tree, counting the pages read.
+#include "jet/error.h"
 #include "jet/index/btree.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"
@@ -17,7 +18,11 @@ std::vector<RowId> Table::seek(std::size_t logicalIndex, const std::vector<Value
         ~Count() { table.countPages(pages); }
     } count{*this, pages};
     index::BTreeReader reader(index::pagerFetch(pager(), &pages), index.rootPage);
-    return reader.seek(prefix);
+    try {
+        return reader.seek(prefix);
+    } catch (const Error& e) {
+        where_.rethrowLocated(e);
+    }
 }
 
 }  // namespace jet

@@ -19,12 +19,20 @@ void requireWritable(Table& table) {
 
 RowId Table::insert(const Row& values) {
     requireWritable(*this);
-    return RowWriter(pager(), mutableDef(), where()).insert(values);
+    try {
+        return RowWriter(pager(), mutableDef(), where()).insert(values);
+    } catch (const Error& e) {
+        where().rethrowLocated(e);
+    }
 }
 
 void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes) {
     requireWritable(*this);
-    RowWriter(pager(), mutableDef(), where()).update(id, changes);
+    try {
+        RowWriter(pager(), mutableDef(), where()).update(id, changes);
+    } catch (const Error& e) {
+        where().rethrowLocated(e);
+    }
 }
 
 }  // namespace jet
