@@ -52,7 +52,12 @@ if [ "$workers" -gt 1 ]; then
   (cd "$work/logs" && timeout "$((seconds + 30))" "$build/fuzz/fuzz_reader" "${flags[@]}" \
      -jobs="$((workers * 50))" -workers="$workers" "$work/corpus" "$work/seeds") || status=$?
   [ "$status" -eq 124 ] && status=0
-  runs=$(for f in "$work"/logs/fuzz-*.log; do grep -o '^#[0-9]*' "$f" | tail -1; done | tr -d '#' | paste -sd+ | bc)
+  # A job that ended prints its count; one cut short by the time limit, its last status line.
+  runs=$(for f in "$work"/logs/fuzz-*.log; do
+           n=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)$/\1/p' "$f")
+           [ -n "$n" ] || n=$(grep -o '^#[0-9][0-9]*' "$f" | tail -1 | tr -d '#')
+           echo "${n:-0}"
+         done | paste -sd+ | bc)
   echo "fuzz: ${runs:-0} runs in all"
 else
   "$build/fuzz/fuzz_reader" "${flags[@]}" "$work/corpus" "$work/seeds" || status=$?
