@@ -16,11 +16,27 @@ bool startsWith(const Bytes& key, const Bytes& prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
 }
 
-// A leaf link back to a page already read is a loop: stop at once rather
-// than go round until some large bound.
-void followLink(std::unordered_set<std::uint32_t>& visited, const IndexPage& page) {
+[[noreturn]] void damaged(const std::string& what) { throw Error(ErrorKind::Damaged, what); }
+
+std::uint32_t firstChild(const IndexPage& page) {
+    const std::uint32_t child = page.entries.empty() ? page.tail : page.entries.front().child;
+    if (child == 0) damaged("Index page " + std::to_string(page.number) + " has no children");
+    return child;
+}
+
+// The leaf after `page` along the links. A link back to a page already read
+// is a loop: it stops at once rather than go round until some large bound.
+IndexPage nextLeaf(BTreeReader& reader, const IndexPage& page, std::unordered_set<std::uint32_t>& visited) {
     if (!visited.insert(page.next).second)
-        throw Error(ErrorKind::Damaged, "Index leaf links loop at page " + std::to_string(page.number));
+        damaged("Index leaves link back to page " + std::to_string(page.next) + " from page " +
+                std::to_string(page.number));
+    IndexPage next = reader.read(page.next);
+    if (!next.leaf)
+        damaged("Index page " + std::to_string(next.number) + " is linked as a leaf but is not one");
+    if (next.prev != page.number)
+        damaged("Index page " + std::to_string(next.number) + " links back to " + std::to_string(next.prev) +
+                " instead of " + std::to_string(page.number));
+    return next;
 }
 
 }  // namespace
@@ -32,12 +48,17 @@ std::uint32_t childFor(const IndexPage& page, const Bytes& key, RowId row) {
     if (it != page.entries.end()) return it->child;
     if (page.tail != 0) return page.tail;
     if (!page.entries.empty()) return page.entries.back().child;
-    throw Error(ErrorKind::Damaged, "Index page " + std::to_string(page.number) + " has no children");
+    damaged("Index page " + std::to_string(page.number) + " has no children");
 }
 
-BTreeReader::BTreeReader(PageFetch fetch, std::uint32_t rootPage) : fetch_(std::move(fetch)), root_(rootPage) {}
+BTreeReader::BTreeReader(PageFetch fetch, std::uint32_t rootPage, PageCheck check)
+    : fetch_(std::move(fetch)), root_(rootPage), check_(std::move(check)) {}
 
-IndexPage BTreeReader::read(std::uint32_t page) { return decodeIndexPage(fetch_(page), page); }
+IndexPage BTreeReader::read(std::uint32_t page) {
+    IndexPage decoded = decodeIndexPage(fetch_(page), page);
+    if (check_) check_(decoded);
+    return decoded;
+}
 
 std::vector<RowId> BTreeReader::seek(const Bytes& keyPrefix) {
     IndexPage page = read(root_);
@@ -55,33 +76,44 @@ std::vector<RowId> BTreeReader::seek(const Bytes& keyPrefix) {
             rows.push_back(it->row);
         }
         if (page.next == 0) return rows;
-        followLink(visited, page);
-        page = read(page.next);
-        if (!page.leaf) throw Error(ErrorKind::Damaged, "Index leaf " + std::to_string(page.number) + " links to a non-leaf page");
+        page = nextLeaf(*this, page, visited);
         it = page.entries.begin();
     }
 }
 
 void BTreeReader::forEach(const std::function<void(const IndexEntry&)>& visit) {
-    IndexPage page = read(root_);
+    LeafWalk walk(*this);
+    for (IndexEntry entry; walk.next(entry);) visit(entry);
+}
+
+LeafWalk::LeafWalk(BTreeReader reader) : reader_(std::move(reader)) {
+    IndexPage page = reader_.read(reader_.root());
     for (std::size_t level = 0; !page.leaf; ++level) {
-        if (level == kMaxDepth) throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
-        page = read(page.entries.empty() ? page.tail : page.entries.front().child);
+        if (level == kMaxDepth)
+            damaged("Index tree at page " + std::to_string(reader_.root()) + " is too deep");
+        if (!visited_.insert(page.number).second)
+            damaged("Index page " + std::to_string(page.number) + " is its own descendant");
+        page = reader_.read(firstChild(page));
     }
-    std::unordered_set<std::uint32_t> visited{page.number};
-    for (;;) {
-        for (const IndexEntry& e : page.entries) visit(e);
-        if (page.next == 0) return;
-        followLink(visited, page);
-        page = read(page.next);
+    visited_ = {page.number};
+    leaf_ = std::move(page);
+}
+
+bool LeafWalk::next(IndexEntry& entry) {
+    while (at_ >= leaf_.entries.size()) {
+        if (leaf_.next == 0) return false;
+        leaf_ = nextLeaf(reader_, leaf_, visited_);
+        at_ = 0;
     }
+    entry = leaf_.entries[at_++];
+    return true;
 }
 
 std::size_t BTreeReader::depth() {
     std::size_t levels = 1;
     for (IndexPage page = read(root_); !page.leaf; ++levels) {
         if (levels == kMaxDepth) throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
-        page = read(page.entries.empty() ? page.tail : page.entries.front().child);
+        page = read(firstChild(page));
     }
     return levels;
 }

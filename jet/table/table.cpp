@@ -121,13 +121,6 @@ Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
     return values;
 }
 
-IndexWalk Table::walkIndex(std::size_t realIndex) {
-    if (realIndex >= def_.realIndexes.size())
-        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no real index " + std::to_string(realIndex) + ".");
-    PageMeter meter(pager(), *this);
-    return IndexWalk(pager(), def_, realIndex, where_);
-}
-
 std::size_t Table::realIndexOf(std::size_t logicalIndex) const {
     if (logicalIndex >= def_.logicalIndexes.size())
         throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no index " + std::to_string(logicalIndex) + ".");

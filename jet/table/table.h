@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "jet/format/index_walk.h"
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/value.h"
 #include "jet/format/where.h"
+#include "jet/index/btree.h"
 #include "jet/index/text_key.h"
 
 namespace jet {
@@ -82,9 +82,20 @@ public:
     // The row at `id` opened, its columns read on request (see StoredRow).
     StoredRow open(RowId id);
 
-    // A real index's entries in key order (rows as their header slots).
-    // The walk must not outlive its table.
-    IndexWalk walkIndex(std::size_t realIndex);
+    // A real index's entries in key order (rows as their header slots), every
+    // page checked as it is reached. Must not outlive its table.
+    class IndexEntries {
+    public:
+        // The next entry; false after the last.
+        bool next(index::IndexEntry& entry);
+
+    private:
+        friend class Table;
+        IndexEntries(Table& table, index::LeafWalk walk) : table_(&table), walk_(std::move(walk)) {}
+        Table* table_;
+        index::LeafWalk walk_;
+    };
+    IndexEntries walkIndex(std::size_t realIndex);
     // A logical index's real index, by position in def().logicalIndexes.
     std::size_t realIndexOf(std::size_t logicalIndex) const;
 
@@ -115,6 +126,9 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // A reader of the tree at `rootPage` that checks each page against this
+    // table; pages read are added to *pages.
+    index::BTreeReader indexReader(std::uint32_t rootPage, std::uint64_t* pages);
     // The owned-pages map, read again after any page changed.
     const UsageMap& ownedMap();
     bool owns(std::uint32_t page);

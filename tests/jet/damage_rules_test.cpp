@@ -427,11 +427,11 @@ const Rule kRules[] = {
      }},
 
     // Indexes.
-    {"IndexRootNotIndexPage", kParcelon, "Master", jet::ErrorKind::Damaged, "has type 1",
+    {"IndexRootNotIndexPage", kParcelon, "Master", jet::ErrorKind::Damaged, "page type 1 is not an index page",
      [](FileSurgeon& s) { s.at(def(s, "Master").realIndexes[0].rootPage, 0) = 0x01; }},
     {"IndexPageOfAnotherTable", kParcelon, "Master", jet::ErrorKind::Damaged, "belongs to another table",
      [](FileSurgeon& s) { s.put32(def(s, "Master").realIndexes[0].rootPage, 4, def(s, "Panel").tdefPage); }},
-    {"IndexPrefixTooLong", kParcelon, "Master", jet::ErrorKind::Damaged, "shares a prefix longer",
+    {"IndexPrefixTooLong", kParcelon, "Master", jet::ErrorKind::Damaged, "shared prefix is longer",
      [](FileSurgeon& s) { s.put16(def(s, "Master").realIndexes[0].rootPage, 24, 200); }},
     {"IndexEntryRowOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an entry's row",
      [](FileSurgeon& s) {

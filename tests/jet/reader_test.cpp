@@ -161,8 +161,8 @@ TEST_P(EveryIndex, WalksInKeyOrderOverLiveRows) {
         std::size_t rows = countRows(*table);
         for (std::size_t i = 0; i < table->def().realIndexes.size(); ++i) {
             auto walk = table->walkIndex(i);
-            jet::IndexEntry entry;
-            std::optional<jet::IndexEntry> previous;
+            jet::index::IndexEntry entry;
+            std::optional<jet::index::IndexEntry> previous;
             std::size_t entries = 0;
             while (walk.next(entry)) {
                 ++entries;

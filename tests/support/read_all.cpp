@@ -16,7 +16,7 @@ void readTable(jet::Database& db, const std::string& name, ReadSummary& s) {
     }
     for (std::size_t i = 0; i < table->def().realIndexes.size(); ++i) {
         auto walk = table->walkIndex(i);
-        jet::IndexEntry entry;
+        jet::index::IndexEntry entry;
         while (walk.next(entry)) {
             ++s.indexEntries;
             table->read(entry.row, {});

@@ -1,0 +1,63 @@
+// Table::seek and Table::walkIndex: the table's indexes read through their
+// B-trees, every page checked against the table and counted.
+#include "jet/error.h"
+#include "jet/format/data_page.h"
+#include "jet/index/key_encoding.h"
+#include "jet/index/pager_fetch.h"
+#include "jet/pager/pager.h"
+#include "jet/table/table.h"
+
+namespace jet {
+
+index::BTreeReader Table::indexReader(std::uint32_t rootPage, std::uint64_t* pages) {
+    // What decoding a page cannot know: that it is this table's, and that the
+    // pages it names lie inside the file.
+    auto check = [this](const index::IndexPage& page) {
+        const std::string at = "index page " + std::to_string(page.number);
+        if (page.owner != def_.tdefPage)
+            where_.damaged(at + " belongs to another table (" + std::to_string(page.owner) + ")");
+        for (std::uint32_t link : {page.prev, page.next, page.tail})
+            if (link != 0) checkPageNumber(pager(), link, where_, at + ", a link");
+        for (const index::IndexEntry& e : page.entries) {
+            checkPageNumber(pager(), e.row.page, where_, at + ", an entry's row");
+            if (!page.leaf) checkPageNumber(pager(), e.child, where_, at + ", an entry's child");
+        }
+    };
+    return index::BTreeReader(index::pagerFetch(pager(), pages), rootPage, check);
+}
+
+std::vector<RowId> Table::seek(std::size_t logicalIndex, const std::vector<Value>& key) {
+    const RealIndexDef& index = def_.realIndexes.at(realIndexOf(logicalIndex));
+    const Bytes prefix = index::encodeKeyValues(def_, index, key);
+    std::uint64_t pages = 0;
+    struct Count {
+        Table& table;
+        std::uint64_t& pages;
+        ~Count() { table.countPages(pages); }
+    } count{*this, pages};
+    try {
+        return indexReader(index.rootPage, &pages).seek(prefix);
+    } catch (const Error& e) {
+        where_.rethrowLocated(e);
+    }
+}
+
+Table::IndexEntries Table::walkIndex(std::size_t realIndex) {
+    if (realIndex >= def_.realIndexes.size())
+        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no real index " + std::to_string(realIndex) + ".");
+    try {
+        return IndexEntries(*this, index::LeafWalk(indexReader(def_.realIndexes[realIndex].rootPage, &pagesRead_)));
+    } catch (const Error& e) {
+        where_.rethrowLocated(e);
+    }
+}
+
+bool Table::IndexEntries::next(index::IndexEntry& entry) {
+    try {
+        return walk_.next(entry);
+    } catch (const Error& e) {
+        table_->where_.rethrowLocated(e);
+    }
+}
+
+}  // namespace jet
