@@ -12,4 +12,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
 scripts/fuzz.sh 60 || [ $? -eq 77 ]
 # The console programs cross-built for Windows, then run under Wine beside the Linux ones.
-scripts/build-windows build-windows && scripts/windows-smoke.sh build-windows || [ $? -eq 77 ]
+scripts/build-windows build-windows
+scripts/windows-smoke.sh build-windows || [ $? -eq 77 ]

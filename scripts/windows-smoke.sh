@@ -18,14 +18,20 @@ linux=$(realpath -m "${LINUX_TOOLS:-build/tools}")  # jet4 and add-dhl-docs-cli 
 fixtures=$(realpath -m ../shared/fixtures)
 
 skip() { echo "windows-smoke: skipped: $*"; exit 77; }
-command -v wine >/dev/null && command -v wineboot >/dev/null || skip "Wine is not installed"
+if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then skip "Wine is not installed"; fi
 if [ ! -f "$out/jet4.exe" ] || [ ! -f "$out/add-dhl-docs-cli.exe" ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "no Windows programs in $out and no MinGW-w64 to build them"
   echo "windows-smoke: no Windows programs in $out: run scripts/build-windows $out first" >&2
   exit 1
 fi
 [ -f "$fixtures/parcelon/Parcelon.mdb" ] || skip "no fixtures in ../shared"
-[ -x "$linux/jet4" ] && [ -x "$linux/add-dhl-docs-cli" ] || { [ -z "${LINUX_TOOLS:-}" ] && scripts/build.sh; }
+if [ ! -x "$linux/jet4" ] || [ ! -x "$linux/add-dhl-docs-cli" ]; then
+  if [ -n "${LINUX_TOOLS:-}" ]; then
+    echo "windows-smoke: no jet4 and add-dhl-docs-cli in $linux" >&2
+    exit 1
+  fi
+  scripts/build.sh
+fi
 
 work=$(mktemp -d /tmp/add-dhl-docs-smoke.XXXXXX)
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8

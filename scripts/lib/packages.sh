@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: ensure_packages PACKAGE... installs the Debian
 # packages that are missing (with sudo when not root) and nothing else, so
 # that running a script again installs nothing new.
