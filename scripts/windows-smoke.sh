@@ -6,7 +6,8 @@
 #   the same output and exit status;
 # - `add-dhl-docs-cli --yes` on Parcelon.mdb: the same output and the same
 #   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
-# - the same through a file and folder whose names have accents and blanks;
+# - the same through files and folders whose names have accents, Greek and
+#   Chinese letters and blanks;
 # - beside another program's lock: both refuse alike and change nothing.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
@@ -144,6 +145,8 @@ install() {
 
 install "$work/install" Parcelon.mdb
 install "$work/Dossier partagé à Noël" "Données clients été.mdb"
+# Letters that no single Windows code page holds: only the wide file functions open it.
+install "$work/Κοινός φάκελος 顧客" "Κατάλογος 顧客 €.mdb"
 [ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
 
 # The accented names reach the programs and their messages intact.
