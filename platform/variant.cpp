@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "jet/format/decimal_digits.h"
 #include "jet/format/text.h"
 #include "jet/os/local_time.h"
 
@@ -51,23 +52,9 @@ std::string formatGuid(const jet::Guid& g) {
     return buffer;
 }
 
-// The 128-bit magnitude in decimal: repeated division by 10 over 32-bit limbs.
+// The 128-bit magnitude in decimal, the scale's digits after the point.
 std::string formatDecimal(const jet::Decimal& d, std::uint8_t scale) {
-    std::uint32_t limbs[4] = {static_cast<std::uint32_t>(d.high >> 32), static_cast<std::uint32_t>(d.high),
-                              static_cast<std::uint32_t>(d.low >> 32), static_cast<std::uint32_t>(d.low)};
-    std::string digits;
-    bool zero = false;
-    while (!zero) {
-        std::uint64_t remainder = 0;
-        zero = true;
-        for (std::uint32_t& limb : limbs) {
-            const std::uint64_t current = (remainder << 32) | limb;
-            limb = static_cast<std::uint32_t>(current / 10);
-            remainder = current % 10;
-            zero = zero && limb == 0;
-        }
-        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
-    }
+    std::string digits = jet::decimalDigits(d);
     if (scale > 0) {
         if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
         digits.insert(digits.size() - scale, ".");

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "jet/error.h"
+#include "jet/format/decimal_digits.h"
 #include "jet/format/write_bytes.h"
 
 namespace jet {
 
 namespace {
-
-__extension__ typedef unsigned __int128 uint128;
 
 std::string columnText(const TableDef& table, const ColumnDef& column) {
     return "column '" + column.name + "' of table '" + table.name + "'";
@@ -63,13 +62,10 @@ bool holdsTypeOf(ColumnType type, const Value& v) {
     return false;
 }
 
-uint128 magnitude(const Decimal& d) { return (static_cast<uint128>(d.high) << 64) | d.low; }
-
-uint128 powerOfTen(unsigned n) {
-    uint128 p = 1;
-    for (unsigned i = 0; i < n; ++i)
-        p *= 10;
-    return p;
+// Whether the magnitude is below 10^precision.
+bool fitsPrecision(const Decimal& d, unsigned precision) {
+    const std::string digits = decimalDigits(d);
+    return digits == "0" ? precision > 0 : digits.size() <= precision;
 }
 
 // Jet 4 keeps at most 28 digits; 10^28 fits 94 bits.
@@ -142,7 +138,7 @@ void checkValue(const TableDef& table, const ColumnDef& column, const Value& val
             throw Error(ErrorKind::Unsupported, "The " + columnText(table, column) + " has a precision of " +
                                                     std::to_string(column.precision) + " and a scale of " +
                                                     std::to_string(column.scale) + ", which Jet cannot store.");
-        if (magnitude(std::get<Decimal>(value)) >= powerOfTen(precision))
+        if (!fitsPrecision(std::get<Decimal>(value), precision))
             throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " has more than " +
                                                    std::to_string(precision) + " digits.");
         break;

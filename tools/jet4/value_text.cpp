@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "jet/format/decimal_digits.h"
 #include "jet/format/text.h"
 
 namespace jet4 {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Magnitude;
 
 template <typename F>
 std::string shortest(F v) {
@@ -65,12 +64,7 @@ std::string currencyText(std::int64_t scaled) {
 }
 
 std::string decimalText(const jet::Decimal& d, unsigned scale) {
-    Magnitude v = (static_cast<Magnitude>(d.high) << 64) | d.low;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
+    std::string digits = jet::decimalDigits(d);
     if (scale > 0) {
         if (digits.size() <= scale)
             digits.insert(0, scale + 1 - digits.size(), '0');
