@@ -8,7 +8,8 @@
 #   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
 # - the same through files and folders whose names have accents, Greek and
 #   Chinese letters and blanks;
-# - beside another program's lock: both refuse alike and change nothing.
+# - beside another program's lock: both refuse alike and change nothing;
+# - `jet4 create-demo`: the same tables, the creation times apart.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
 # to build them) or the fixtures are missing.
@@ -47,18 +48,18 @@ echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
 failures=0
 fail() { echo "windows-smoke: FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# both NAME DIR LINUX_ARGS -- WINDOWS_ARGS: runs the Linux program and the
-# Windows one in DIR and compares output, errors and exit status (Windows
-# ends its lines with CR LF).
+# both NAME LINUX_DIR WINDOWS_DIR LINUX_ARGS -- WINDOWS_ARGS: runs the Linux
+# program and the Windows one, each in its folder, and compares output,
+# errors and exit status (Windows ends its lines with CR LF).
 both() {
-  local name=$1 dir=$2 l=() w=()
-  shift 2
+  local name=$1 ldir=$2 wdir=$3 l=() w=()
+  shift 3
   while [ "$1" != "--" ]; do l+=("$1"); shift; done
   shift
   w=("$@")
   local rl=0 rw=0
-  (cd "$dir" && "$linux/$name" "${l[@]}") >"$work/l.out" 2>"$work/l.err" || rl=$?
-  (cd "$dir" && wine "$out/$name.exe" "${w[@]}") >"$work/w.out" 2>"$work/w.err" || rw=$?
+  (cd "$ldir" && "$linux/$name" "${l[@]}") >"$work/l.out" 2>"$work/l.err" || rl=$?
+  (cd "$wdir" && wine "$out/$name.exe" "${w[@]}") >"$work/w.out" 2>"$work/w.err" || rw=$?
   sed -i 's/\r$//' "$work/w.out" "$work/w.err"
   if [ "$rl" != "$rw" ] || ! cmp -s "$work/l.out" "$work/w.out" || ! cmp -s "$work/l.err" "$work/w.err"; then
     fail "$name ${l[*]}: Linux and Windows differ (exit $rl and $rw)"
@@ -68,8 +69,8 @@ both() {
   fi
 }
 
-# The same arguments on both systems.
-same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$@" -- "$@"; }
+# The same arguments in the same folder on both systems.
+same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$dir" "$@" -- "$@"; }
 
 # --- Reading: every fixture checked, every table exported ------------------
 mkdir -p "$work/read"
@@ -137,7 +138,7 @@ install() {
   [ "$hl" = "$hw" ] || fail "$name: the Linux and the Windows results differ"
   confirm "$dir/windows/$name"
   # Again on the installed files: both answer alike and change nothing.
-  both add-dhl-docs-cli "$dir" --yes "linux/$name" -- --yes "windows/$name" || true
+  both add-dhl-docs-cli "$dir/linux" "$dir/windows" --yes "$name" -- --yes "$name" || true
   [ "$(sha256sum <"$dir/linux/$name" | cut -c1-64)" = "$hl" ] || fail "$dir/linux/$name: a second run changed it"
   [ "$(sha256sum <"$dir/windows/$name" | cut -c1-64)" = "$hw" ] || fail "$winpath: a second run changed it"
   echo "$hw" >>"$work/hashes"
@@ -148,6 +149,27 @@ install "$work/Dossier partagé à Noël" "Données clients été.mdb"
 # Letters that no single Windows code page holds: only the wide file functions open it.
 install "$work/Κοινός φάκελος 顧客" "Κατάλογος 顧客 €.mdb"
 [ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
+
+# --- A new database: jet4 create-demo ---------------------------------------
+# The two files differ only in the creation times of the catalog rows (the
+# DateCreate and DateUpdate columns of MSysObjects): a new database records
+# when it was made.
+demo="Démo été.mdb"
+mkdir -p "$work/demo/linux" "$work/demo/windows"
+both jet4 "$work/demo/linux" "$work/demo/windows" create-demo "$demo" -- create-demo "$demo" || true
+both jet4 "$work/demo/linux" "$work/demo/windows" create-demo "$demo" -- create-demo "$demo" || true
+grep -q "the file exists" "$work/w.out" "$work/w.err" || fail "jet4 create-demo did not refuse an existing file"
+without_times() { "$linux/jet4" export "$1" "$2" | if [ "$2" = MSysObjects ]; then cut -d, -f5,6 --complement; else cat; fi; }
+tables=0
+while IFS= read -r table; do
+  cmp -s <(without_times "$work/demo/linux/$demo" "$table") <(without_times "$work/demo/windows/$demo" "$table") ||
+    fail "create-demo: table $table differs"
+  tables=$((tables + 1))
+done < <("$linux/jet4" tables --system "$work/demo/linux/$demo")
+mdb-export "$work/demo/windows/$demo" Panel >/dev/null || fail "mdb-export cannot read the Windows demo database"
+"$linux/jet4" check "$work/demo/windows/$demo" >/dev/null || fail "the Windows demo database does not check"
+echo "windows-smoke: create-demo: $tables tables alike but for the creation times, $(cmp -l "$work/demo/linux/$demo" \
+  "$work/demo/windows/$demo" | wc -l) bytes apart"
 
 # The accented names reach the programs and their messages intact.
 accented="$work/Dossier partagé à Noël"
