@@ -130,14 +130,14 @@ bool RecordExists(const std::string& path, const std::string& sql, const std::st
 platform::Variant GetFieldValue(platform::Field& field, const platform::Variant& defaultValue, bool trim) {
     platform::Variant result = defaultValue;
     Attempt([&] {
-        const bool isNull = field.Value().IsNull();
+        platform::Variant value = field.Value();
         const TypeGroup group = GroupOf(field.Type());
-        if (isNull)
+        if (value.IsNull())
             result = NullSubstitute(group, defaultValue);
         else if (group == TypeGroup::Text)
-            result = AsText(field.Value(), trim);
+            result = AsText(value, trim);
         else
-            result = field.Value();
+            result = std::move(value);
     });
     platform::Err().Clear();
     return result;

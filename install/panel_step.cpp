@@ -1,5 +1,8 @@
 // The Panel step: does any panel offer the service, and if not, the service in
 // the first free slot of every panel that offers the template.
+#include <array>
+#include <string>
+
 #include "db/Connection.h"
 #include "db/failure_path.h"
 #include "install/UPS.h"
@@ -13,12 +16,31 @@ namespace {
 constexpr int kSlots = 7;          // SV1..SV7 name services
 constexpr int kFillableSlots = 6;  // only 1..6 are ever filled
 
-std::string Slot(const char* kind, int number) { return kind + std::to_string(number); }
+// The slot fields of the Panel recordset, each found by name the first time
+// it is needed (a panel that never needs BD6 never asks for it) and then
+// kept: the loop visits tens of thousands of panels.
+class SlotFields {
+public:
+    explicit SlotFields(platform::Fields& fields) : fields_(fields) {}
+    platform::Field& Service(int number) { return Find(services_, "SV", number); }
+    platform::Field& Button(int number) { return Find(buttons_, "BD", number); }
+
+private:
+    platform::Field& Find(std::array<platform::Field*, kSlots>& known, const char* kind, int number) {
+        platform::Field*& field = known[static_cast<std::size_t>(number - 1)];
+        if (!field)
+            field = &fields_.Item(kind + std::to_string(number));
+        return *field;
+    }
+    platform::Fields& fields_;
+    std::array<platform::Field*, kSlots> services_{};
+    std::array<platform::Field*, kSlots> buttons_{};
+};
 
 // Compared as the check query compares, so both agree on what "holds" means.
-bool HoldsCode(platform::Fields& fields, const std::string& code) {
+bool HoldsCode(SlotFields& slots, const std::string& code) {
     for (int n = 1; n <= kSlots; ++n)
-        if (fields.Item(Slot("SV", n)).TextEquals(code))
+        if (slots.Service(n).TextEquals(code))
             return true;
     return false;
 }
@@ -30,13 +52,13 @@ bool IsFree(platform::Field& slot) {
 
 // Fills the lowest free slot among 1..6 of the current row and saves it;
 // false when the row has none.
-bool FillFirstFreeSlot(platform::Recordset& panels, const std::string& ButtonText, const std::string& ServiceCode) {
-    platform::Fields& fields = panels.Fields();
+bool FillFirstFreeSlot(platform::Recordset& panels, SlotFields& slots, const std::string& ButtonText,
+                       const std::string& ServiceCode) {
     for (int n = 1; n <= kFillableSlots; ++n) {
-        if (!IsFree(fields.Item(Slot("SV", n))))
+        if (!IsFree(slots.Service(n)))
             continue;
-        fields.Item(Slot("BD", n)).SetValue(platform::Variant(ButtonText));
-        fields.Item(Slot("SV", n)).SetValue(platform::Variant(ServiceCode));
+        slots.Button(n).SetValue(platform::Variant(ButtonText));
+        slots.Service(n).SetValue(platform::Variant(ServiceCode));
         panels.Update();
         return true;
     }
@@ -60,10 +82,10 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
     if (!OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
         ReportError(description, headline, "");
     } else if (!Attempt([&] {
+                   SlotFields slots(panels->Fields());
                    while (!panels->EndOfFile()) {
                        // A panel that got the code from an overlapping run is left alone.
-                       if (!HoldsCode(panels->Fields(), ServiceCode) &&
-                           FillFirstFreeSlot(*panels, ButtonText, ServiceCode))
+                       if (!HoldsCode(slots, ServiceCode) && FillFirstFreeSlot(*panels, slots, ButtonText, ServiceCode))
                            result = true;
                        panels->MoveNext();
                    }

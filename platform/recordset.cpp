@@ -117,9 +117,8 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
     engine(path, [&] { cursor->load(); });
 
-    std::vector<Field> items;
-    for (std::size_t position : plan.columns) items.push_back(Field(*this, position));
-    fields_.assign(std::move(items));
+    fields_.items_.clear();
+    for (std::size_t position : plan.columns) fields_.items_.push_back(Field(*this, position));
     cursor_ = std::move(cursor);
     connection_ = activeConnection;
 }
@@ -150,7 +149,7 @@ void Recordset::Close() {
     requireOpen();
     // A pending new row or change is dropped with the cursor.
     cursor_.reset();
-    fields_.assign({});
+    fields_.items_.clear();
 }
 
 void Recordset::requireWritable() const {
@@ -247,18 +246,9 @@ Field& Fields::Item(std::int16_t position) {
     return items_[static_cast<std::size_t>(position)];
 }
 
-void Fields::assign(std::vector<Field> items) {
-    items_ = std::move(items);
-    byName_.clear();
-}
-
 Field& Fields::Item(const std::string& name) {
-    if (auto known = byName_.find(name); known != byName_.end()) return items_[known->second];
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (jet::sameName(items_[i].Name(), name)) {
-            byName_.emplace(name, i);
-            return items_[i];
-        }
+    for (Field& f : items_)
+        if (jet::sameName(f.Name(), name)) return f;
     raise(ErrorCode::ItemNotFound, {name});
 }
 

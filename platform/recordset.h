@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "jet/format/schema.h"
@@ -56,11 +55,7 @@ public:
 
 private:
     friend class Recordset;
-    void assign(std::vector<Field> items);
     std::vector<Field> items_;
-    // Names as callers spell them, found once: a step asks for the same few
-    // fields on every row of tens of thousands.
-    std::unordered_map<std::string, std::size_t> byName_;
 };
 
 class Recordset {
