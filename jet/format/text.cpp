@@ -36,6 +36,12 @@ bool StoredTextUnits::wellFormed() const {
 
 bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
     out.clear();
+    // Most compressed text never leaves its one-byte units: widen it at once.
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
+        !std::memchr(bytes.data() + 2, 0, bytes.size() - 2)) {
+        out.assign(bytes.begin() + 2, bytes.end());
+        return true;
+    }
     out.reserve(bytes.size());
     StoredTextUnits units(bytes);
     for (char16_t unit = 0;;) {
