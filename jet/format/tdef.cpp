@@ -202,12 +202,12 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         col.name = in.name("a column name");
 
     std::set<std::uint16_t> numbers;
+    std::set<std::u16string> names;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& col = columns[i];
         std::string which = "column '" + col.name + "'";
-        for (std::size_t j = 0; j < i; ++j)
-            if (sameName(columns[j].name, col.name))
-                where.damaged("the table definition names two columns '" + col.name + "'");
+        if (!names.insert(nameKey(col.name)).second)
+            where.damaged("the table definition names two columns '" + col.name + "'");
         if (!numbers.insert(col.number).second || col.number >= def.maxColumns)
             where.damaged(which + " has the number " + std::to_string(col.number) + ", repeated or beyond " +
                           std::to_string(def.maxColumns));

@@ -181,14 +181,13 @@ bool sameName(std::string_view a, std::string_view b) {
         return a.size() == b.size() &&
                std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return unit(x) == unit(y); });
     }
-    std::u16string x = toUtf16(a);
-    std::u16string y = toUtf16(b);
-    if (x.size() != y.size())
-        return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (foldCase(x[i]) != foldCase(y[i]))
-            return false;
-    return true;
+    return nameKey(a) == nameKey(b);
+}
+
+std::u16string nameKey(std::string_view name) {
+    std::u16string key = toUtf16(name);
+    std::transform(key.begin(), key.end(), key.begin(), foldCase);
+    return key;
 }
 
 }  // namespace jet

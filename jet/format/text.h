@@ -55,5 +55,8 @@ std::u16string toUtf16(std::string_view utf8);
 
 // Equal without regard to letter case, as Jet compares object names.
 bool sameName(std::string_view a, std::string_view b);
+// What sameName compares: names it calls the same have equal keys, so that
+// many names are told apart through a set rather than pair by pair.
+std::u16string nameKey(std::string_view name);
 
 }  // namespace jet
