@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jet/error.h"
+#include "jet/os/drive_path.h"
 
 namespace jet::os {
 
@@ -56,7 +57,7 @@ void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const 
     if (fate == WriteFate::Drop)
         return;
     if (fate == WriteFate::Fail)
-        throw Error(ErrorKind::Io, "Cannot write the database '" + file.path().string() +
+        throw Error(ErrorKind::Io, "Cannot write the database '" + utf8Text(file.path()) +
                                        "': the device refused the write at byte " + std::to_string(offset) + ".");
     file.write(offset, bytes);
 }
