@@ -56,8 +56,9 @@ std::string formatGuid(const jet::Guid& g) {
 std::string formatDecimal(const jet::Decimal& d, std::uint8_t scale) {
     std::string digits = jet::decimalDigits(d);
     if (scale > 0) {
-        if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
-        digits.insert(digits.size() - scale, ".");
+        if (digits.size() <= scale) digits = std::string(scale + 1 - digits.size(), '0') + digits;
+        const std::size_t point = digits.size() - scale;
+        digits = digits.substr(0, point) + "." + digits.substr(point);
     }
     return d.negative ? "-" + digits : digits;
 }

@@ -13,6 +13,7 @@
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
+#include "jet/os/drive_path.h"
 #include "jet/os/local_time.h"
 #include "jet/pager/write_batch.h"
 #include "jet/table/database.h"
@@ -57,7 +58,7 @@ CatalogFacts catalogFacts(Table& objects) {
         }
     }
     if (!foundTables)
-        throw Error(ErrorKind::Damaged, "The database '" + objects.database().path().string() +
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(objects.database().path()) +
                                             "' has no Tables container in its catalog.");
     return facts;
 }
@@ -84,7 +85,7 @@ std::vector<Bytes> containerSids(Table& aces, std::int32_t tablesId) {
 void addTable(const std::filesystem::path& path, const TableSpec& spec) {
     auto db = Database::open(path, {OpenMode::Write});
     if (db->catalog().find(spec.name))
-        throw Error(ErrorKind::Constraint, "Cannot create table '" + spec.name + "' in '" + path.string() +
+        throw Error(ErrorKind::Constraint, "Cannot create table '" + spec.name + "' in '" + os::utf8Text(path) +
                                                "': a table of that name exists.");
     TableDef def = layoutTable(spec, db->header().sortOrder, db->header().sortVersion);
     auto objects = db->table("MSysObjects");

@@ -13,6 +13,7 @@
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"
 #include "jet/format/write_bytes.h"
+#include "jet/os/drive_path.h"
 #include "jet/os/file.h"
 #include "jet/os/local_time.h"
 #include "jet/os/new_file.h"
@@ -89,7 +90,7 @@ void createDatabase(const std::filesystem::path& path, const std::vector<TableSp
     try {
         Pager pager(os::FileHandle::open(path, true), 256);
         pager.setEncodingKey(options.encodingKey);
-        Where where{path.string(), {}};
+        Where where{os::utf8Text(path), {}};
         {
             // Page 1 goes through the pager so that an encoded file gets it encoded.
             WriteBatch batch(pager);

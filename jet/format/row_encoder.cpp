@@ -76,7 +76,8 @@ void appendLittle(Bytes& out, T value) {
     auto raw = std::bit_cast<std::array<std::uint8_t, sizeof(T)>>(value);
     if constexpr (std::endian::native == std::endian::big)
         std::reverse(raw.begin(), raw.end());
-    out.insert(out.end(), raw.begin(), raw.end());
+    for (std::uint8_t b : raw)
+        out.push_back(b);
 }
 
 }  // namespace

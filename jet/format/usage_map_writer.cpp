@@ -6,6 +6,7 @@
 #include "jet/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/write_bytes.h"
+#include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -22,7 +23,7 @@ void collect(std::span<const std::uint8_t> bits, std::uint32_t base, std::vector
         if (bits[i] == 0)
             continue;
         for (unsigned b = 0; b < 8; ++b)
-            if ((bits[i] >> b) & 1u)
+            if ((static_cast<unsigned>(bits[i]) >> b) & 1u)
                 out.push_back(base + static_cast<std::uint32_t>(i * 8 + b));
     }
 }
@@ -48,13 +49,15 @@ bool collectDescending(std::span<const std::uint8_t> bits, std::uint32_t base,
         if (bits[i] == 0)
             continue;
         for (unsigned b = 8; b-- > 0;)
-            if (((bits[i] >> b) & 1u) && !visit(base + static_cast<std::uint32_t>(i * 8 + b)))
+            if (((static_cast<unsigned>(bits[i]) >> b) & 1u) && !visit(base + static_cast<std::uint32_t>(i * 8 + b)))
                 return false;
     }
     return true;
 }
 
-bool getBit(std::span<const std::uint8_t> bits, std::size_t k) { return (bits[k / 8] >> (k % 8)) & 1u; }
+bool getBit(std::span<const std::uint8_t> bits, std::size_t k) {
+    return (static_cast<unsigned>(bits[k / 8]) >> (k % 8)) & 1u;
+}
 
 void putBit(std::span<std::uint8_t> bits, std::size_t k, bool on) {
     auto mask = static_cast<std::uint8_t>(1u << (k % 8));
@@ -90,7 +93,7 @@ bool UsageMapWriter::unreachedBit(std::uint32_t page) const {
 
 UsageMapWriter::Row UsageMapWriter::load() {
     auto fail = [&](const std::string& why) -> Row {
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() + "' is damaged: " + what_ +
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
                                             ": " + why + ".");
     };
     if (where_.page == 0 || where_.page >= batch_.pageCount())
@@ -161,7 +164,7 @@ bool UsageMapWriter::contains(std::uint32_t page) {
 
 std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
     if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().path().string() + "' is damaged: " + what_ +
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
                                             ": page " + std::to_string(mapPage) +
                                             ", named as one of its bitmap pages, is not a bitmap page.");
     return batch_.read(mapPage);
@@ -198,7 +201,7 @@ void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPag
     }
     std::size_t slot = pageNo / kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4)
-        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().path().string() + "': " + what_ +
+        throw Error(ErrorKind::Unsupported, "The database '" + os::utf8Text(batch_.pager().path()) + "': " + what_ +
                                                 " cannot list page " + std::to_string(pageNo) + ".");
     std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), 1 + 4 * slot);
     if (mapPage == 0) {
@@ -226,7 +229,7 @@ void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
 
 std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
     if (!newPage)
-        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + batch_.pager().path().string() +
+        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + os::utf8Text(batch_.pager().path()) +
                                           "' was needed where none can be made.");
     std::uint32_t mapPage = newPage();
     auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
@@ -258,7 +261,7 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
     collect(bits, first, listed);
     std::uint32_t highest = listed.empty() ? pageNo : std::max(listed.back(), pageNo);
     if (highest / kPagesPerBitmapPage >= slots)
-        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().path().string() + "': " + what_ +
+        throw Error(ErrorKind::Unsupported, "The database '" + os::utf8Text(batch_.pager().path()) + "': " + what_ +
                                                 " cannot list page " + std::to_string(highest) + ".");
     std::vector<std::uint32_t> mapPages(slots, 0);
     for (std::uint32_t p : listed)

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "jet/error.h"
+#include "jet/os/drive_path.h"
 #include "jet/pager/rc4.h"
 
 namespace jet {
@@ -24,7 +25,7 @@ PageRef Pager::page(std::uint32_t pageNo) {
         return it->second->second;
     }
     if (pageNo >= pageCount_)
-        throw Error(ErrorKind::Damaged, "The database '" + path().string() + "' is damaged: page " +
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file (" +
                                             std::to_string(pageCount_) + " pages).");
     auto bytes = std::make_shared<PageBytes>();

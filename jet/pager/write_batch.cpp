@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jet/error.h"
+#include "jet/os/drive_path.h"
 #include "jet/os/fault.h"
 #include "jet/pager/pager.h"
 
@@ -20,11 +21,11 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     if (it != pages_.end())
         return it->second.bytes;
     if (pageNo >= pageCount_)
-        throw Error(ErrorKind::Damaged, "The database '" + pager_.path().string() + "' is damaged: page " +
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(pager_.path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file.");
     if (pageNo == 0)
         throw Error(ErrorKind::Usage, "The writer never reads page 0 as a page of data ('" +
-                                          pager_.path().string() + "').");
+                                          os::utf8Text(pager_.path()) + "').");
     auto pin = pinned_.find(pageNo);
     if (pin == pinned_.end())
         pin = pinned_.emplace(pageNo, pager_.page(pageNo)).first;
@@ -33,11 +34,11 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
 
 std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase) {
     if (pageNo == 0)
-        throw Error(ErrorKind::Usage, "The writer never changes page 0 of '" + pager_.path().string() + "'.");
+        throw Error(ErrorKind::Usage, "The writer never changes page 0 of '" + os::utf8Text(pager_.path()) + "'.");
     auto it = pages_.find(pageNo);
     if (it == pages_.end()) {
         if (pageNo >= pageCount_)
-            throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + pager_.path().string() +
+            throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + os::utf8Text(pager_.path()) +
                                               "' was never allocated.");
         auto pin = pinned_.find(pageNo);
         Changed c{pin != pinned_.end() ? *pin->second : *pager_.page(pageNo), phase};

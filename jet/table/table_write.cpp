@@ -1,5 +1,6 @@
 // Table::insert and Table::update: the database's write side for one table.
 #include "jet/error.h"
+#include "jet/os/drive_path.h"
 #include "jet/table/database.h"
 #include "jet/table/row_writer.h"
 #include "jet/table/table.h"
@@ -10,7 +11,7 @@ namespace {
 
 void requireWritable(Table& table) {
     if (!table.database().writable())
-        throw Error(ErrorKind::Usage, "The database '" + table.database().path().string() +
+        throw Error(ErrorKind::Usage, "The database '" + os::utf8Text(table.database().path()) +
                                           "' is open for reading only; table '" + table.def().name +
                                           "' cannot be changed.");
 }

@@ -266,7 +266,7 @@ TEST(Reader, PasswordIsUnmaskedWithTheCreationDate) {
         const std::u16string password = u"s3cr\u00e9t";
         for (std::size_t b = 0; b < 40; ++b) {
             std::size_t unit = b / 2;
-            std::uint8_t plain = unit < password.size() ? static_cast<std::uint8_t>(password[unit] >> (8 * (b % 2))) : 0;
+            std::uint8_t plain = unit < password.size() ? static_cast<std::uint8_t>(password[unit] >> (8 * (b % 2))) : std::uint8_t{0};
             page[0x42 + b] = static_cast<std::uint8_t>(plain ^ ((mask >> (8 * (b % 4))) & 0xFF));
         }
     });

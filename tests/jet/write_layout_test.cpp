@@ -198,8 +198,11 @@ TEST(WriteLayout, UpdateKeepsTheStoredBytesOfColumnsItLeavesAlone) {
         auto before = fields(*table, id);
         table->update(id, {{changed, std::int32_t{-7}}});
         auto after = fields(*table, id);
-        for (std::size_t c = 0; c < before.size(); ++c)
-            if (c != changed) EXPECT_EQ(before[c], after[c]) << table->def().columns[c].name;
+        for (std::size_t c = 0; c < before.size(); ++c) {
+            if (c != changed) {
+                EXPECT_EQ(before[c], after[c]) << table->def().columns[c].name;
+            }
+        }
         EXPECT_EQ(table->read(id)[changed], Value{std::int32_t{-7}});
     }
     table.reset();
