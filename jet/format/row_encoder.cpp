@@ -259,6 +259,7 @@ Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_
     const std::size_t maskLength = (std::size_t{table.maxColumns} + 7) / 8;
     Bytes mask(maskLength, 0);
     Bytes row;
+    row.reserve(std::max(padTo, rowLength(table, columns)));
     wr::append16(row, table.maxColumns);
     row.resize(2 + fixedAreaLength(table), 0);
 

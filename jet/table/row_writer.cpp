@@ -74,7 +74,7 @@ PlacementMaps dataMaps(const TableDef& def) {
 // otherwise they are stored anew as long-value rows. `kept` holds, for
 // columns an update leaves alone, the stored field to reuse as it is.
 ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const TableDef& def, const Row& row,
-                           const std::vector<std::optional<Bytes>>& kept) {
+                           std::vector<std::optional<Bytes>> kept) {
     ColumnImages images(def.columns.size());
     std::vector<std::size_t> longValues;
     std::size_t emptyLongValues = 0;
@@ -84,7 +84,7 @@ ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const Ta
             if (std::get<bool>(row[i]))
                 images[i] = Bytes{};
         } else if (!kept.empty() && kept[i]) {
-            images[i] = kept[i];
+            images[i] = std::move(kept[i]);
         } else if (isNull(row[i])) {
             if (c.isLongValue())
                 ++emptyLongValues;
@@ -303,7 +303,7 @@ void RowWriter::update(RowId id, const Changes& changes) {
         homeExtent = rowExtent(batch.read(home.page), home.row);
     }
 
-    ColumnImages images = encodeColumns(batch, allocator, def_, row, kept);
+    ColumnImages images = encodeColumns(batch, allocator, def_, row, std::move(kept));
     std::size_t length = rowLength(def_, images);
     std::size_t slot = homeExtent.end - homeExtent.start;
     if (length <= slot) {
