@@ -11,7 +11,7 @@
 namespace jet {
 
 RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const Where& where)
-    : row_(row), def_(&def), id_(id), where_(&where) {
+    : row_(row), id_(id), where_(&where) {
     auto at = [&] { return "row " + std::to_string(id.row) + " of page " + std::to_string(id.page); };
     if (row.size() < 2)
         where.damaged(at() + " is " + std::to_string(row.size()) + " bytes long");

@@ -38,7 +38,6 @@ private:
     std::uint16_t varOffset(std::size_t k) const;
 
     std::span<const std::uint8_t> row_;
-    const TableDef* def_;
     RowId id_;
     const Where* where_;
     std::uint16_t columns_ = 0;   // the row's column count
