@@ -36,9 +36,17 @@ bool StoredTextUnits::wellFormed() const {
 
 bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
     out.clear();
-    // Most compressed text never leaves its one-byte units: widen it at once.
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
-        !std::memchr(bytes.data() + 2, 0, bytes.size() - 2)) {
+    // Two-byte text has no switches, and most compressed text never leaves
+    // its one-byte units: both are widened at once.
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+        if (bytes.size() % 2 != 0)
+            return false;
+        out.resize(bytes.size() / 2);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return true;
+    }
+    if (!std::memchr(bytes.data() + 2, 0, bytes.size() - 2)) {
         out.assign(bytes.begin() + 2, bytes.end());
         return true;
     }
