@@ -259,7 +259,12 @@ void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, valu
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }
 bool Field::TextEquals(const std::string& text) const {
     const auto* units = std::get_if<std::u16string>(&owner_->currentValue(column_));
-    return units && jet::index::textEquals(*units, jet::toUtf16(text), owner_->column(column_));
+    if (!units) return false;
+    if (text != lastText_) {
+        lastUnits_ = jet::toUtf16(text);
+        lastText_ = text;
+    }
+    return jet::index::textEquals(*units, lastUnits_, owner_->column(column_));
 }
 
 }  // namespace platform

@@ -43,6 +43,10 @@ private:
     Field(Recordset& owner, std::size_t tablePosition) : owner_(&owner), column_(tablePosition) {}
     Recordset* owner_;
     std::size_t column_;  // position in the table's columns
+    // The last text TextEquals was given, converted: loops compare every row
+    // with the same one.
+    mutable std::string lastText_;
+    mutable std::u16string lastUnits_;
 };
 
 class Fields {

@@ -37,14 +37,20 @@ RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId i
         where.damaged(at() + " is too short for its variable offset table");
     eodAt_ = maskAt_ - need;
     eod_ = le16(row.data() + eodAt_);
+    // Offsets rise from 2 to eod, which lies inside the row: one pass down
+    // the table, which is stored backwards from the count.
+    auto misplaced = [&](std::uint16_t off) {
+        where.damaged(at() + " has variable offset " + std::to_string(off) + " out of order or past its data (" +
+                      std::to_string(eodAt_) + ")");
+    };
+    const std::uint8_t* entry = row.data() + maskAt_ - 4;
     std::uint16_t previous = 2;
-    for (std::size_t k = 0; k <= varCount_; ++k) {
-        std::uint16_t off = k < varCount_ ? varOffset(k) : eod_;
-        if (off < previous || off > eodAt_)
-            where.damaged(at() + " has variable offset " + std::to_string(off) + " out of order or past its data (" +
-                          std::to_string(eodAt_) + ")");
+    for (std::size_t k = 0; k < varCount_; ++k, entry -= 2) {
+        const std::uint16_t off = le16(entry);
+        if (off < previous) misplaced(off);
         previous = off;
     }
+    if (eod_ < previous || eod_ > eodAt_) misplaced(eod_);
 }
 
 std::uint16_t RowView::varOffset(std::size_t k) const { return le16(row_.data() + maskAt_ - 4 - 2 * k); }

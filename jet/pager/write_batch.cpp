@@ -19,7 +19,7 @@ WriteBatch::WriteBatch(Pager& pager)
 std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     auto it = pages_.find(pageNo);
     if (it != pages_.end())
-        return it->second.bytes;
+        return *it->second.bytes;
     if (pageNo >= pageCount_)
         throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(pager_.path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file.");
@@ -41,18 +41,29 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
             throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + os::utf8Text(pager_.path()) +
                                               "' was never allocated.");
         auto pin = pinned_.find(pageNo);
-        Changed c{pin != pinned_.end() ? *pin->second : *pager_.page(pageNo), phase};
-        it = pages_.emplace(pageNo, c).first;
+        const PageBytes& current = pin != pinned_.end() ? *pin->second : *pager_.page(pageNo);
+        it = pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(current), phase}).first;
     } else if (!isNew(pageNo)) {
         it->second.phase = std::max(it->second.phase, phase);
     }
-    return it->second.bytes;
+    return *it->second.bytes;
 }
 
 std::uint32_t WriteBatch::append() {
     std::uint32_t pageNo = pageCount_++;
-    pages_.emplace(pageNo, Changed{PageBytes{}, WritePhase::Unreferenced});
+    pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(), WritePhase::Unreferenced});
     return pageNo;
+}
+
+void WriteBatch::writePage(std::uint32_t pageNo, const PageBytes& decoded) {
+    const std::uint64_t offset = static_cast<std::uint64_t>(pageNo) * kPageSize;
+    if (pager_.encodingKey() == 0) {
+        os::writeThroughFaults(pager_.file(), offset, decoded);
+        return;
+    }
+    PageBytes encoded = decoded;
+    pager_.transcode(pageNo, encoded);
+    os::writeThroughFaults(pager_.file(), offset, encoded);
 }
 
 void WriteBatch::commit() {
@@ -66,11 +77,9 @@ void WriteBatch::commit() {
     std::size_t written = 0;
     try {
         for (const auto& [phase, existing, pageNo] : order) {
-            const PageBytes& decoded = pages_.at(pageNo).bytes;
-            PageBytes out = decoded;
-            pager_.transcode(pageNo, out);
-            os::writeThroughFaults(pager_.file(), static_cast<std::uint64_t>(pageNo) * kPageSize, out);
-            pager_.replace(pageNo, std::make_shared<const PageBytes>(decoded));
+            const std::shared_ptr<PageBytes>& decoded = pages_.at(pageNo).bytes;
+            writePage(pageNo, *decoded);
+            pager_.replace(pageNo, decoded);
             if (pageNo >= pager_.pageCount())
                 pager_.setPageCount(pageNo + 1);
             ++written;

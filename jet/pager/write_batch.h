@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 
 #include "jet/pager/page.h"
@@ -73,8 +74,12 @@ public:
     void commit();
 
 private:
+    // One page to the file, encoded first if the database is.
+    void writePage(std::uint32_t pageNo, const PageBytes& decoded);
+    // Copied once, when first edited; after the write the cache takes the
+    // same buffer.
     struct Changed {
-        PageBytes bytes;
+        std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
     };
     Pager& pager_;
