@@ -73,6 +73,14 @@ std::optional<std::uint32_t> UsageMap::next(Pager& pager, std::uint32_t from) co
     return std::nullopt;
 }
 
+std::vector<std::uint32_t> UsageMap::pages() const {
+    std::vector<std::uint32_t> pages{ref_.page};
+    for (std::uint32_t slot : slots_)
+        if (slot != 0)
+            pages.push_back(slot);
+    return pages;
+}
+
 bool UsageMap::contains(Pager& pager, std::uint32_t page) const {
     if (type_ == 0) {
         if (page < start_ || (page - start_) / 8 >= bitmap_.size())

@@ -31,6 +31,8 @@ public:
     bool contains(Pager& pager, std::uint32_t page) const;
 
     std::uint8_t type() const { return type_; }
+    // The pages the map was read from: its row's page and its bitmap pages.
+    std::vector<std::uint32_t> pages() const;
     RowId ref() const { return ref_; }
 
     static constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;

@@ -22,7 +22,7 @@ PageRef Pager::page(std::uint32_t pageNo) {
     auto it = cache_.find(pageNo);
     if (it != cache_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->second;
+        return it->second->page;
     }
     if (pageNo >= pageCount_)
         throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
@@ -64,12 +64,21 @@ void Pager::drop(std::uint32_t pageNo) {
 }
 
 void Pager::remember(std::uint32_t pageNo, PageRef page) {
-    lru_.emplace_front(pageNo, std::move(page));
+    lru_.push_front(Cached{pageNo, std::move(page), generation_});
     cache_[pageNo] = lru_.begin();
     while (cache_.size() > limit_) {
-        cache_.erase(lru_.back().first);
+        cache_.erase(lru_.back().pageNo);
         lru_.pop_back();
     }
+}
+
+bool Pager::changedSince(std::span<const std::uint32_t> pages, std::uint64_t since) const {
+    for (std::uint32_t pageNo : pages) {
+        auto it = cache_.find(pageNo);
+        if (it == cache_.end() || it->second->since > since)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace jet

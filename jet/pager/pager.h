@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include "jet/os/file.h"
@@ -43,6 +44,10 @@ public:
     // Counts replace() and drop() calls: what was decoded from pages read
     // before a change may be stale, and can be read again.
     std::uint64_t generation() const { return generation_; }
+    // Whether any of the pages may differ from what they held at `since` (a
+    // generation() value): true for a page changed after it, and for one no
+    // longer cached, whose history is not kept.
+    bool changedSince(std::span<const std::uint32_t> pages, std::uint64_t since) const;
 
     std::uint64_t fileReads() const { return fileReads_; }
     // Every page() call, cached or not: what an operation touched.
@@ -64,8 +69,13 @@ private:
     std::uint64_t fetches_ = 0;
     std::uint64_t generation_ = 0;
     std::function<void(std::uint32_t)> observer_;
+    struct Cached {
+        std::uint32_t pageNo;
+        PageRef page;
+        std::uint64_t since;  // the generation when it came in
+    };
     // Most recently used at the front.
-    std::list<std::pair<std::uint32_t, PageRef>> lru_;
+    std::list<Cached> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;
 };
 

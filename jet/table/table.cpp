@@ -56,10 +56,11 @@ Row Table::read(RowId id) {
 }
 
 const UsageMap& Table::ownedMap() {
-    if (!owned_ || ownedGeneration_ != pager().generation()) {
+    if (!owned_ || pager().changedSince(ownedMapPages_, ownedGeneration_)) {
         owned_.reset();
         lastOwnedPage_.reset();
         owned_ = UsageMap::load(pager(), def_.ownedPages, where_, "the owned-pages map");
+        ownedMapPages_ = owned_->pages();
         ownedGeneration_ = pager().generation();
     }
     return *owned_;
@@ -89,11 +90,17 @@ Table::StoredRow Table::open(RowId id) {
 Table::StoredRow::StoredRow(Table& table, RowAt at, RowId id)
     : table_(&table), at_(std::move(at)), view_(at_.bytes(), table.def_, id, table.where_) {}
 
+namespace {
+[[noreturn]] void noColumnAt(const TableDef& def, std::size_t position) {
+    throw Error(ErrorKind::Usage, "Table '" + def.name + "' has no column at position " + std::to_string(position) + ".");
+}
+}  // namespace
+
 const ColumnDef& Table::StoredRow::column(std::size_t position) const {
-    const TableDef& def = table_->def_;
-    if (position >= def.columns.size())
-        throw Error(ErrorKind::Usage, "Table '" + def.name + "' has no column at position " + std::to_string(position) + ".");
-    return def.columns[position];
+    const std::vector<ColumnDef>& columns = table_->def_.columns;
+    if (position >= columns.size()) [[unlikely]]
+        noColumnAt(table_->def_, position);
+    return columns[position];
 }
 
 Value Table::StoredRow::value(std::size_t position) const {

@@ -129,7 +129,7 @@ private:
     // A reader of the tree at `rootPage` that checks each page against this
     // table; pages read are added to *pages.
     index::BTreeReader indexReader(std::uint32_t rootPage, std::uint64_t* pages);
-    // The owned-pages map, read again after any page changed.
+    // The owned-pages map, read again after one of its pages changed.
     const UsageMap& ownedMap();
     bool owns(std::uint32_t page);
 
@@ -138,6 +138,7 @@ private:
     Where where_;
     std::uint64_t pagesRead_ = 0;
     std::optional<UsageMap> owned_;
+    std::vector<std::uint32_t> ownedMapPages_;  // what owned_ was read from
     std::uint64_t ownedGeneration_ = 0;
     // The last page found in the owned map: rows of a scan come a page at a time.
     std::optional<std::uint32_t> lastOwnedPage_;

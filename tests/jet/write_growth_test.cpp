@@ -55,8 +55,16 @@ TEST(WriteGrowth, TwentyThousandRowsThroughThreeIndexes) {
     {
         auto db = Database::open(file, {OpenMode::Write});
         auto t = db->table("Parcels");
-        for (std::size_t n = 0; n < kRows; ++n)
-            t->insert({key(n), static_cast<std::int32_t>(n % 977), toUtf16("Town " + std::to_string(n % 311))});
+        std::uint32_t lastPage = 0;
+        for (std::size_t n = 0; n < kRows; ++n) {
+            RowId id = t->insert({key(n), static_cast<std::int32_t>(n % 977), toUtf16("Town " + std::to_string(n % 311))});
+            // A row on a page the table just gained reads back at once: the
+            // table's own map of its pages follows the write.
+            if (id.page != lastPage) {
+                ASSERT_EQ(t->read(id)[0], Value{key(n)}) << "row " << n;
+                lastPage = id.page;
+            }
+        }
         EXPECT_EQ(t->def().rowCount, kRows);
     }
     EXPECT_JET4_CHECK_OK(file);
