@@ -57,18 +57,31 @@ make_db master50 1000 50
 make_db master5000 1000 5000
 ls -l "$work"/*.mdb | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
 
+# "WALL CPU" milliseconds of one run (CPU = user + system), output thrown away.
+timed() {
+  /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "bench: '$*' failed" >&2; return 1; }
+  awk '{printf "%d %d", $1 * 1000, ($2 + $3) * 1000}' "$work/time"
+}
+
 echo "== install with the console front end against mdb-export of Panel (same file, $runs runs each, in turn)"
-install=() export=()
+install=() export=() installCpu=() exportCpu=()
 for _ in $(seq "$runs"); do
   cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"  # the copy's own writes are not the install's
-  install+=("$(millis "$cli" --yes "$work/copy.mdb")")
-  export+=("$(millis sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")")
+  read -r wall cpu <<<"$(timed "$cli" --yes "$work/copy.mdb")"
+  install+=("$wall") installCpu+=("$cpu")
+  read -r wall cpu <<<"$(timed sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")"
+  export+=("$wall") exportCpu+=("$cpu")
 done
 "$build/tools/jet4" check "$work/copy.mdb" | tail -1 | sed 's/^/  jet4 check after the install: /'
 i=$(printf '%s\n' "${install[@]}" | median)
 x=$(printf '%s\n' "${export[@]}" | median)
+ic=$(printf '%s\n' "${installCpu[@]}" | median)
+xc=$(printf '%s\n' "${exportCpu[@]}" | median)
 echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
 echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
+# The install ends by flushing what it wrote to the disk; the reader writes
+# nothing. The processor time of each shows the work apart from that wait.
+echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc")"
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
@@ -80,7 +93,7 @@ for f in master50 quarter large; do
   kb=$(tail -1 "$work/rss")
   echo "  $f.mdb: $((kb / 1024)) MB ($kb KB) (target <= 32 MB, flat)"
 done
-rm -f "$work/copy.mdb" "$work/rss"
+rm -f "$work/copy.mdb" "$work/rss" "$work/time"
 
 echo "== the window"
 if [ "$have_ui" -ne 1 ]; then
