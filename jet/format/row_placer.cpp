@@ -25,7 +25,7 @@ std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optio
     std::size_t tried = 0;
     std::optional<std::uint32_t> found;
     free.visitDescending([&](std::uint32_t p) {
-        if (p == 0 || p >= batch_.pageCount() || p == avoid)
+        if (p == 0 || p == avoid)
             return true;
         ++tried;
         auto page = batch_.read(p);

@@ -53,32 +53,12 @@ RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId i
     if (eod_ < previous || eod_ > eodAt_) misplaced(eod_);
 }
 
-std::uint16_t RowView::varOffset(std::size_t k) const { return le16(row_.data() + maskAt_ - 4 - 2 * k); }
-
-bool RowView::maskBit(std::uint16_t number) const {
-    return number < columns_ && (row_[maskAt_ + number / 8] & (1u << (number % 8)));
-}
-
 std::string RowView::describe(const ColumnDef& column) const {
     return "column '" + column.name + "' of row " + std::to_string(id_.row) + " on page " + std::to_string(id_.page);
 }
 
-bool RowView::field(const ColumnDef& column, std::span<const std::uint8_t>& out) const {
-    if (!maskBit(column.number))
-        return false;
-    if (column.isFixed()) {
-        std::size_t start = 2 + static_cast<std::size_t>(column.fixedOffset);
-        if (start + column.length > eodAt_)
-            where_->damaged(describe(column) + " runs past the fixed area");
-        out = row_.subspan(start, column.length);
-        return true;
-    }
-    if (column.varIndex >= varCount_)
-        return false;
-    std::uint16_t from = varOffset(column.varIndex);
-    std::uint16_t to = column.varIndex + 1u < varCount_ ? varOffset(column.varIndex + 1u) : eod_;
-    out = row_.subspan(from, static_cast<std::size_t>(to - from));
-    return true;
+void RowView::pastFixedArea(const ColumnDef& column) const {
+    where_->damaged(describe(column) + " runs past the fixed area");
 }
 
 Value RowView::value(const ColumnDef& column, Pager& pager) const {

@@ -11,6 +11,7 @@
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
 #include "jet/format/where.h"
+#include "jet/pager/page.h"
 
 namespace jet {
 
@@ -34,8 +35,11 @@ public:
     std::string describe(const ColumnDef& column) const;
 
 private:
-    bool maskBit(std::uint16_t number) const;
-    std::uint16_t varOffset(std::size_t k) const;
+    bool maskBit(std::uint16_t number) const {
+        return number < columns_ && (row_[maskAt_ + number / 8] & (1u << (number % 8)));
+    }
+    std::uint16_t varOffset(std::size_t k) const { return le16(row_.data() + maskAt_ - 4 - 2 * k); }
+    [[noreturn]] void pastFixedArea(const ColumnDef& column) const;
 
     std::span<const std::uint8_t> row_;
     RowId id_;
@@ -46,6 +50,25 @@ private:
     std::size_t eodAt_ = 0;       // position of the eod word (end of data area)
     std::uint16_t eod_ = 0;
 };
+
+// Inline: scans call it for every column they test.
+inline bool RowView::field(const ColumnDef& column, std::span<const std::uint8_t>& out) const {
+    if (!maskBit(column.number))
+        return false;
+    if (column.isFixed()) {
+        const std::size_t start = 2 + static_cast<std::size_t>(column.fixedOffset);
+        if (start + column.length > eodAt_)
+            pastFixedArea(column);
+        out = row_.subspan(start, column.length);
+        return true;
+    }
+    if (column.varIndex >= varCount_)
+        return false;
+    const std::uint16_t from = varOffset(column.varIndex);
+    const std::uint16_t to = column.varIndex + 1u < varCount_ ? varOffset(column.varIndex + 1u) : eod_;
+    out = row_.subspan(from, static_cast<std::size_t>(to - from));
+    return true;
+}
 
 // Decodes a value of a fixed-size or inline type from its stored bytes.
 // `what` names the value in errors; it is called only on damage, as scans

@@ -133,15 +133,25 @@ std::vector<std::uint32_t> UsageMapWriter::pages() {
 void UsageMapWriter::visitDescending(const std::function<bool(std::uint32_t)>& visit) {
     Row r = load();
     auto row = batch_.read(where_.page).subspan(r.start, r.length);
+    // Only the bytes whose bits name pages of the file: a bitmap page covers
+    // far more pages than most files have.
+    const std::uint32_t pages = batch_.pageCount();
+    auto inFile = [pages](std::span<const std::uint8_t> bits, std::uint32_t base) {
+        const std::size_t bytes = pages > base ? (std::size_t{pages - base} + 7) / 8 : 0;
+        return bits.first(std::min(bits.size(), bytes));
+    };
+    auto visitInFile = [&](std::uint32_t p) { return p >= pages || visit(p); };
     if (r.type == 0) {
-        collectDescending(row.subspan(5), wr::get32(row, 1), visit);
+        const std::uint32_t base = wr::get32(row, 1);
+        collectDescending(inFile(row.subspan(5), base), base, visitInFile);
         return;
     }
     for (std::size_t i = (r.length - 1) / 4; i-- > 0;) {
         std::uint32_t mapPage = wr::get32(row, 1 + 4 * i);
-        if (mapPage == 0)
+        const auto base = static_cast<std::uint32_t>(i * kPagesPerBitmapPage);
+        if (mapPage == 0 || base >= pages)
             continue;
-        if (!collectDescending(bitmapPage(mapPage).subspan(4), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), visit))
+        if (!collectDescending(inFile(bitmapPage(mapPage).subspan(4), base), base, visitInFile))
             return;
     }
 }

@@ -33,8 +33,9 @@ public:
 
     // Listed pages, ascending.
     std::vector<std::uint32_t> pages();
-    // Listed pages from the highest down, until `visit` returns false; reads
-    // no more of the map than it must (placing a row looks at a few pages).
+    // Listed pages inside the file from the highest down, until `visit`
+    // returns false; reads no more of the map than it must (placing a row
+    // looks at a few pages, and a map's bits past the file's end are not read).
     void visitDescending(const std::function<bool(std::uint32_t)>& visit);
     // One bit read, not the whole map.
     bool contains(std::uint32_t page);
