@@ -242,7 +242,7 @@ std::size_t rowLength(const TableDef& table, const ColumnImages& columns) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef& c = table.columns[i];
         if (!c.isFixed() && c.type != ColumnType::Bool && columns[i])
-            n += columns[i]->size();
+            n += columns[i]->bytes().size();
     }
     return n;
 }
@@ -277,7 +277,7 @@ Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_
             continue;
         if (c.isFixed()) {
             if (present) {
-                const Bytes& b = *columns[i];
+                const std::span<const std::uint8_t> b = columns[i]->bytes();
                 if (b.size() != c.length)
                     throw Error(ErrorKind::Usage, "Fixed column '" + c.name + "' of table '" + table.name +
                                                       "' needs exactly " + std::to_string(c.length) + " bytes.");
@@ -295,8 +295,10 @@ Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_
     std::vector<std::size_t> offsets(table.varColumns, 0);
     for (std::size_t k = 0; k < table.varColumns; ++k) {
         offsets[k] = row.size();
-        if (byVarIndex[k] && columns[positionOf[k]])
-            row.insert(row.end(), columns[positionOf[k]]->begin(), columns[positionOf[k]]->end());
+        if (byVarIndex[k] && columns[positionOf[k]]) {
+            const std::span<const std::uint8_t> b = columns[positionOf[k]]->bytes();
+            row.insert(row.end(), b.begin(), b.end());
+        }
     }
     std::size_t eod = row.size();
     std::size_t natural = eod + trailerLength(table);

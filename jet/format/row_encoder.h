@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -33,10 +34,30 @@ Bytes encodeValue(const ColumnDef& column, const Value& value);
 // The content a memo or OLE value stores as its long value.
 Bytes longValueContent(const ColumnDef& column, const Value& value);
 
+// One column's bytes in a row: its own, or a view of the field a stored row
+// already holds (an update keeps the columns it leaves alone as they are;
+// the stored row must outlive the image).
+class ColumnImage {
+public:
+    ColumnImage(Bytes bytes) : owned_(std::move(bytes)) {}
+    static ColumnImage kept(std::span<const std::uint8_t> stored) {
+        ColumnImage image{Bytes{}};
+        image.kept_ = stored;
+        image.isKept_ = true;
+        return image;
+    }
+    std::span<const std::uint8_t> bytes() const { return isKept_ ? kept_ : std::span<const std::uint8_t>(owned_); }
+
+private:
+    Bytes owned_;
+    std::span<const std::uint8_t> kept_;
+    bool isKept_ = false;
+};
+
 // What each column (by position in TableDef::columns) puts into the row:
 // nothing for NULL; for a long-value column its 12-byte field (and inline
 // data); for a boolean any engaged value means true.
-using ColumnImages = std::vector<std::optional<Bytes>>;
+using ColumnImages = std::vector<std::optional<ColumnImage>>;
 
 // The length assembleRow would give.
 std::size_t rowLength(const TableDef& table, const ColumnImages& columns);

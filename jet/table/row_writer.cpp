@@ -74,7 +74,7 @@ PlacementMaps dataMaps(const TableDef& def) {
 // otherwise they are stored anew as long-value rows. `kept` holds, for
 // columns an update leaves alone, the stored field to reuse as it is.
 ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const TableDef& def, const Row& row,
-                           std::vector<std::optional<Bytes>> kept) {
+                           const std::vector<std::optional<std::span<const std::uint8_t>>>& kept) {
     ColumnImages images(def.columns.size());
     std::vector<std::size_t> longValues;
     std::size_t emptyLongValues = 0;
@@ -84,7 +84,7 @@ ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const Ta
             if (std::get<bool>(row[i]))
                 images[i] = Bytes{};
         } else if (!kept.empty() && kept[i]) {
-            images[i] = std::move(kept[i]);
+            images[i] = ColumnImage::kept(*kept[i]);
         } else if (isNull(row[i])) {
             if (c.isLongValue())
                 ++emptyLongValues;
@@ -256,12 +256,12 @@ void RowWriter::update(RowId id, const Changes& changes) {
         changed[change.first] = true;
     }
 
-    // Of the old row, the update decodes what its indexes hold, its yes/no
-    // columns (kept in the null mask, not in a field) and what changes; every
-    // other column keeps its stored bytes as they are.
-    std::vector<bool> decode = changed;
+    // Of the old row, the update decodes only what its indexes hold and its
+    // yes/no columns (kept in the null mask, not in a field); every other
+    // column keeps its stored bytes, or takes its new value.
+    std::vector<bool> decode(n, false);
     for (std::size_t i = 0; i < n; ++i)
-        decode[i] = decode[i] || def_.columns[i].type == ColumnType::Bool;
+        decode[i] = def_.columns[i].type == ColumnType::Bool;
     for (const RealIndexDef& real : def_.realIndexes)
         for (const IndexColumn& part : real.columns)
             if (const ColumnDef* c = def_.columnByNumber(part.columnNumber))
@@ -280,11 +280,12 @@ void RowWriter::update(RowId id, const Changes& changes) {
         checkValue(def_, c, row[pos]);
     }
 
-    std::vector<std::optional<Bytes>> kept(n);
+    // Views into the row's page, which `at` keeps while the update runs.
+    std::vector<std::optional<std::span<const std::uint8_t>>> kept(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::span<const std::uint8_t> field;
         if (!changed[i] && def_.columns[i].type != ColumnType::Bool && view.field(def_.columns[i], field))
-            kept[i] = Bytes(field.begin(), field.end());
+            kept[i] = field;
     }
 
     WriteBatch batch(pager_);
@@ -303,7 +304,7 @@ void RowWriter::update(RowId id, const Changes& changes) {
         homeExtent = rowExtent(batch.read(home.page), home.row);
     }
 
-    ColumnImages images = encodeColumns(batch, allocator, def_, row, std::move(kept));
+    ColumnImages images = encodeColumns(batch, allocator, def_, row, kept);
     std::size_t length = rowLength(def_, images);
     std::size_t slot = homeExtent.end - homeExtent.start;
     if (length <= slot) {
