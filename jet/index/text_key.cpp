@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -239,9 +240,8 @@ TextMatcher::TextMatcher(std::u16string text) : text_(std::move(text)) {
 // that stored trailing blanks do not count: a stream running on past the end
 // of the text's with a blank leaves the answer to textEquals, as does a unit
 // without a code. Damaged text is left to textEquals too, which reports it.
-bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
-    StoredTextUnits units(stored);
-    if (!settles_ || !units.wellFormed()) return false;
+template <typename Units>
+bool TextMatcher::differsFromUnits(Units units) const {
     std::size_t at = 0;
     for (char16_t unit = 0;;) {
         if (units.next(unit) != StoredTextUnits::Step::Unit) return at < inline_.size();
@@ -252,6 +252,35 @@ bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const 
             if (code->inlineBytes[k] != inline_[at++]) return true;
         }
     }
+}
+
+namespace {
+// Compressed text that never leaves its one-byte units (no 00 after FF FE),
+// as nearly all short Latin text is stored: each byte is a unit.
+class OneByteUnits {
+public:
+    static bool fits(std::span<const std::uint8_t> stored) {
+        return stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE &&
+               !std::memchr(stored.data() + 2, 0, stored.size() - 2);
+    }
+    explicit OneByteUnits(std::span<const std::uint8_t> stored) : at_(stored.data() + 2), end_(stored.data() + stored.size()) {}
+    StoredTextUnits::Step next(char16_t& unit) {
+        if (at_ == end_) return StoredTextUnits::Step::End;
+        unit = *at_++;
+        return StoredTextUnits::Step::Unit;
+    }
+
+private:
+    const std::uint8_t* at_;
+    const std::uint8_t* end_;
+};
+}  // namespace
+
+bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
+    if (!settles_) return false;
+    if (OneByteUnits::fits(stored)) return differsFromUnits(OneByteUnits(stored));
+    StoredTextUnits units(stored);
+    return units.wellFormed() && differsFromUnits(units);
 }
 
 bool textEquals(std::u16string_view a, std::u16string_view b, const ColumnDef& column) {

@@ -41,6 +41,9 @@ public:
     bool differsFromStored(std::span<const std::uint8_t> stored) const;
 
 private:
+    template <typename Units>
+    bool differsFromUnits(Units units) const;
+
     std::u16string text_;
     Bytes inline_;         // the inline sort bytes of the text without trailing blanks
     bool settles_ = true;  // false when the text has a unit without a code

@@ -85,17 +85,15 @@ bool seeksFor(const BoundCondition& c, const jet::TableDef& table, std::vector<I
 
 // `scratch` holds each text read, so that testing a row allocates nothing.
 bool matches(const BoundCondition& c, const jet::Table::StoredRow& row, std::u16string& scratch) {
+    // Equalities, the usual operands, are tested here rather than a call deeper.
+    auto holds = [&](const BoundCondition& operand) {
+        return operand.kind == Condition::Kind::Equals ? row.textEquals(operand.column, operand.literal, scratch)
+                                                       : matches(operand, row, scratch);
+    };
     switch (c.kind) {
-    case Condition::Kind::Equals:
-        return row.textEquals(c.column, c.literal, scratch);
-    case Condition::Kind::And:
-        return std::all_of(c.operands.begin(), c.operands.end(), [&](const BoundCondition& operand) {
-            return matches(operand, row, scratch);
-        });
-    case Condition::Kind::Or:
-        return std::any_of(c.operands.begin(), c.operands.end(), [&](const BoundCondition& operand) {
-            return matches(operand, row, scratch);
-        });
+    case Condition::Kind::Equals: return holds(c);
+    case Condition::Kind::And: return std::all_of(c.operands.begin(), c.operands.end(), holds);
+    case Condition::Kind::Or: return std::any_of(c.operands.begin(), c.operands.end(), holds);
     }
     return false;
 }
