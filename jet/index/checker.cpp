@@ -14,6 +14,7 @@
 #include "jet/index/hex_bytes.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/key_parts.h"
+#include "jet/index/page_map_check.h"
 #include "jet/index/pager_fetch.h"
 #include "jet/index/text_key.h"
 #include "jet/index/tree_check.h"
@@ -201,6 +202,7 @@ void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, Che
 CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where) {
     CheckResult result;
     for (const CatalogEntry& entry : catalog.tables()) checkTable(pager, entry, where, result);
+    checkPageMap(pager, catalog, where, result);
     return result;
 }
 

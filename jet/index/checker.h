@@ -28,8 +28,9 @@ struct CheckResult {
 // Rows: every live row decodes, its long values read, moved rows' pointers
 // lead to rows. Indexes: page structure, order, separators, links, usage map,
 // each entry's key equal to its row's encoding, each live row present exactly
-// once (ignore-nulls respected), unique and required rules. Counters that
-// Access lets drift become notes.
+// once (ignore-nulls respected), unique and required rules. Pages: none in
+// use that the global page map calls free. Counters that Access lets drift
+// become notes.
 CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where);
 // The same for one table of the catalog (linked tables are passed over),
 // adding to `result`; `where` names the file.

@@ -1,5 +1,5 @@
 // `jet4 check`: clean on every Jet 4 fixture, and naming the fault in copies
-// whose index pages or rows were damaged on purpose.
+// whose index pages, rows or page map were damaged on purpose.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -162,6 +162,32 @@ TEST(Check, DamagedIndexPagesAndRowsAreNamed) {
         EXPECT_NE(r.output.find(c.named), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(std::string("table '") + c.table + "'"), std::string::npos) << c.what << "\n" << r.output;
     }
+}
+
+// The next writer would take such a page for something else.
+TEST(Check, APageInUseThatTheGlobalMapCallsFreeIsNamed) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(testsupport::parcelonFixture("Parcelon.mdb"));
+    std::uint32_t rowsPage = 0;
+    {
+        auto db = Database::open(copy);
+        rowsPage = targetOf(*db, "Panel", "PrimaryKey").firstRow.page;
+    }
+    damagePage(copy, 1, [&](PageBytes& b) {
+        const std::size_t row = rowStart(b, 0);
+        ASSERT_EQ(b[row], 0x00) << "the fixture's global map is inline";
+        const std::uint32_t first = b[row + 1] | (b[row + 2] << 8) | (b[row + 3] << 16) | (std::uint32_t{b[row + 4]} << 24);
+        const std::uint32_t bit = rowsPage - first;
+        b[row + 5 + bit / 8] = static_cast<std::uint8_t>(b[row + 5 + bit / 8] | (1u << (bit % 8)));
+    });
+    const CheckRun r = check(copy);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.lastLine(), "FAIL problems=1") << r.output;
+    EXPECT_NE(r.output.find("table 'Panel': page " + std::to_string(rowsPage) +
+                            " (listed by its owned-pages map) is in use, but the global page map calls it free"),
+              std::string::npos)
+        << r.output;
 }
 
 }  // namespace
