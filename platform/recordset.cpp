@@ -1,6 +1,7 @@
 #include "platform/recordset.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "jet/error.h"
 #include "jet/index/text_key.h"
@@ -29,6 +30,11 @@ struct Recordset::Cursor {
     std::size_t current = 0;
     jet::Row values;  // the current row, read when we arrive on it (all columns, unread ones null)
     std::vector<std::size_t> columns;
+    // The current row where it is stored, and (by position) the Text columns
+    // checked on arrival but decoded when first asked for: callers read a few
+    // columns of each of many rows. The page the row is on stays as it was.
+    std::optional<jet::Table::StoredRow> stored;
+    std::vector<bool> pending;
 
     enum class Edit { None, Adding, Changing };
     Edit edit = Edit::None;
@@ -40,27 +46,46 @@ struct Recordset::Cursor {
     // caller copies from it is the row as it was then.
     void load() {
         values.resize(table->def().columns.size());
+        pending.assign(values.size(), false);
+        stored.reset();
         if (current >= rows.size()) {
             std::fill(values.begin(), values.end(), jet::Value{});
             return;
         }
         try {
-            const jet::Table::StoredRow row = table->open(rows[current]);
+            stored.emplace(table->open(rows[current]));
             for (std::size_t position : columns) {
-                // A text is read into the string the previous row left, which
-                // spares an allocation per text column on every row.
-                auto* text = std::get_if<std::u16string>(&values[position]);
-                if (text && table->def().columns[position].isTextual()) {
-                    if (!row.text(position, *text)) values[position] = jet::Value{};
+                const jet::ColumnDef& column = table->def().columns[position];
+                if (column.type == jet::ColumnType::Text) {
+                    if (stored->hasReadableText(position))
+                        pending[position] = true;
+                    else
+                        values[position] = jet::Value{};
+                } else if (auto* text = std::get_if<std::u16string>(&values[position]); text && column.isTextual()) {
+                    if (!stored->text(position, *text)) values[position] = jet::Value{};
                 } else {
-                    values[position] = row.value(position);
+                    values[position] = stored->value(position);
                 }
             }
         } catch (...) {
             // Nothing of the previous row may pass for this one's.
             std::fill(values.begin(), values.end(), jet::Value{});
+            pending.assign(values.size(), false);
+            stored.reset();
             throw;
         }
+    }
+
+    // A text is decoded into the string the previous row left, which spares
+    // an allocation per text column on every row.
+    const jet::Value& value(std::size_t position) {
+        if (pending[position]) {
+            auto* text = std::get_if<std::u16string>(&values[position]);
+            if (!text) text = &values[position].emplace<std::u16string>();
+            stored->text(position, *text);  // checked on arrival: cannot fail
+            pending[position] = false;
+        }
+        return values[position];
     }
 };
 
@@ -190,7 +215,10 @@ void Recordset::Update() {
             checkKeys(table, keys, id, changed);
             table.update(id, c.changes);
             // The row now holds what it held plus the changes, exactly as given.
-            for (auto& [position, value] : c.changes) c.values[position] = std::move(value);
+            for (auto& [position, value] : c.changes) {
+                c.values[position] = std::move(value);
+                c.pending[position] = false;
+            }
         }
         const bool added = c.edit == Cursor::Edit::Adding;
         c.edit = Cursor::Edit::None;
@@ -219,12 +247,12 @@ Variant Recordset::fieldValue(std::size_t position) const {
 const jet::Value& Recordset::currentValue(std::size_t position) const {
     static const jet::Value none;
     requireOpen();
-    const Cursor& c = *cursor_;
+    Cursor& c = *cursor_;
     for (const auto& [changed, value] : c.changes)
         if (changed == position) return value;
     if (c.edit == Cursor::Edit::Adding) return none;
     if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
-    return c.values[position];
+    return c.value(position);
 }
 
 void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {

@@ -1,6 +1,7 @@
 #include "jet/table/table.h"
 
 #include "jet/error.h"
+#include "jet/format/text.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 
@@ -111,6 +112,16 @@ Value Table::StoredRow::value(std::size_t position) const {
 bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
     PageMeter meter(table_->pager(), *table_);
     return view_.text(column(position), table_->pager(), out);
+}
+
+bool Table::StoredRow::hasReadableText(std::size_t position) const {
+    const ColumnDef& c = column(position);
+    std::span<const std::uint8_t> stored;
+    if (c.type != ColumnType::Text) throw Error(ErrorKind::Usage, view_.describe(c) + " is not a Text column");
+    if (!view_.field(c, stored)) return false;
+    if (StoredTextUnits(stored).wellFormed()) return true;
+    std::u16string unused;
+    return text(position, unused);  // reports the damage
 }
 
 bool Table::StoredRow::textEquals(std::size_t position, const index::TextMatcher& matcher,

@@ -39,6 +39,10 @@ public:
         Value value(std::size_t position) const;
         // A Text or Memo column's text into `out`, reusing its storage; false when NULL.
         bool text(std::size_t position, std::u16string& out) const;
+        // Whether a Text column holds a value, checked as text() checks it
+        // (damage throws the same error) but not decoded: text() will then
+        // succeed. False when NULL.
+        bool hasReadableText(std::size_t position) const;
         // The column equals the matcher's text as the database's `=` has it
         // (never when NULL); `scratch` holds the text where it must be decoded.
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;

@@ -2,6 +2,7 @@
 
 #include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/file_surgeon.h"
 
 using namespace platformtest;
 using platform::ErrorCode;
@@ -168,4 +169,27 @@ TEST(RecordsetRead, APathWithBlanksSemicolonsAndEqualsOpensThatVeryFile) {
     const auto file = dir.copy(parcelon(), "x y=z;w/a b;Data Source=c.mdb");
     auto rs = query(connect(file), "Select Service From Master Where Service = 'DHL-INT'");
     EXPECT_EQ(column(*rs, "Service"), "DHL-INT");
+}
+
+// A row's texts are checked when the cursor arrives, though most are decoded
+// only when asked for: damage in a column nobody reads still fails the row.
+TEST(RecordsetRead, DamageInATextNobodyReadsFailsTheRowOnArrival) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const std::filesystem::path copy = dir.path() / "damaged.mdb";
+    {
+        testsupport::FileSurgeon s(parcelon());
+        // "FedEx Priority", compressed: a switch to two-byte characters before its last byte.
+        const auto f = s.field("Panel", s.rowWhere("Panel", "PanelName", u"International Express"), "BD1").value();
+        s.at(f.page, f.offset + f.length - 2) = 0x00;
+        s.save(copy);
+    }
+    auto db = connect(copy);
+    auto panels = query(db, "Select * From [Panel]");
+    ASSERT_EQ(text(*panels, "PanelName"), "Domestic Express");
+    platform::Err().Clear();
+    EXPECT_THROW(panels->MoveNext(), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DamagedFile));
+    EXPECT_NE(platform::Err().Description().find("column 'BD1'"), std::string::npos) << platform::Err().Description();
+    EXPECT_NE(platform::Err().Description().find("inside a character"), std::string::npos) << platform::Err().Description();
 }
