@@ -9,6 +9,8 @@ namespace {
 // Overflow rows normally move once; a longer path is damage, and the bound
 // keeps a cycle from spinning.
 constexpr int kMaxHops = 8;
+// Pages a scan reads from the file at once, where the map lists them in a row.
+constexpr std::uint32_t kReadAheadPages = 16;
 
 RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 }  // namespace
@@ -38,6 +40,11 @@ bool RowCursor::next(RowId& id) {
         nextPage_ = pageNo + 1;
         if (pageNo == 0)
             where_->damaged("the owned-pages map lists page 0");
+        if (!pager_->cached(pageNo)) {
+            std::uint32_t run = 1;
+            while (run < kReadAheadPages && owned_.contains(*pager_, pageNo + run)) ++run;
+            pager_->readAhead(pageNo, run);
+        }
         page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");
         if (page_->rowCount() > 256)
             where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
@@ -28,13 +29,34 @@ PageRef Pager::page(std::uint32_t pageNo) {
         throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file (" +
                                             std::to_string(pageCount_) + " pages).");
-    auto bytes = std::make_shared<PageBytes>();
+    auto bytes = std::make_shared_for_overwrite<PageBytes>();  // the read fills every byte
     file_->read(static_cast<std::uint64_t>(pageNo) * kPageSize, *bytes);
     ++fileReads_;
+    ++fileReadCalls_;
     transcode(pageNo, *bytes);
     PageRef ref = std::move(bytes);
     remember(pageNo, ref);
     return ref;
+}
+
+void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
+    // A run never fills more than half the cache, so that its first page is
+    // still there when asked for.
+    std::uint64_t end = std::min<std::uint64_t>({std::uint64_t{first} + count, pageCount_, std::uint64_t{first} + limit_ / 2});
+    std::uint32_t n = 0;
+    while (first + n < end && !cached(first + n)) ++n;
+    if (n < 2) return;  // page() reads a single page as well
+    const std::size_t length = std::size_t{n} * kPageSize;
+    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+    file_->read(static_cast<std::uint64_t>(first) * kPageSize, {run.get(), length});
+    ++fileReadCalls_;
+    fileReads_ += n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        auto bytes = std::make_shared_for_overwrite<PageBytes>();
+        std::copy_n(run.get() + std::size_t{i} * kPageSize, kPageSize, bytes->begin());
+        transcode(first + i, *bytes);
+        remember(first + i, std::move(bytes));
+    }
 }
 
 void Pager::transcode(std::uint32_t pageNo, PageBytes& bytes) const {

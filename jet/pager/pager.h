@@ -34,6 +34,12 @@ public:
     // callers that follow a pointer check it first, to name what pointed there.
     PageRef page(std::uint32_t pageNo);
 
+    // Reads the pages of [first, first + count) that are not cached, up to the
+    // first that is, in one read of the file: a scan knows the run of pages
+    // it visits next. Pages past the end are left alone.
+    void readAhead(std::uint32_t first, std::uint32_t count);
+    bool cached(std::uint32_t pageNo) const { return cache_.count(pageNo) != 0; }
+
     // Turns decoded bytes into file bytes and back (the same operation).
     void transcode(std::uint32_t pageNo, PageBytes& bytes) const;
 
@@ -50,6 +56,8 @@ public:
     bool changedSince(std::span<const std::uint32_t> pages, std::uint64_t since) const;
 
     std::uint64_t fileReads() const { return fileReads_; }
+    // Reads of the file, each of one page or of a run read ahead.
+    std::uint64_t fileReadCalls() const { return fileReadCalls_; }
     // Every page() call, cached or not: what an operation touched.
     std::uint64_t fetches() const { return fetches_; }
     std::size_t cachedPages() const { return cache_.size(); }
@@ -66,6 +74,7 @@ private:
     std::uint32_t pageCount_ = 0;
     std::uint32_t key_ = 0;
     std::uint64_t fileReads_ = 0;
+    std::uint64_t fileReadCalls_ = 0;
     std::uint64_t fetches_ = 0;
     std::uint64_t generation_ = 0;
     std::function<void(std::uint32_t)> observer_;

@@ -16,6 +16,7 @@
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
+#include "tests/support/jet_builder.h"
 #include "tests/support/read_all.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,33 @@ TEST(Reader, PagesReadCountsWhatATableTouched) {
     std::uint64_t scanned = settings->pagesRead();
     EXPECT_GE(scanned, 2u);  // the map and at least one data page
     EXPECT_LT(scanned, 10u);
+}
+
+// Pages a scan will visit, where the map lists them one after another, come
+// from the file in one read, encoded files decoded page by page.
+TEST(Reader, AScanReadsRunsOfPagesAtOnce) {
+    testsupport::TempDir dir;
+    const jet::create::TableSpec spec{"Parcels", {testsupport::textColumn("Code", 60)}, {}};
+    std::vector<jet::Row> rows;
+    for (int n = 0; n < 2000; ++n)
+        rows.push_back({jet::toUtf16("parcel " + std::to_string(n) + " of a run of pages that a scan reads at once")});
+    for (bool encoded : {false, true}) {
+        testsupport::DatabaseBuilder builder;
+        builder.table(spec).rows("Parcels", rows);
+        if (encoded) builder.encoded();
+        auto db = jet::Database::open(builder.build(dir.path() / (encoded ? "encoded.mdb" : "plain.mdb")));
+        auto table = db->table("Parcels");
+        const std::uint64_t pagesBefore = db->pager().fileReads();
+        const std::uint64_t readsBefore = db->pager().fileReadCalls();
+        auto scan = table->scan();
+        std::size_t n = 0;
+        for (jet::RowId id; scan.next(id); ++n) ASSERT_EQ(table->read(id)[0], jet::Value{std::get<std::u16string>(rows[n][0])});
+        EXPECT_EQ(n, rows.size());
+        const std::uint64_t pages = db->pager().fileReads() - pagesBefore;
+        const std::uint64_t reads = db->pager().fileReadCalls() - readsBefore;
+        EXPECT_GE(pages, 30u) << "encoded " << encoded;
+        EXPECT_LT(reads * 4, pages) << "encoded " << encoded << ": " << reads << " reads for " << pages << " pages";
+    }
 }
 
 // Changes the decoded header region of a copy (0x18..0x97, masked in the file).
