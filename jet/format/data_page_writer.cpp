@@ -95,4 +95,33 @@ void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t fl
     wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start) | flags);
 }
 
+bool canGrow(std::span<const std::uint8_t> page, std::size_t row, std::size_t length) {
+    const RowExtent e = rowExtent(page, row);
+    const std::size_t n = rowEntries(page);
+    std::size_t previous = e.start;
+    for (std::size_t k = row + 1; k < n; ++k) {
+        const std::size_t start = wr::get16(page, kOffsetTable + 2 * k) & kRowOffsetMask;
+        if (start > previous) return false;  // not the usual layout: the row moves instead
+        previous = start;
+    }
+    return length > e.end - e.start && length - (e.end - e.start) <= freeBytes(page);
+}
+
+void growRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
+    if (!canGrow(page, row, bytes.size()))
+        badPage("a row of " + std::to_string(bytes.size()) + " bytes was grown where it does not fit");
+    const RowExtent e = rowExtent(page, row);
+    const std::size_t growth = bytes.size() - (e.end - e.start);
+    const std::size_t low = lowestStart(page);
+    std::memmove(page.data() + low - growth, page.data() + low, e.start - low);
+    for (std::size_t k = row + 1; k < rowEntries(page); ++k) {
+        const std::uint32_t entry = wr::get16(page, kOffsetTable + 2 * k);
+        const auto start = static_cast<std::uint32_t>((entry & kRowOffsetMask) - growth);
+        wr::put16(page, kOffsetTable + 2 * k, start | (entry & 0xC000u));
+    }
+    std::memcpy(page.data() + e.start - growth, bytes.data(), bytes.size());
+    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start - growth) | flags);
+    storeFree(page);
+}
+
 }  // namespace jet

@@ -310,6 +310,12 @@ void RowWriter::update(RowId id, const Changes& changes) {
     if (length <= slot) {
         Bytes bytes = assembleRow(def_, images, slot);
         rewriteRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
+    } else if (canGrow(batch.read(home.page), home.row, length)) {
+        // Room on its page: the row grows where it is, one page written and
+        // no pointer. The free-space map, a hint that every placement checks
+        // against the page, is left as it is.
+        Bytes bytes = assembleRow(def_, images);
+        growRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
     } else {
         std::size_t headerLength = headerExtent.end - headerExtent.start;
         if (headerLength < kPointerLength)

@@ -10,7 +10,9 @@
 #include <map>
 
 #include "jet/error.h"
+#include "jet/format/data_page_writer.h"
 #include "jet/os/fault.h"
+#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
@@ -66,13 +68,13 @@ std::uint64_t countWrites(const std::filesystem::path& file, const std::function
 
 // For each k: a fresh copy, the k-th write fails, then the checks above,
 // `rowCompleteOrAbsent` on the rows and `fileCheck` on the file.
-void sweep(const std::filesystem::path& original, const std::string& table,
+void sweep(const std::filesystem::path& original, const std::string& table, std::uint64_t leastWrites,
            const std::function<void(Database&)>& write,
            const std::function<void(const Contents& before, const Contents& after)>& rowCompleteOrAbsent,
            const std::function<void(const std::filesystem::path&)>& fileCheck = {}) {
     testsupport::TempDir dir;
     std::uint64_t writes = countWrites(dir.copy(original, "count.mdb"), write);
-    ASSERT_GE(writes, 3u);
+    ASSERT_GE(writes, leastWrites);
     Contents before = readAll(original);
     for (std::uint64_t k = 1; k <= writes; ++k) {
         SCOPED_TRACE("failing write " + std::to_string(k) + " of " + std::to_string(writes));
@@ -127,7 +129,7 @@ TEST(FaultWrite, EveryWriteOfAnInsertWithLongValues) {
         auto db = Database::open(original);
         expected = templateCopy(*db);
     }
-    sweep(original, "Master", [](Database& db) { db.table("Master")->insert(templateCopy(db)); },
+    sweep(original, "Master", 3, [](Database& db) { db.table("Master")->insert(templateCopy(db)); },
           insertedOnceOrNot("Master", expected));
 }
 
@@ -144,11 +146,12 @@ TEST(FaultWrite, EveryWriteOfAnInsertThatMakesAGlobalBitmapPage) {
         for (std::size_t c = 0; c < 70; ++c)  // 70 full text columns: more than any page has free
             wide[c] = std::u16string(50, u'x');
     }
-    sweep(original, "Table2", [&](Database& db) { db.table("Table2")->insert(wide); }, insertedOnceOrNot("Table2", wide),
+    sweep(original, "Table2", 3, [&](Database& db) { db.table("Table2")->insert(wide); }, insertedOnceOrNot("Table2", wide),
           testsupport::expectNoPageInUseCalledFree);
 }
 
-// A panel on a full page gets its empty slot filled: the row must move.
+// A panel gets an empty slot filled: where its page has room the row grows
+// in place, on a full page it must move.
 TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
     testsupport::TempDir dir;
     parcelon::Shape shape;
@@ -157,38 +160,61 @@ TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
                         .table(parcelon::panelSpec(shape))
                         .rows("Panel", testsupport::emptySlotPanels(shape, 400))
                         .build(dir.path() / "panels.mdb");
-    RowId target{};
+    // A row on the page with the most room grows where it is (its page and
+    // the index); one on the page with the least moves (its new home, the
+    // pointer left behind, the index).
+    RowId roomy{}, cramped{};
     {
         auto db = Database::open(original);
-        target = db->table("Panel")->seek(1, {std::u16string(u"Panel 200")}).at(0);
+        auto panel = db->table("Panel");
+        std::size_t most = 0, least = kPageSize;
+        auto scan = panel->scan();
+        for (RowId id; scan.next(id);) {
+            const std::size_t room = freeBytes(*db->pager().page(id.page));
+            if (room > most) {
+                most = room;
+                roomy = id;
+            }
+            if (room < least) {
+                least = room;
+                cramped = id;
+            }
+        }
+        // The two texts add at least 2 + 11 and 2 + 13 bytes.
+        ASSERT_LT(least, 28u) << "no page too full for the row to grow where it is";
+        ASSERT_GE(most, 28u) << "no page with room for the row to grow";
     }
     const std::size_t kSv3 = 5, kBd3 = 12;
-    sweep(original, "Panel",
-          [&](Database& db) {
-              db.table("Panel")->update(target, {{kSv3, std::u16string(u"DHL-INT-DOC")},
-                                                 {kBd3, std::u16string(u"DHL Docs Only")}});
-          },
-          [&](const Contents& before, const Contents& after) {
-              for (const auto& [name, rows] : before) {
-                  if (name != "Panel") {
-                      EXPECT_EQ(after.at(name), rows) << name;
+    for (const auto& [target, leastWrites] : {std::pair{roomy, 2u}, std::pair{cramped, 3u}}) {
+        SCOPED_TRACE(target == roomy ? "grows where it is" : "moves");
+        sweep(original, "Panel", leastWrites,
+              [&, target = target](Database& db) {
+                  db.table("Panel")->update(target, {{kSv3, std::u16string(u"DHL-INT-DOC")},
+                                                     {kBd3, std::u16string(u"DHL Docs Only")}});
+              },
+              [&, target = target](const Contents& before, const Contents& after) {
+                  for (const auto& [name, rows] : before) {
+                      if (name != "Panel") {
+                          EXPECT_EQ(after.at(name), rows) << name;
+                      }
                   }
-              }
-              const auto& was = before.at("Panel");
-              const auto& now = after.at("Panel");
-              ASSERT_EQ(now.size(), was.size());
-              for (const auto& [id, row] : was) {
-                  ASSERT_TRUE(now.count(id));
-                  if (id != target) {
-                      EXPECT_EQ(now.at(id), row);
-                      continue;
+                  const auto& was = before.at("Panel");
+                  const auto& now = after.at("Panel");
+                  ASSERT_EQ(now.size(), was.size());
+                  for (const auto& [id, row] : was) {
+                      ASSERT_TRUE(now.count(id));
+                      if (id != target) {
+                          EXPECT_EQ(now.at(id), row);
+                          continue;
+                      }
+                      Row updated = row;
+                      updated[kSv3] = std::u16string(u"DHL-INT-DOC");
+                      updated[kBd3] = std::u16string(u"DHL Docs Only");
+                      EXPECT_TRUE(now.at(id) == row || now.at(id) == updated);
                   }
-                  Row updated = row;
-                  updated[kSv3] = std::u16string(u"DHL-INT-DOC");
-                  updated[kBd3] = std::u16string(u"DHL Docs Only");
-                  EXPECT_TRUE(now.at(id) == row || now.at(id) == updated);
-              }
-          });
+              });
+    }
 }
+
 
 }  // namespace

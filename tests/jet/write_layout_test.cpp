@@ -1,7 +1,8 @@
 // Layout rules that hold for everything written: at most 255 rows a page,
-// room kept for the fields of empty memo columns in wide rows, definitions
-// over several pages, and pages an operation does not concern left byte for
-// byte as they were.
+// rows that grow keep their place where their page has room, room kept for
+// the fields of empty memo columns in wide rows, definitions over several
+// pages, and pages an operation does not concern left byte for byte as they
+// were.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -55,6 +56,40 @@ TEST(WriteLayout, AtMost255RowsOnAPage) {
     }
     EXPECT_EQ(total, 600u);
     EXPECT_EQ(perPage.size(), 3u);
+    EXPECT_JET4_CHECK_OK(file);
+}
+
+// An update that lengthens a row on a page with room rewrites the page: the
+// row keeps its place and needs no pointer, and the rows stored below it
+// move down and read as before, for the engine and for another reader.
+TEST(WriteLayout, ARowThatGrowsWhereItsPageHasRoomStaysThere) {
+    testsupport::TempDir dir;
+    create::TableSpec spec{"Notes", {testsupport::textColumn("Text", 200)}, {}};
+    std::vector<Row> rows;
+    for (int n = 0; n < 10; ++n) rows.push_back({toUtf16("note " + std::to_string(n))});
+    auto file = testsupport::DatabaseBuilder().table(spec).rows("Notes", rows).build(dir.path() / "notes.mdb");
+    const auto size = std::filesystem::file_size(file);
+    RowId third{};
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto t = db->table("Notes");
+        auto scan = t->scan();
+        for (int n = 0; n <= 3; ++n) ASSERT_TRUE(scan.next(third));
+        t->update(third, {{0, std::u16string(u"note 3, now a good deal longer than it was when it was written")}});
+        rows[3] = {std::u16string(u"note 3, now a good deal longer than it was when it was written")};
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+    auto db = Database::open(file);
+    auto t = db->table("Notes");
+    EXPECT_FALSE(resolveRow(db->pager(), t->def(), third, t->where()).slot.pointer());
+    auto scan = t->scan();
+    std::size_t n = 0;
+    for (RowId id; scan.next(id); ++n) EXPECT_EQ(t->read(id), rows.at(n)) << "row " << n;
+    EXPECT_EQ(n, rows.size());
+    const std::string exported = testsupport::run("mdb-export " + testsupport::shellQuote(file.string()) + " Notes");
+    EXPECT_NE(exported.find("\"note 3, now a good deal longer than it was when it was written\"\n\"note 4\""),
+              std::string::npos)
+        << exported;
     EXPECT_JET4_CHECK_OK(file);
 }
 
