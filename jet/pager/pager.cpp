@@ -42,7 +42,8 @@ PageRef Pager::page(std::uint32_t pageNo) {
 void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
     // A run never fills more than half the cache, so that its first page is
     // still there when asked for.
-    std::uint64_t end = std::min<std::uint64_t>({std::uint64_t{first} + count, pageCount_, std::uint64_t{first} + limit_ / 2});
+    const std::uint64_t end =
+        std::min<std::uint64_t>({std::uint64_t{first} + count, pageCount_, std::uint64_t{first} + limit_ / 2});
     std::uint32_t n = 0;
     while (first + n < end && !cached(first + n)) ++n;
     if (n < 2) return;  // page() reads a single page as well

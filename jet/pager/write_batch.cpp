@@ -41,8 +41,8 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
             throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + os::utf8Text(pager_.path()) +
                                               "' was never allocated.");
         auto pin = pinned_.find(pageNo);
-        const PageBytes& current = pin != pinned_.end() ? *pin->second : *pager_.page(pageNo);
-        it = pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(current), phase}).first;
+        const PageRef current = pin != pinned_.end() ? pin->second : pager_.page(pageNo);
+        it = pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(*current), phase}).first;
     } else if (!isNew(pageNo)) {
         it->second.phase = std::max(it->second.phase, phase);
     }
