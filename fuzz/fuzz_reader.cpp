@@ -105,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<ScratchCopy>& copy = copies[script.seed];
     if (!copy) copy = std::make_unique<ScratchCopy>(script.seed, hardness::SeedBytes(fixtures, script.seed));
     const std::set<std::uint32_t> changed = copy->damage(script);
-    hardness::ReadAndCheck(copy->path(), hardness::TablesReaching(copy->footprint(), changed));
+    hardness::ReadAndCheck(copy->path(), hardness::StepsReaching(copy->footprint(), changed));
     return 0;
 }

@@ -1,8 +1,8 @@
-// The fuzzer reads and checks again only the tables that a damaged copy's
-// changed pages reach (read_and_check.h). That is sound only when a table's
-// reading and checking depend on no page outside its footprint: with any one
-// page of a fixture damaged, every table it does not reach must come out as
-// on the original, to the letter.
+// The fuzzer reads and checks again only the tables (and the page-map check)
+// that a damaged copy's changed pages reach (read_and_check.h). That is sound
+// only when a step depends on no page outside its footprint: with any one
+// page of a fixture damaged, every step it does not reach must come out as on
+// the original, to the letter.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "jet/catalog/catalog.h"
 #include "jet/error.h"
 #include "jet/index/checker.h"
+#include "jet/index/page_map_check.h"
 #include "jet/pager/page.h"
 #include "jet/table/database.h"
 #include "tests/hardness/read_and_check.h"
@@ -50,6 +51,16 @@ std::vector<std::string> Outcomes(const fs::path& file) {
         for (const std::string& line : checked.notes) s << "\nnote: " << line;
         out.push_back(s.str());
     }
+    // Last, the page-map check.
+    jet::index::CheckResult checked;
+    std::ostringstream s;
+    try {
+        jet::index::checkPageMap(db->pager(), db->catalog(), db->where(), checked);
+    } catch (const jet::Error& e) {
+        s << "check: " << e.what();
+    }
+    for (const std::string& line : checked.problems) s << "\nproblem: " << line;
+    out.push_back(s.str());
     return out;
 }
 
@@ -61,22 +72,22 @@ TEST(Footprint, TablesADamagedPageDoesNotReachComeOutAsOnTheOriginal) {
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     const hardness::Footprint footprint = hardness::MeasureFootprint(original);
     const std::vector<std::string> expected = Outcomes(original);
-    ASSERT_EQ(expected.size(), footprint.tables.size());
+    ASSERT_EQ(expected.size(), footprint.tables.size() + 1);
 
     const fs::path damaged = dir.path() / "damaged.mdb";
     std::size_t compared = 0;
     for (std::uint32_t page = 1; page < bytes.size() / jet::kPageSize; ++page) {
-        const hardness::TableFilter reached = hardness::TablesReaching(footprint, {page});
-        if (!reached) continue;  // opening reads it: every table may differ
+        const hardness::Steps reached = hardness::StepsReaching(footprint, {page});
+        if (!reached.tables) continue;  // opening reads it: every step may differ
         std::vector<char> copy = bytes;
         for (std::size_t at = page * jet::kPageSize; at < (page + 1) * jet::kPageSize; ++at) copy[at] = static_cast<char>(~copy[at]);
         std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(copy.data(), static_cast<std::streamsize>(copy.size()));
         const std::vector<std::string> got = Outcomes(damaged);
         ASSERT_EQ(got.size(), expected.size()) << "page " << page;
         for (std::size_t i = 0; i < got.size(); ++i) {
-            if (reached(i)) continue;
+            if (i < footprint.tables.size() ? reached.tables(i) : reached.pageMap) continue;
             ++compared;
-            EXPECT_EQ(got[i], expected[i]) << "page " << page << ", table " << i;
+            EXPECT_EQ(got[i], expected[i]) << "page " << page << ", step " << i;
         }
     }
     EXPECT_GT(compared, 100u);  // most damaged pages leave most tables alone

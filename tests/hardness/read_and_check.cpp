@@ -6,6 +6,7 @@
 #include "jet/catalog/catalog.h"
 #include "jet/error.h"
 #include "jet/index/checker.h"
+#include "jet/index/page_map_check.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "tests/support/read_all.h"
@@ -16,24 +17,27 @@ namespace {
 // A small cache, so that eviction and re-reading are exercised too.
 const jet::OpenOptions kOptions{jet::OpenMode::Read, 16};
 
-// The reader over the wanted tables, then the checker; `starting(i)` is told
-// before each step on table i.
-void ReadAndCheckTables(jet::Database& db, const TableFilter& wanted, const std::function<void(std::size_t)>& starting) {
+// The reader over the wanted tables, then the checker, then the page-map
+// check; `starting(i)` is told before each step on table i, and
+// `starting(tables)` before the page-map check.
+void ReadAndCheckSteps(jet::Database& db, const Steps& steps, const std::function<void(std::size_t)>& starting) {
     const std::vector<jet::CatalogEntry>& tables = db.catalog().tables();
-    auto eachTable = [&](const auto& step) {
-        for (std::size_t i = 0; i < tables.size(); ++i) {
-            if (wanted && !wanted(i)) continue;
-            if (starting) starting(i);
-            try {
-                step(tables[i]);
-            } catch (const jet::Error&) {
-            }
+    auto run = [&](std::size_t i, const auto& step) {
+        if (starting) starting(i);
+        try {
+            step();
+        } catch (const jet::Error&) {
         }
+    };
+    auto eachTable = [&](const auto& step) {
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (!steps.tables || steps.tables(i)) run(i, [&] { step(tables[i]); });
     };
     testsupport::ReadSummary read;
     eachTable([&](const jet::CatalogEntry& t) { testsupport::readTable(db, t.name, read); });
     jet::index::CheckResult checked;
     eachTable([&](const jet::CatalogEntry& t) { jet::index::checkTable(db.pager(), t, db.where(), checked); });
+    if (steps.pageMap) run(tables.size(), [&] { jet::index::checkPageMap(db.pager(), db.catalog(), db.where(), checked); });
 }
 
 bool Meets(const std::set<std::uint32_t>& a, const std::set<std::uint32_t>& b) {
@@ -42,14 +46,14 @@ bool Meets(const std::set<std::uint32_t>& a, const std::set<std::uint32_t>& b) {
 
 }  // namespace
 
-void ReadAndCheck(const std::filesystem::path& file, const TableFilter& wanted) {
+void ReadAndCheck(const std::filesystem::path& file, const Steps& steps) {
     std::shared_ptr<jet::Database> db;
     try {
         db = jet::Database::open(file, kOptions);
     } catch (const jet::Error&) {
         return;
     }
-    ReadAndCheckTables(*db, wanted, {});
+    ReadAndCheckSteps(*db, steps, {});
 }
 
 Footprint MeasureFootprint(const std::filesystem::path& file) {
@@ -67,16 +71,17 @@ Footprint MeasureFootprint(const std::filesystem::path& file) {
     if (pager.fetches() != 2 * whileOpening)
         throw std::logic_error("opening " + file.string() + " fetches pages besides the catalog's");
     f.tables.resize(db->catalog().tables().size());
-    ReadAndCheckTables(*db, {}, [&](std::size_t i) { into = &f.tables[i]; });
+    ReadAndCheckSteps(*db, {}, [&](std::size_t i) { into = i < f.tables.size() ? &f.tables[i] : &f.pageMap; });
     pager.setFetchObserver({});
     return f;
 }
 
-TableFilter TablesReaching(const Footprint& footprint, const std::set<std::uint32_t>& changedPages) {
+Steps StepsReaching(const Footprint& footprint, const std::set<std::uint32_t>& changedPages) {
     if (Meets(footprint.open, changedPages)) return {};
-    return [&footprint, changedPages](std::size_t i) {
-        return i < footprint.tables.size() && Meets(footprint.tables[i], changedPages);
-    };
+    return {[&footprint, changedPages](std::size_t i) {
+                return i < footprint.tables.size() && Meets(footprint.tables[i], changedPages);
+            },
+            Meets(footprint.pageMap, changedPages)};
 }
 
 }  // namespace hardness
