@@ -54,7 +54,7 @@ if [ "$workers" -gt 1 ]; then
   [ "$status" -eq 124 ] && status=0
   # A job that ended prints its count; one cut short by the time limit, its last status line.
   runs=$(for f in "$work"/logs/fuzz-*.log; do
-           n=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)$/\1/p' "$f")
+           n=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)$/\1/p' "$f" | tail -1)  # a stopped job may print it twice
            [ -n "$n" ] || n=$(grep -o '^#[0-9][0-9]*' "$f" | tail -1 | tr -d '#')
            echo "${n:-0}"
          done | paste -sd+ | bc)
