@@ -44,10 +44,14 @@ std::u16string TrimBlanks(const std::u16string& text) {
     return text.substr(first, last - first + 1);
 }
 
-platform::Variant AsText(const platform::Variant& value, bool trim) {
+platform::Variant AsText(platform::Variant value, bool trim) {
     // A GUID comes as its braced text; text values keep their exact code units.
-    const platform::Variant text = value.IsText() ? value : platform::Variant(value.ToString());
-    return trim ? platform::Variant(TrimBlanks(*text.TextUnits())) : text;
+    if (!value.IsText())
+        value = platform::Variant(value.ToString());
+    const std::u16string& units = *value.TextUnits();
+    if (!trim || units.empty() || (units.front() != u' ' && units.back() != u' '))
+        return value;  // nothing to trim: no copy
+    return platform::Variant(TrimBlanks(units));
 }
 
 platform::Variant NullSubstitute(TypeGroup group, const platform::Variant& defaultValue) {
@@ -135,7 +139,7 @@ platform::Variant GetFieldValue(platform::Field& field, const platform::Variant&
         if (value.IsNull())
             result = NullSubstitute(group, defaultValue);
         else if (group == TypeGroup::Text)
-            result = AsText(value, trim);
+            result = AsText(std::move(value), trim);
         else
             result = std::move(value);
     });
