@@ -177,7 +177,7 @@ TEST(Check, APageInUseThatTheGlobalMapCallsFreeIsNamed) {
     damagePage(copy, 1, [&](PageBytes& b) {
         const std::size_t row = rowStart(b, 0);
         ASSERT_EQ(b[row], 0x00) << "the fixture's global map is inline";
-        const std::uint32_t first = b[row + 1] | (b[row + 2] << 8) | (b[row + 3] << 16) | (std::uint32_t{b[row + 4]} << 24);
+        const std::uint32_t first = le32(b.data() + row + 1);
         const std::uint32_t bit = rowsPage - first;
         b[row + 5 + bit / 8] = static_cast<std::uint8_t>(b[row + 5 + bit / 8] | (1u << (bit % 8)));
     });
