@@ -15,8 +15,7 @@ StoredTextUnits::StoredTextUnits(std::span<const std::uint8_t> bytes) : bytes_(b
 bool StoredTextUnits::wellFormed() const {
     if (!compressed_)
         return bytes_.size() % 2 == 0;
-    // Nearly all compressed text stays in one-byte units: no 00 at all.
-    if (bytes_.size() == 2 || !std::memchr(bytes_.data() + 2, 0, bytes_.size() - 2))
+    if (isOneByteText(bytes_))
         return true;
     bool oneByte = true;
     for (std::size_t i = 2; i < bytes_.size();) {
@@ -46,7 +45,7 @@ bool decodeText(std::span<const std::uint8_t> bytes, std::u16string& out) {
             out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         return true;
     }
-    if (!std::memchr(bytes.data() + 2, 0, bytes.size() - 2)) {
+    if (isOneByteText(bytes)) {
         out.assign(bytes.begin() + 2, bytes.end());
         return true;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ private:
     bool compressed_ = false;
     bool oneByte_ = false;  // compressed and in a one-byte segment
 };
+
+// Compressed text that never leaves its one-byte units (FF FE, then no 00),
+// as nearly all short Latin text is stored: each byte after the mark is a unit.
+// Inline: scans test it on every text they compare.
+inline bool isOneByteText(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
+           !std::memchr(bytes.data() + 2, 0, bytes.size() - 2);
+}
 
 // Decodes a text or memo value in either stored form into `out`, reusing its
 // storage. Returns false when the bytes cannot be text.

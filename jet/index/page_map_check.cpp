@@ -57,7 +57,8 @@ void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, Chec
     try {
         for (std::uint32_t p : {0u, 1u})
             if (global.contains(p))
-                result.problems.push_back("page " + std::to_string(p) + " (the file's header or the global page map) is called free by the global page map");
+                result.problems.push_back("page " + std::to_string(p) +
+                                          " (the file's header or the global page map) is called free by the global page map");
         for (const CatalogEntry& entry : catalog.tables()) {
             if (entry.linked()) continue;
             const Where at = where.withTable(entry.name);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -255,14 +254,9 @@ bool TextMatcher::differsFromUnits(Units units) const {
 }
 
 namespace {
-// Compressed text that never leaves its one-byte units (no 00 after FF FE),
-// as nearly all short Latin text is stored: each byte is a unit.
+// The units of text isOneByteText accepts: each byte after the mark.
 class OneByteUnits {
 public:
-    static bool fits(std::span<const std::uint8_t> stored) {
-        return stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE &&
-               !std::memchr(stored.data() + 2, 0, stored.size() - 2);
-    }
     explicit OneByteUnits(std::span<const std::uint8_t> stored) : at_(stored.data() + 2), end_(stored.data() + stored.size()) {}
     StoredTextUnits::Step next(char16_t& unit) {
         if (at_ == end_) return StoredTextUnits::Step::End;
@@ -278,7 +272,7 @@ private:
 
 bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
     if (!settles_) return false;
-    if (OneByteUnits::fits(stored)) return differsFromUnits(OneByteUnits(stored));
+    if (isOneByteText(stored)) return differsFromUnits(OneByteUnits(stored));
     StoredTextUnits units(stored);
     return units.wellFormed() && differsFromUnits(units);
 }
