@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "jet/error.h"
 #include "jet/index/text_key.h"
@@ -30,11 +31,13 @@ struct Recordset::Cursor {
     std::size_t current = 0;
     jet::Row values;  // the current row, read when we arrive on it (all columns, unread ones null)
     std::vector<std::size_t> columns;
+    std::vector<std::size_t> keyPositions;  // the columns any index holds
     // The current row where it is stored, and (by position) the Text columns
     // checked on arrival but decoded when first asked for: callers read a few
     // columns of each of many rows. The page the row is on stays as it was.
     std::optional<jet::Table::StoredRow> stored;
     std::vector<bool> pending;
+    std::u16string scratch;  // where a comparison decodes a pending text
 
     enum class Edit { None, Adding, Changing };
     Edit edit = Edit::None;
@@ -53,6 +56,7 @@ struct Recordset::Cursor {
             return;
         }
         try {
+            table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
             for (std::size_t position : columns) {
                 const jet::ColumnDef& column = table->def().columns[position];
@@ -139,6 +143,7 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     });
     const sql::Plan plan = sql::makePlan(query, cursor->table->def());
     cursor->columns = plan.columns;
+    cursor->keyPositions = keyPositions(cursor->table->def());
     cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
     engine(path, [&] { cursor->load(); });
 
@@ -206,13 +211,20 @@ void Recordset::Update() {
             c.current = c.rows.size() - 1;
         } else {
             const jet::RowId id = c.rows[c.current];
-            jet::Row keys = table.read(id, keyPositions(table.def()));
-            std::vector<std::size_t> changed;
-            for (auto& [position, value] : c.changes) {
-                keys[position] = value;
-                changed.push_back(position);
+            // An update that leaves every indexed column alone cannot break a
+            // key, and the row's keys need not be read for it.
+            const bool keysChange = std::any_of(c.changes.begin(), c.changes.end(), [&](const auto& change) {
+                return std::find(c.keyPositions.begin(), c.keyPositions.end(), change.first) != c.keyPositions.end();
+            });
+            if (keysChange) {
+                jet::Row keys = table.read(id, c.keyPositions);
+                std::vector<std::size_t> changed;
+                for (auto& [position, value] : c.changes) {
+                    keys[position] = value;
+                    changed.push_back(position);
+                }
+                checkKeys(table, keys, id, changed);
             }
-            checkKeys(table, keys, id, changed);
             table.update(id, c.changes);
             // The row now holds what it held plus the changes, exactly as given.
             for (auto& [position, value] : c.changes) {
@@ -255,6 +267,17 @@ const jet::Value& Recordset::currentValue(std::size_t position) const {
     return c.value(position);
 }
 
+bool Recordset::currentTextEquals(std::size_t position, const jet::index::TextMatcher& matcher) const {
+    requireOpen();
+    Cursor& c = *cursor_;
+    const bool changed =
+        std::any_of(c.changes.begin(), c.changes.end(), [&](const auto& change) { return change.first == position; });
+    if (!changed && c.edit != Cursor::Edit::Adding && !c.atEnd() && c.pending[position])
+        return c.stored->textEquals(position, matcher, c.scratch);
+    const auto* units = std::get_if<std::u16string>(&currentValue(position));
+    return units && jet::index::textEquals(*units, matcher.text(), column(position));
+}
+
 void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {
     requireWritable();
     Cursor& c = *cursor_;
@@ -286,13 +309,11 @@ Variant Field::Value() const { return owner_->fieldValue(column_); }
 void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, value.value()); }
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }
 bool Field::TextEquals(const std::string& text) const {
-    const auto* units = std::get_if<std::u16string>(&owner_->currentValue(column_));
-    if (!units) return false;
     if (text != lastText_) {
-        lastUnits_ = jet::toUtf16(text);
+        lastMatcher_ = jet::index::TextMatcher(jet::toUtf16(text));
         lastText_ = text;
     }
-    return jet::index::textEquals(*units, lastUnits_, owner_->column(column_));
+    return owner_->currentTextEquals(column_, lastMatcher_);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
+#include "jet/index/text_key.h"
 #include "platform/variant.h"
 
 namespace platform {
@@ -43,10 +44,10 @@ private:
     Field(Recordset& owner, std::size_t tablePosition) : owner_(&owner), column_(tablePosition) {}
     Recordset* owner_;
     std::size_t column_;  // position in the table's columns
-    // The last text TextEquals was given, converted: loops compare every row
-    // with the same one.
+    // The last text TextEquals was given, ready to compare: loops compare
+    // every row with the same one.
     mutable std::string lastText_;
-    mutable std::u16string lastUnits_;
+    mutable jet::index::TextMatcher lastMatcher_;
 };
 
 class Fields {
@@ -106,6 +107,9 @@ private:
     Variant fieldValue(std::size_t column) const;
     // What fieldValue gives, without copying it.
     const jet::Value& currentValue(std::size_t column) const;
+    // What Field::TextEquals answers, from the stored bytes where they are
+    // not decoded yet.
+    bool currentTextEquals(std::size_t column, const jet::index::TextMatcher& matcher) const;
     void setFieldValue(std::size_t column, const jet::Value& value);
     const jet::ColumnDef& column(std::size_t column) const;
 

@@ -9,8 +9,6 @@ namespace {
 // Overflow rows normally move once; a longer path is damage, and the bound
 // keeps a cycle from spinning.
 constexpr int kMaxHops = 8;
-// Pages a scan reads from the file at once, where the map lists them in a row.
-constexpr std::uint32_t kReadAheadPages = 16;
 
 RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 }  // namespace

@@ -15,6 +15,9 @@
 
 namespace jet {
 
+// Pages read from the file at once where a reader knows it visits them in a row.
+inline constexpr std::uint32_t kReadAheadPages = 16;
+
 class Pager {
 public:
     Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages);

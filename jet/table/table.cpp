@@ -75,6 +75,17 @@ bool Table::owns(std::uint32_t page) {
     return true;
 }
 
+void Table::readAheadFor(std::span<const RowId> upcoming) {
+    if (upcoming.empty() || pager().cached(upcoming.front().page)) return;
+    const std::uint32_t first = upcoming.front().page;
+    std::uint32_t last = first;
+    for (const RowId& id : upcoming) {
+        if (id.page < last || id.page - first >= kReadAheadPages) break;
+        last = id.page;
+    }
+    pager().readAhead(first, last - first + 1);
+}
+
 Table::StoredRow Table::open(RowId id) {
     PageMeter meter(pager(), *this);
     RowAt at = resolveRow(pager(), def_, id, where_);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,10 @@ public:
     Row read(RowId id, const std::vector<std::size_t>& positions);
     // The row at `id` opened, its columns read on request (see StoredRow).
     StoredRow open(RowId id);
+    // Before rows are opened one by one in ascending order (a recordset's):
+    // the pages the first of `upcoming` are on, read in one go where they
+    // are close together, as a scan reads them.
+    void readAheadFor(std::span<const RowId> upcoming);
 
     // A real index's entries in key order (rows as their header slots), every
     // page checked as it is reached. Must not outlive its table.

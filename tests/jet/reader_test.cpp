@@ -245,6 +245,39 @@ TEST(Reader, AScanReadsRunsOfPagesAtOnce) {
     }
 }
 
+// Rows opened one by one in ascending order, each told what follows (as a
+// recordset visits what its query selected), come in runs of pages too.
+TEST(Reader, RowsOpenedInOrderAreReadInRunsOfPages) {
+    testsupport::TempDir dir;
+    const jet::create::TableSpec spec{"Parcels", {testsupport::textColumn("Code", 60)}, {}};
+    std::vector<jet::Row> rows;
+    for (int n = 0; n < 2000; ++n)
+        rows.push_back({jet::toUtf16("parcel " + std::to_string(n) + " of a run of pages read ahead for a visit")});
+    testsupport::DatabaseBuilder builder;
+    builder.table(spec).rows("Parcels", rows);
+    const fs::path file = builder.build(dir.path() / "visit.mdb");
+    std::vector<jet::RowId> every, third;
+    {
+        auto db = jet::Database::open(file);
+        auto scan = db->table("Parcels")->scan();
+        for (jet::RowId id; scan.next(id);) every.push_back(id);
+    }
+    for (std::size_t i = 0; i < every.size(); i += 3) third.push_back(every[i]);
+
+    auto db = jet::Database::open(file);
+    auto table = db->table("Parcels");
+    const std::uint64_t pagesBefore = db->pager().fileReads();
+    const std::uint64_t readsBefore = db->pager().fileReadCalls();
+    for (std::size_t i = 0; i < third.size(); ++i) {
+        table->readAheadFor(std::span(third).subspan(i));
+        ASSERT_EQ(table->open(third[i]).value(0), jet::Value{std::get<std::u16string>(rows[3 * i][0])});
+    }
+    const std::uint64_t pages = db->pager().fileReads() - pagesBefore;
+    const std::uint64_t reads = db->pager().fileReadCalls() - readsBefore;
+    EXPECT_GE(pages, 30u);
+    EXPECT_LT(reads * 4, pages) << reads << " reads for " << pages << " pages";
+}
+
 // Changes the decoded header region of a copy (0x18..0x97, masked in the file).
 void editHeader(const fs::path& file, const std::function<void(jet::PageBytes&)>& edit) {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
