@@ -256,61 +256,67 @@ Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_
         throw Error(ErrorKind::Usage, "A row of table '" + table.name + "' needs " +
                                           std::to_string(table.columns.size()) + " values, not " +
                                           std::to_string(columns.size()) + ".");
-    const std::size_t maskLength = (std::size_t{table.maxColumns} + 7) / 8;
-    Bytes mask(maskLength, 0);
-    Bytes row;
-    row.reserve(std::max(padTo, rowLength(table, columns)));
-    wr::append16(row, table.maxColumns);
-    row.resize(2 + fixedAreaLength(table), 0);
-
-    std::vector<const ColumnDef*> byVarIndex(table.varColumns, nullptr);
-    std::vector<std::size_t> positionOf(table.varColumns, 0);
+    // First the checks, the variable columns in their stored order and the
+    // length, so that the row is laid out in one buffer of its final size.
+    constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+    const std::size_t vars = table.varColumns;
+    std::vector<std::size_t> positionOf(vars, kNoColumn);
+    std::size_t varBytes = 0;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef& c = table.columns[i];
-        bool present = columns[i].has_value();
         if (c.number >= table.maxColumns)
             throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
                                                 "' has a number beyond the table's column count.");
-        if (present)
-            mask[c.number / 8] = static_cast<std::uint8_t>(mask[c.number / 8] | (1u << (c.number % 8)));
         if (c.type == ColumnType::Bool)
             continue;
         if (c.isFixed()) {
-            if (present) {
-                const std::span<const std::uint8_t> b = columns[i]->bytes();
-                if (b.size() != c.length)
-                    throw Error(ErrorKind::Usage, "Fixed column '" + c.name + "' of table '" + table.name +
-                                                      "' needs exactly " + std::to_string(c.length) + " bytes.");
-                std::memcpy(row.data() + 2 + c.fixedOffset, b.data(), b.size());
-            }
-        } else {
-            if (c.varIndex >= table.varColumns)
-                throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
-                                                    "' has a variable slot beyond the table's count.");
-            byVarIndex[c.varIndex] = &c;
-            positionOf[c.varIndex] = i;
+            if (columns[i] && columns[i]->bytes().size() != c.length)
+                throw Error(ErrorKind::Usage, "Fixed column '" + c.name + "' of table '" + table.name +
+                                                  "' needs exactly " + std::to_string(c.length) + " bytes.");
+            continue;
         }
+        if (c.varIndex >= vars)
+            throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
+                                                "' has a variable slot beyond the table's count.");
+        positionOf[c.varIndex] = i;
+        if (columns[i])
+            varBytes += columns[i]->bytes().size();
     }
+    const std::size_t fixedEnd = 2 + fixedAreaLength(table);
+    const std::size_t trailer = trailerLength(table);
+    const std::size_t eod = fixedEnd + varBytes;
+    Bytes row(std::max(padTo, eod + trailer), 0);
+    const std::span<std::uint8_t> out(row);
+    // The padding goes between the data and the trailer, which ends the row.
+    const std::size_t trailerAt = row.size() - trailer;
+    const std::size_t maskAt = vars == 0 ? trailerAt : trailerAt + 2 + 2 * vars + 2;
 
-    std::vector<std::size_t> offsets(table.varColumns, 0);
-    for (std::size_t k = 0; k < table.varColumns; ++k) {
-        offsets[k] = row.size();
-        if (byVarIndex[k] && columns[positionOf[k]]) {
-            const std::span<const std::uint8_t> b = columns[positionOf[k]]->bytes();
-            row.insert(row.end(), b.begin(), b.end());
+    wr::put16(out, 0, table.maxColumns);
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef& c = table.columns[i];
+        if (!columns[i])
+            continue;
+        row[maskAt + c.number / 8] = static_cast<std::uint8_t>(row[maskAt + c.number / 8] | (1u << (c.number % 8)));
+        if (c.isFixed() && c.type != ColumnType::Bool) {
+            const std::span<const std::uint8_t> b = columns[i]->bytes();
+            std::memcpy(row.data() + 2 + c.fixedOffset, b.data(), b.size());
         }
     }
-    std::size_t eod = row.size();
-    std::size_t natural = eod + trailerLength(table);
-    if (padTo > natural)
-        row.resize(row.size() + (padTo - natural), 0);
-    if (table.varColumns > 0) {
-        wr::append16(row, static_cast<std::uint32_t>(eod));
-        for (std::size_t k = table.varColumns; k-- > 0;)
-            wr::append16(row, static_cast<std::uint32_t>(offsets[k]));
-        wr::append16(row, table.varColumns);
+    if (vars > 0) {
+        std::size_t at = fixedEnd;
+        for (std::size_t k = 0; k < vars; ++k) {
+            // Offsets are kept last variable column first, after the end of data.
+            wr::put16(out, trailerAt + 2 + 2 * (vars - 1 - k), static_cast<std::uint32_t>(at));
+            if (positionOf[k] != kNoColumn && columns[positionOf[k]]) {
+                const std::span<const std::uint8_t> b = columns[positionOf[k]]->bytes();
+                if (!b.empty())
+                    std::memcpy(row.data() + at, b.data(), b.size());
+                at += b.size();
+            }
+        }
+        wr::put16(out, trailerAt, static_cast<std::uint32_t>(eod));
+        wr::put16(out, trailerAt + 2 + 2 * vars, static_cast<std::uint32_t>(vars));
     }
-    row.insert(row.end(), mask.begin(), mask.end());
     return row;
 }
 
