@@ -256,16 +256,21 @@ void RowWriter::update(RowId id, const Changes& changes) {
         changed[change.first] = true;
     }
 
-    // Of the old row, the update decodes only what its indexes hold and its
-    // yes/no columns (kept in the null mask, not in a field); every other
-    // column keeps its stored bytes, or takes its new value.
+    // Of the old row, the update decodes its yes/no columns (kept in the null
+    // mask, not in a field) and, when a change reaches an index, what the
+    // indexes hold; every other column keeps its stored bytes, or takes its
+    // new value.
     std::vector<bool> decode(n, false);
     for (std::size_t i = 0; i < n; ++i)
         decode[i] = def_.columns[i].type == ColumnType::Bool;
+    std::vector<std::size_t> indexed;
     for (const RealIndexDef& real : def_.realIndexes)
         for (const IndexColumn& part : real.columns)
             if (const ColumnDef* c = def_.columnByNumber(part.columnNumber))
-                decode[static_cast<std::size_t>(c - def_.columns.data())] = true;
+                indexed.push_back(static_cast<std::size_t>(c - def_.columns.data()));
+    const bool indexesChange = std::any_of(indexed.begin(), indexed.end(), [&](std::size_t i) { return changed[i]; });
+    if (indexesChange)
+        for (std::size_t i : indexed) decode[i] = true;
     Row old(n);
     for (std::size_t i = 0; i < n; ++i)
         if (decode[i])
@@ -332,8 +337,10 @@ void RowWriter::update(RowId id, const Changes& changes) {
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }
 
-    index::IndexChanges indexChanges =
-        index::planUpdate(def_, old, row, id, fetchFrom(batch), [&allocator] { return allocator.allocate(); });
+    index::IndexChanges indexChanges;
+    if (indexesChange)
+        indexChanges =
+            index::planUpdate(def_, old, row, id, fetchFrom(batch), [&allocator] { return allocator.allocate(); });
     std::vector<std::uint32_t> distinct = applyIndexChanges(batch, allocator, def_, indexChanges);
     if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
         writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
