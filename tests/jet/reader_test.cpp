@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <span>
 
 #include "jet/error.h"
 #include "jet/format/header.h"
@@ -219,63 +220,54 @@ TEST(Reader, PagesReadCountsWhatATableTouched) {
 }
 
 // Pages a scan will visit, where the map lists them one after another, come
-// from the file in one read, encoded files decoded page by page.
-TEST(Reader, AScanReadsRunsOfPagesAtOnce) {
+// from the file in one read, encoded files decoded page by page; so do the
+// pages of rows opened one by one in ascending order, each told what follows
+// (as a recordset visits what its query selected).
+TEST(Reader, AScanAndAnOrderedVisitReadRunsOfPagesAtOnce) {
     testsupport::TempDir dir;
     const jet::create::TableSpec spec{"Parcels", {testsupport::textColumn("Code", 60)}, {}};
     std::vector<jet::Row> rows;
     for (int n = 0; n < 2000; ++n)
         rows.push_back({jet::toUtf16("parcel " + std::to_string(n) + " of a run of pages that a scan reads at once")});
+    auto expectRuns = [](jet::Database& db, const std::string& what, const std::function<void()>& read) {
+        const std::uint64_t pagesBefore = db.pager().fileReads();
+        const std::uint64_t readsBefore = db.pager().fileReadCalls();
+        read();
+        const std::uint64_t pages = db.pager().fileReads() - pagesBefore;
+        const std::uint64_t reads = db.pager().fileReadCalls() - readsBefore;
+        EXPECT_GE(pages, 30u) << what;
+        EXPECT_LT(reads * 4, pages) << what << ": " << reads << " reads for " << pages << " pages";
+    };
     for (bool encoded : {false, true}) {
         testsupport::DatabaseBuilder builder;
         builder.table(spec).rows("Parcels", rows);
         if (encoded) builder.encoded();
-        auto db = jet::Database::open(builder.build(dir.path() / (encoded ? "encoded.mdb" : "plain.mdb")));
-        auto table = db->table("Parcels");
-        const std::uint64_t pagesBefore = db->pager().fileReads();
-        const std::uint64_t readsBefore = db->pager().fileReadCalls();
-        auto scan = table->scan();
-        std::size_t n = 0;
-        for (jet::RowId id; scan.next(id); ++n) ASSERT_EQ(table->read(id)[0], jet::Value{std::get<std::u16string>(rows[n][0])});
-        EXPECT_EQ(n, rows.size());
-        const std::uint64_t pages = db->pager().fileReads() - pagesBefore;
-        const std::uint64_t reads = db->pager().fileReadCalls() - readsBefore;
-        EXPECT_GE(pages, 30u) << "encoded " << encoded;
-        EXPECT_LT(reads * 4, pages) << "encoded " << encoded << ": " << reads << " reads for " << pages << " pages";
-    }
-}
-
-// Rows opened one by one in ascending order, each told what follows (as a
-// recordset visits what its query selected), come in runs of pages too.
-TEST(Reader, RowsOpenedInOrderAreReadInRunsOfPages) {
-    testsupport::TempDir dir;
-    const jet::create::TableSpec spec{"Parcels", {testsupport::textColumn("Code", 60)}, {}};
-    std::vector<jet::Row> rows;
-    for (int n = 0; n < 2000; ++n)
-        rows.push_back({jet::toUtf16("parcel " + std::to_string(n) + " of a run of pages read ahead for a visit")});
-    testsupport::DatabaseBuilder builder;
-    builder.table(spec).rows("Parcels", rows);
-    const fs::path file = builder.build(dir.path() / "visit.mdb");
-    std::vector<jet::RowId> every, third;
-    {
+        const fs::path file = builder.build(dir.path() / (encoded ? "encoded.mdb" : "plain.mdb"));
+        const std::string how = encoded ? " (encoded)" : "";
+        std::vector<jet::RowId> ids;
+        {
+            auto db = jet::Database::open(file);
+            auto table = db->table("Parcels");
+            expectRuns(*db, "scan" + how, [&] {
+                auto scan = table->scan();
+                for (jet::RowId id; scan.next(id);) {
+                    ASSERT_EQ(table->read(id)[0], jet::Value{std::get<std::u16string>(rows[ids.size()][0])});
+                    ids.push_back(id);
+                }
+            });
+            EXPECT_EQ(ids.size(), rows.size());
+        }
         auto db = jet::Database::open(file);
-        auto scan = db->table("Parcels")->scan();
-        for (jet::RowId id; scan.next(id);) every.push_back(id);
+        auto table = db->table("Parcels");
+        expectRuns(*db, "visit of every third row" + how, [&] {
+            std::vector<jet::RowId> third;
+            for (std::size_t i = 0; i < ids.size(); i += 3) third.push_back(ids[i]);
+            for (std::size_t i = 0; i < third.size(); ++i) {
+                table->readAheadFor(std::span(third).subspan(i));
+                ASSERT_EQ(table->open(third[i]).value(0), jet::Value{std::get<std::u16string>(rows[3 * i][0])});
+            }
+        });
     }
-    for (std::size_t i = 0; i < every.size(); i += 3) third.push_back(every[i]);
-
-    auto db = jet::Database::open(file);
-    auto table = db->table("Parcels");
-    const std::uint64_t pagesBefore = db->pager().fileReads();
-    const std::uint64_t readsBefore = db->pager().fileReadCalls();
-    for (std::size_t i = 0; i < third.size(); ++i) {
-        table->readAheadFor(std::span(third).subspan(i));
-        ASSERT_EQ(table->open(third[i]).value(0), jet::Value{std::get<std::u16string>(rows[3 * i][0])});
-    }
-    const std::uint64_t pages = db->pager().fileReads() - pagesBefore;
-    const std::uint64_t reads = db->pager().fileReadCalls() - readsBefore;
-    EXPECT_GE(pages, 30u);
-    EXPECT_LT(reads * 4, pages) << reads << " reads for " << pages << " pages";
 }
 
 // Changes the decoded header region of a copy (0x18..0x97, masked in the file).
