@@ -2,10 +2,12 @@
 // for a text or memo value, and the equality that follows from them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
@@ -41,8 +43,21 @@ public:
     bool differsFromStored(std::span<const std::uint8_t> stored) const;
 
 private:
+    bool differsFromBytes(std::span<const std::uint8_t> stored) const;
     template <typename Units>
     bool differsFromUnits(Units units) const;
+
+    // Answers already given, by the stored bytes they were given for: a scan
+    // meets the same few codes in row after row, and an answer rests on the
+    // bytes alone.
+    static constexpr std::size_t kRememberedBytes = 30;
+    static constexpr std::size_t kAnswers = 64;  // a power of two
+    struct Answer {
+        std::uint8_t length = 0;  // 0: nothing remembered here
+        bool differs = false;
+        std::array<std::uint8_t, kRememberedBytes> bytes;
+    };
+    mutable std::vector<Answer> answers_;  // kAnswers of them once the first is given
 
     std::u16string text_;
     Bytes inline_;         // the inline sort bytes of the text without trailing blanks

@@ -174,7 +174,8 @@ TEST(IndexKeyEncoding, TextEqualsFollowsTheSortOrder) {
     EXPECT_FALSE(index::textEquals(u"x\u0100", u"x\u0101", c));
 }
 
-// The scan's shortcut may only ever settle inequality, in both stored forms.
+// The scan's shortcut may only ever settle inequality, in both stored forms;
+// a matcher asked again, about any mix of texts, answers as a new one would.
 TEST(IndexKeyEncoding, TextMatcherSettlesOnlyWhatTextEqualsCallsUnequal) {
     const ColumnDef c = column(ColumnType::Text);
     const std::u16string texts[] = {u"",        u" ",        u"DHL-INT", u"dhl-int  ", u"DHLINT",  u"DHL-IN",
@@ -182,17 +183,21 @@ TEST(IndexKeyEncoding, TextMatcherSettlesOnlyWhatTextEqualsCallsUnequal) {
                                     u"a",        u"\u20AC 5",  u"\u20AC",   u"x\u0100y",  u"x\u0101y", u"AB C",
                                     u"AB",       u"UPS-STD"};
     int settled = 0;
-    for (const auto& stored : texts)
-        for (const auto& literal : texts) {
-            const index::TextMatcher matcher(literal);
-            const bool equal = index::textEquals(stored, literal, c);
-            for (bool compressed : {true, false}) {
-                const Bytes bytes = encodeText(stored, compressed);
-                const bool differs = matcher.differsFromStored(bytes);
-                EXPECT_FALSE(differs && equal) << "stored '" << toUtf8(stored) << "', literal '" << toUtf8(literal) << "'";
-                settled += differs;
+    for (const auto& literal : texts) {
+        const index::TextMatcher seasoned(literal);
+        for (int round = 0; round < 2; ++round)
+            for (const auto& stored : texts) {
+                const bool equal = index::textEquals(stored, literal, c);
+                for (bool compressed : {true, false}) {
+                    const Bytes bytes = encodeText(stored, compressed);
+                    const bool differs = index::TextMatcher(literal).differsFromStored(bytes);
+                    const std::string pair = "stored '" + toUtf8(stored) + "', literal '" + toUtf8(literal) + "'";
+                    EXPECT_FALSE(differs && equal) << pair;
+                    EXPECT_EQ(seasoned.differsFromStored(bytes), differs) << pair << ", round " << round;
+                    if (round == 0) settled += differs;
+                }
             }
-        }
+    }
     EXPECT_GT(settled, 400);  // most of the 800 unequal pairs, or the shortcut does nothing
     EXPECT_TRUE(index::TextMatcher(u"DHL-INT").differsFromStored(encodeText(u"UPS-STD", true)));
     // Bytes that cannot be text are left to the full comparison, which reports them.
