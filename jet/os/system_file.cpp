@@ -127,7 +127,9 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 }
 
 void SystemFile::flush(const std::filesystem::path& shownAs) {
-    if (::fsync(native_) != 0)
+    // The data and what reading it back needs (the size), not the times:
+    // a journal commit less on most file systems.
+    if (::fdatasync(native_) != 0)
         failIo("Cannot flush the database", shownAs, errno);
 }
 
