@@ -17,8 +17,7 @@ namespace platform {
 // and the duplicate-key error naming the table and index when a unique index
 // already holds the key. For an update, `changed` lists the positions that
 // change: a unique index none of whose columns changes keeps the row's own
-// entry, so it is not looked up (the Panel step updates tens of thousands of
-// rows without touching their keys).
+// entry, so it is not looked up.
 void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self,
                const std::vector<std::size_t>& changed = {});
 

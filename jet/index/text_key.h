@@ -49,7 +49,7 @@ private:
 
     // Answers already given, by the stored bytes they were given for: a scan
     // meets the same few codes in row after row, and an answer rests on the
-    // bytes alone.
+    // bytes alone. Kept by a const matcher, so one matcher serves one thread.
     static constexpr std::size_t kRememberedBytes = 30;
     static constexpr std::size_t kAnswers = 64;  // a power of two
     struct Answer {
