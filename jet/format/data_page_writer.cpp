@@ -95,7 +95,7 @@ void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t fl
     wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start) | flags);
 }
 
-bool canGrow(std::span<const std::uint8_t> page, std::size_t row, std::size_t length) {
+bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t length) {
     const RowExtent e = rowExtent(page, row);
     const std::size_t n = rowEntries(page);
     std::size_t previous = e.start;
@@ -104,23 +104,26 @@ bool canGrow(std::span<const std::uint8_t> page, std::size_t row, std::size_t le
         if (start > previous) return false;  // not the usual layout: the row moves instead
         previous = start;
     }
-    return length > e.end - e.start && length - (e.end - e.start) <= freeBytes(page);
+    return length <= e.end - e.start || length - (e.end - e.start) <= freeBytes(page);
 }
 
-void growRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
-    if (!canGrow(page, row, bytes.size()))
-        badPage("a row of " + std::to_string(bytes.size()) + " bytes was grown where it does not fit");
+void resizeRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes,
+               std::uint16_t flags) {
+    if (!canResize(page, row, bytes.size()))
+        badPage("a row of " + std::to_string(bytes.size()) + " bytes was resized where it does not fit");
     const RowExtent e = rowExtent(page, row);
-    const std::size_t growth = bytes.size() - (e.end - e.start);
+    // The row keeps its end; its start and everything below it move by the
+    // difference (down when it grows, up when it shrinks).
+    const std::size_t start = e.end - bytes.size();
     const std::size_t low = lowestStart(page);
-    std::memmove(page.data() + low - growth, page.data() + low, e.start - low);
+    std::memmove(page.data() + low + start - e.start, page.data() + low, e.start - low);
     for (std::size_t k = row + 1; k < rowEntries(page); ++k) {
         const std::uint32_t entry = wr::get16(page, kOffsetTable + 2 * k);
-        const auto start = static_cast<std::uint32_t>((entry & kRowOffsetMask) - growth);
-        wr::put16(page, kOffsetTable + 2 * k, start | (entry & 0xC000u));
+        const auto moved = static_cast<std::uint32_t>((entry & kRowOffsetMask) + start - e.start);
+        wr::put16(page, kOffsetTable + 2 * k, moved | (entry & 0xC000u));
     }
-    std::memcpy(page.data() + e.start - growth, bytes.data(), bytes.size());
-    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start - growth) | flags);
+    std::memcpy(page.data() + start, bytes.data(), bytes.size());
+    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(start) | flags);
     storeFree(page);
 }
 

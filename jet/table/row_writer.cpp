@@ -315,12 +315,12 @@ void RowWriter::update(RowId id, const Changes& changes) {
     if (length <= slot) {
         Bytes bytes = assembleRow(def_, images, slot);
         rewriteRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
-    } else if (canGrow(batch.read(home.page), home.row, length)) {
+    } else if (canResize(batch.read(home.page), home.row, length)) {
         // Room on its page: the row grows where it is, one page written and
         // no pointer. The free-space map, a hint that every placement checks
         // against the page, is left as it is.
         Bytes bytes = assembleRow(def_, images);
-        growRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
+        resizeRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
     } else {
         std::size_t headerLength = headerExtent.end - headerExtent.start;
         if (headerLength < kPointerLength)
@@ -332,7 +332,13 @@ void RowWriter::update(RowId id, const Changes& changes) {
         if (home != id)
             avoid = home.page;  // its page is written after the header: the new home must not share it
         RowId target = placer.place(bytes, kRowDeleted, WritePhase::MovedRow, avoid);
-        rewriteRow(batch.edit(id.page, WritePhase::Rows), id.row, pointerRow(target, headerLength), kRowPointer);
+        // The slot keeps only the pointer where its page allows, which leaves
+        // the rest to the rows of the page that grow next.
+        std::span<std::uint8_t> header = batch.edit(id.page, WritePhase::Rows);
+        if (canResize(header, id.row, kPointerLength))
+            resizeRow(header, id.row, pointerRow(target, kPointerLength), kRowPointer);
+        else
+            rewriteRow(header, id.row, pointerRow(target, headerLength), kRowPointer);
         if (home != id)
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }

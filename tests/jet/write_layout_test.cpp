@@ -9,6 +9,7 @@
 #include <set>
 
 #include "jet/format/data_page.h"
+#include "jet/format/data_page_writer.h"
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/text.h"
@@ -90,6 +91,52 @@ TEST(WriteLayout, ARowThatGrowsWhereItsPageHasRoomStaysThere) {
     EXPECT_NE(exported.find("\"note 3, now a good deal longer than it was when it was written\"\n\"note 4\""),
               std::string::npos)
         << exported;
+    EXPECT_JET4_CHECK_OK(file);
+}
+
+// A row that must leave its full page keeps only its 4-byte pointer there,
+// and the bytes it gives up let the next row of the page that grows stay.
+TEST(WriteLayout, AMovedRowLeavesOnlyItsPointerForTheRowsThatGrowNext) {
+    testsupport::TempDir dir;
+    create::TableSpec spec{"Notes", {testsupport::textColumn("Text", 255)}, {}};
+    auto noteOf = [](int n, std::size_t length) {
+        std::string text = "note " + std::to_string(n) + " ";
+        return toUtf16(text + std::string(length - text.size(), 'x'));
+    };
+    std::vector<Row> rows;
+    for (int n = 0; n < 80; ++n) rows.push_back({noteOf(n, 120)});
+    auto file = testsupport::DatabaseBuilder().table(spec).rows("Notes", rows).build(dir.path() / "notes.mdb");
+    RowId first{}, second{};
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        auto t = db->table("Notes");
+        auto scan = t->scan();
+        ASSERT_TRUE(scan.next(first));
+        ASSERT_TRUE(scan.next(second));
+        ASSERT_EQ(first.page, second.page);
+        // Each grows by one byte more than the page has free: the first must
+        // move, the second fits only in what the first gave up (120 bytes).
+        const std::size_t free = freeBytes(*db->pager().page(first.page));
+        ASSERT_LE(120 + free + 1, 255u);
+        rows[0] = {noteOf(0, 120 + free + 1)};
+        rows[1] = {noteOf(1, 120 + free + 1)};
+        t->update(first, {{0, rows[0][0]}});
+        t->update(second, {{0, rows[1][0]}});
+    }
+    auto db = Database::open(file);
+    auto t = db->table("Notes");
+    const DataPage page(db->pager().page(first.page), first.page, t->def().tdefPage, t->where(), "the test");
+    const RowSlot pointer = page.slot(first.row);
+    EXPECT_TRUE(pointer.pointer());
+    EXPECT_EQ(pointer.length(), 4u);
+    EXPECT_FALSE(page.slot(second.row).pointer());
+    auto scan = t->scan();
+    std::size_t n = 0;
+    for (RowId id; scan.next(id); ++n) EXPECT_EQ(t->read(id), rows.at(n)) << "row " << n;
+    EXPECT_EQ(n, rows.size());
+    const std::string exported = testsupport::run("mdb-export " + testsupport::shellQuote(file.string()) + " Notes");
+    for (const Row& row : {rows[0], rows[1], rows[2]})
+        EXPECT_NE(exported.find(toUtf8(std::get<std::u16string>(row[0]))), std::string::npos);
     EXPECT_JET4_CHECK_OK(file);
 }
 
