@@ -271,12 +271,14 @@ void RowWriter::update(RowId id, const Changes& changes) {
     const bool indexesChange = std::any_of(indexed.begin(), indexed.end(), [&](std::size_t i) { return changed[i]; });
     if (indexesChange)
         for (std::size_t i : indexed) decode[i] = true;
-    Row old(n);
+    Row row(n);
     for (std::size_t i = 0; i < n; ++i)
         if (decode[i])
-            old[i] = view.value(def_.columns[i], pager_);
+            row[i] = view.value(def_.columns[i], pager_);
+    Row old;  // what the indexes held, when they change
+    if (indexesChange)
+        old = row;
 
-    Row row = old;
     for (const auto& [pos, value] : changes) {
         const ColumnDef& c = def_.columns[pos];
         if (c.isAutoLong() || c.isAutoGuid())
