@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "jet/error.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/row_cursor.h"
@@ -138,6 +139,41 @@ TEST(WriteLayout, AMovedRowLeavesOnlyItsPointerForTheRowsThatGrowNext) {
     for (const Row& row : {rows[0], rows[1], rows[2]})
         EXPECT_NE(exported.find(toUtf8(std::get<std::u16string>(row[0]))), std::string::npos);
     EXPECT_JET4_CHECK_OK(file);
+}
+
+// A row is resized where it is only when every row of the page lies below the
+// one before it: then the rows after it move and keep their bytes and numbers.
+TEST(WriteLayout, RowsAreResizedInPlaceOnlyInTheUsualLayout) {
+    PageBytes bytes{};
+    const std::span<std::uint8_t> page(bytes);
+    initDataPage(page, 2);
+    const Bytes rows[] = {Bytes(10, 0xA0), Bytes(30, 0xB0), Bytes(20, 0xC0)};
+    for (const Bytes& row : rows) appendRow(page, row);
+    auto rowBytes = [&](std::size_t row) {
+        const RowExtent e = rowExtent(page, row);
+        return Bytes(page.begin() + static_cast<std::ptrdiff_t>(e.start), page.begin() + static_cast<std::ptrdiff_t>(e.end));
+    };
+    const std::size_t free = freeBytes(page);
+    ASSERT_TRUE(canResize(page, 1, 4));
+    EXPECT_TRUE(canResize(page, 1, 30 + free));
+    EXPECT_FALSE(canResize(page, 1, 30 + free + 1));
+    resizeRow(page, 1, Bytes(4, 0xB4), 0x4000);
+    EXPECT_EQ(rowBytes(0), rows[0]);
+    EXPECT_EQ(rowBytes(1), Bytes(4, 0xB4));
+    EXPECT_EQ(rowExtent(page, 1).flags, 0x4000);
+    EXPECT_EQ(rowBytes(2), rows[2]);
+    EXPECT_EQ(freeBytes(page), free + 26);
+
+    // Row 0 stored below row 1: nothing on the page is resized, and row 1,
+    // which would end before it starts, is damage.
+    PageBytes unusual{};
+    const std::span<std::uint8_t> other(unusual);
+    initDataPage(other, 2);
+    for (const Bytes& row : rows) appendRow(other, row);
+    std::swap_ranges(other.begin() + 14, other.begin() + 16, other.begin() + 16);
+    EXPECT_FALSE(canResize(other, 0, 4));
+    EXPECT_FALSE(canResize(other, 2, 4));
+    EXPECT_THROW(canResize(other, 1, 4), Error);
 }
 
 // A short memo goes inside its row only while the row keeps 12 bytes for
