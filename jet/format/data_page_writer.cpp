@@ -97,14 +97,15 @@ void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t fl
 
 bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t length) {
     const RowExtent e = rowExtent(page, row);
-    // The usual layout, each row below the one before it: then the bytes
-    // between the lowest row and this one are the rows after it, and only
-    // they move. Any other layout, and the caller moves the row instead.
+    // Each row lies below the one before it (a row ends where the one before
+    // it starts), so the bytes between the lowest row and this one are the
+    // rows after it, and only they move.
     const std::size_t n = rowEntries(page);
     std::size_t previous = kPageSize;
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t start = wr::get16(page, kOffsetTable + 2 * k) & kRowOffsetMask;
-        if (start > previous) return false;
+        if (start > previous)
+            badPage("row " + std::to_string(k) + " starts above the row before it, so it would end before it starts");
         previous = start;
     }
     return length <= e.end - e.start || length - (e.end - e.start) <= freeBytes(page);

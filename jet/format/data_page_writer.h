@@ -38,8 +38,8 @@ std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_
 void rewriteRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes,
                 std::uint16_t flags);
 void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t flags);
-// Whether a row can take `length` bytes where it is: the rows below it lie
-// in order, and the page's free bytes cover any growth.
+// Whether a row can take `length` bytes where it is: the page's free bytes
+// cover any growth. Throws Damaged when the page's rows are out of order.
 bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t length);
 // Rewrites a row with bytes of another length where it is (precondition:
 // canResize): the rows below it move by the difference and keep their

@@ -168,8 +168,8 @@ RowId pointerIn(std::span<const std::uint8_t> bytes) {
     return RowId{wr::get24(bytes, 1), bytes[0]};
 }
 
-Bytes pointerRow(RowId target, std::size_t slotLength) {
-    Bytes b(slotLength, 0);
+Bytes pointerRow(RowId target) {
+    Bytes b(kPointerLength, 0);
     b[0] = target.row;
     wr::put24(b, 1, target.page);
     return b;
@@ -334,13 +334,9 @@ void RowWriter::update(RowId id, const Changes& changes) {
         if (home != id)
             avoid = home.page;  // its page is written after the header: the new home must not share it
         RowId target = placer.place(bytes, kRowDeleted, WritePhase::MovedRow, avoid);
-        // The slot keeps only the pointer where its page allows, which leaves
-        // the rest to the rows of the page that grow next.
-        std::span<std::uint8_t> header = batch.edit(id.page, WritePhase::Rows);
-        if (canResize(header, id.row, kPointerLength))
-            resizeRow(header, id.row, pointerRow(target, kPointerLength), kRowPointer);
-        else
-            rewriteRow(header, id.row, pointerRow(target, headerLength), kRowPointer);
+        // The slot keeps only the pointer, which leaves the rest to the rows
+        // of the page that grow next.
+        resizeRow(batch.edit(id.page, WritePhase::Rows), id.row, pointerRow(target), kRowPointer);
         if (home != id)
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }

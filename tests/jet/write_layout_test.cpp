@@ -141,8 +141,8 @@ TEST(WriteLayout, AMovedRowLeavesOnlyItsPointerForTheRowsThatGrowNext) {
     EXPECT_JET4_CHECK_OK(file);
 }
 
-// A row is resized where it is only when every row of the page lies below the
-// one before it: then the rows after it move and keep their bytes and numbers.
+// A row resized where it is: the rows after it move and keep their bytes and
+// numbers. A page whose rows are out of order is damage, never resized.
 TEST(WriteLayout, RowsAreResizedInPlaceOnlyInTheUsualLayout) {
     PageBytes bytes{};
     const std::span<std::uint8_t> page(bytes);
@@ -164,16 +164,14 @@ TEST(WriteLayout, RowsAreResizedInPlaceOnlyInTheUsualLayout) {
     EXPECT_EQ(rowBytes(2), rows[2]);
     EXPECT_EQ(freeBytes(page), free + 26);
 
-    // Row 0 stored below row 1: nothing on the page is resized, and row 1,
-    // which would end before it starts, is damage.
-    PageBytes unusual{};
-    const std::span<std::uint8_t> other(unusual);
+    // Row 0 stored below row 1, so that row 1 would end before it starts:
+    // damage, whichever row is to be resized.
+    PageBytes damaged{};
+    const std::span<std::uint8_t> other(damaged);
     initDataPage(other, 2);
     for (const Bytes& row : rows) appendRow(other, row);
     std::swap_ranges(other.begin() + 14, other.begin() + 16, other.begin() + 16);
-    EXPECT_FALSE(canResize(other, 0, 4));
-    EXPECT_FALSE(canResize(other, 2, 4));
-    EXPECT_THROW(canResize(other, 1, 4), Error);
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_THROW(canResize(other, row, 4), Error) << "row " << row;
 }
 
 // A short memo goes inside its row only while the row keeps 12 bytes for
