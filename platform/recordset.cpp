@@ -31,7 +31,7 @@ struct Recordset::Cursor {
     std::size_t current = 0;
     jet::Row values;  // the current row, read when we arrive on it (all columns, unread ones null)
     std::vector<std::size_t> columns;
-    std::vector<std::size_t> keyPositions;  // the columns any index holds
+    std::vector<std::size_t> keyPositions;  // the columns any index holds: all that checkKeys reads
     // The current row where it is stored, and (by position) the Text columns
     // checked on arrival but decoded when first asked for: callers read a few
     // columns of each of many rows. The page the row is on stays as it was.
@@ -143,7 +143,7 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     });
     const sql::Plan plan = sql::makePlan(query, cursor->table->def());
     cursor->columns = plan.columns;
-    cursor->keyPositions = keyPositions(cursor->table->def());
+    cursor->keyPositions = cursor->table->def().indexedPositions();
     cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
     engine(path, [&] { cursor->load(); });
 

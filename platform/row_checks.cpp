@@ -45,16 +45,4 @@ void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId>
     }
 }
 
-std::vector<std::size_t> keyPositions(const jet::TableDef& def) {
-    std::vector<std::size_t> positions;
-    for (const jet::RealIndexDef& real : def.realIndexes)
-        for (const jet::IndexColumn& part : real.columns)
-            if (const jet::ColumnDef* column = def.columnByNumber(part.columnNumber)) {
-                const auto position = static_cast<std::size_t>(column - def.columns.data());
-                if (std::find(positions.begin(), positions.end(), position) == positions.end())
-                    positions.push_back(position);
-            }
-    return positions;
-}
-
 }  // namespace platform

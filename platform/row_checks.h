@@ -21,7 +21,4 @@ namespace platform {
 void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self,
                const std::vector<std::size_t>& changed = {});
 
-// The positions of the columns any index holds: all of a row that checkKeys reads.
-std::vector<std::size_t> keyPositions(const jet::TableDef& def);
-
 }  // namespace platform

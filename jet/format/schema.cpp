@@ -1,5 +1,7 @@
 #include "jet/format/schema.h"
 
+#include <algorithm>
+
 #include "jet/format/text.h"
 
 namespace jet {
@@ -16,6 +18,18 @@ const ColumnDef* TableDef::columnByNumber(std::uint16_t number) const {
         if (c.number == number)
             return &c;
     return nullptr;
+}
+
+std::vector<std::size_t> TableDef::indexedPositions() const {
+    std::vector<std::size_t> positions;
+    for (const RealIndexDef& real : realIndexes)
+        for (const IndexColumn& part : real.columns)
+            if (const ColumnDef* column = columnByNumber(part.columnNumber)) {
+                const auto position = static_cast<std::size_t>(column - columns.data());
+                if (std::find(positions.begin(), positions.end(), position) == positions.end())
+                    positions.push_back(position);
+            }
+    return positions;
 }
 
 }  // namespace jet

@@ -109,6 +109,8 @@ struct TableDef {
     // Case-insensitive lookup, as Jet finds names.
     const ColumnDef* findColumn(std::string_view name) const;
     const ColumnDef* columnByNumber(std::uint16_t number) const;
+    // The positions (in `columns`) of the columns any real index holds, each once.
+    std::vector<std::size_t> indexedPositions() const;
 };
 
 }  // namespace jet

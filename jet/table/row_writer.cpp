@@ -263,11 +263,7 @@ void RowWriter::update(RowId id, const Changes& changes) {
     std::vector<bool> decode(n, false);
     for (std::size_t i = 0; i < n; ++i)
         decode[i] = def_.columns[i].type == ColumnType::Bool;
-    std::vector<std::size_t> indexed;
-    for (const RealIndexDef& real : def_.realIndexes)
-        for (const IndexColumn& part : real.columns)
-            if (const ColumnDef* c = def_.columnByNumber(part.columnNumber))
-                indexed.push_back(static_cast<std::size_t>(c - def_.columns.data()));
+    const std::vector<std::size_t> indexed = def_.indexedPositions();
     const bool indexesChange = std::any_of(indexed.begin(), indexed.end(), [&](std::size_t i) { return changed[i]; });
     if (indexesChange)
         for (std::size_t i : indexed) decode[i] = true;
