@@ -29,25 +29,31 @@ bool RowCursor::next(RowId& id) {
                 id = RowId{page_->pageNo(), static_cast<std::uint8_t>(row)};
                 return true;
             }
-            page_.reset();
         }
-        auto found = owned_.next(*pager_, nextPage_);
-        if (!found)
+        if (!nextPage())
             return false;
-        std::uint32_t pageNo = *found;
-        nextPage_ = pageNo + 1;
-        if (pageNo == 0)
-            where_->damaged("the owned-pages map lists page 0");
-        if (!pager_->cached(pageNo)) {
-            std::uint32_t run = 1;
-            while (run < kReadAheadPages && owned_.contains(*pager_, pageNo + run)) ++run;
-            pager_->readAhead(pageNo, run);
-        }
-        page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");
-        if (page_->rowCount() > 256)
-            where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");
-        nextRow_ = 0;
     }
+}
+
+const DataPage* RowCursor::nextPage() {
+    page_.reset();
+    auto found = owned_.next(*pager_, nextPage_);
+    if (!found)
+        return nullptr;
+    std::uint32_t pageNo = *found;
+    nextPage_ = pageNo + 1;
+    if (pageNo == 0)
+        where_->damaged("the owned-pages map lists page 0");
+    if (!pager_->cached(pageNo)) {
+        std::uint32_t run = 1;
+        while (run < kReadAheadPages && owned_.contains(*pager_, pageNo + run)) ++run;
+        pager_->readAhead(pageNo, run);
+    }
+    page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");
+    if (page_->rowCount() > 256)
+        where_->damaged("page " + std::to_string(pageNo) + " claims " + std::to_string(page_->rowCount()) + " rows");
+    nextRow_ = 0;
+    return &*page_;
 }
 
 RowAt RowCursor::at() const {

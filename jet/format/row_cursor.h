@@ -24,6 +24,10 @@ public:
     // The row next() returned last, where it stands on its page (for a moved
     // row: its pointer); only valid until the next call of next().
     RowAt at() const;
+    // Moves on to the next page, past the rows left on this one, and returns
+    // it (checked as next() checks it, its slots not yet); null at the end.
+    // Valid until the next call of either.
+    const DataPage* nextPage();
 
 private:
     Pager* pager_;

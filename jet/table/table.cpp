@@ -4,24 +4,10 @@
 #include "jet/format/text.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
+#include "jet/table/page_meter.h"
 
 namespace jet {
 
-namespace {
-// Counts the pages an operation fetched, on every way out.
-class PageMeter {
-public:
-    PageMeter(Pager& pager, Table& table) : pager_(pager), table_(table), start_(pager.fetches()) {}
-    ~PageMeter() { table_.countPages(pager_.fetches() - start_); }
-    PageMeter(const PageMeter&) = delete;
-    PageMeter& operator=(const PageMeter&) = delete;
-
-private:
-    Pager& pager_;
-    Table& table_;
-    std::uint64_t start_;
-};
-}  // namespace
 
 Table::Table(std::shared_ptr<Database> db, TableDef def)
     : db_(std::move(db)), def_(std::move(def)), where_(db_->where().withTable(def_.name)) {}
@@ -88,6 +74,11 @@ void Table::readAheadFor(std::span<const RowId> upcoming) {
 
 Table::StoredRow Table::open(RowId id) {
     PageMeter meter(pager(), *this);
+    RowAt at = locate(id);
+    return StoredRow(*this, std::move(at), id);
+}
+
+RowAt Table::locate(RowId id) {
     RowAt at = resolveRow(pager(), def_, id, where_);
     // A scan finds rows through the map; a row reached another way (an
     // index, a moved row) must be on a page the map lists, or a scan and an
@@ -96,7 +87,7 @@ Table::StoredRow Table::open(RowId id) {
         if (!owns(page))
             where_.damaged("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) + ": page " +
                            std::to_string(page) + " is not in the owned-pages map");
-    return StoredRow(*this, std::move(at), id);
+    return at;
 }
 
 Table::StoredRow::StoredRow(Table& table, RowAt at, RowId id)
@@ -106,14 +97,25 @@ namespace {
 [[noreturn]] void noColumnAt(const TableDef& def, std::size_t position) {
     throw Error(ErrorKind::Usage, "Table '" + def.name + "' has no column at position " + std::to_string(position) + ".");
 }
+
+const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
+    if (position >= def.columns.size()) [[unlikely]]
+        noColumnAt(def, position);
+    return def.columns[position];
+}
+
+// A Text column against the matcher: settled on the stored bytes where they
+// tell, decoded otherwise. Reads nothing but the row.
+bool inlineTextEquals(const RowView& view, const ColumnDef& c, const Where& where, const index::TextMatcher& matcher,
+                      std::u16string& scratch) {
+    std::span<const std::uint8_t> stored;
+    if (!view.field(c, stored) || matcher.differsFromStored(stored)) return false;
+    decodeInlineText(stored, scratch, where, [&] { return view.describe(c); });
+    return index::textEquals(scratch, matcher.text(), c);
+}
 }  // namespace
 
-const ColumnDef& Table::StoredRow::column(std::size_t position) const {
-    const std::vector<ColumnDef>& columns = table_->def_.columns;
-    if (position >= columns.size()) [[unlikely]]
-        noColumnAt(table_->def_, position);
-    return columns[position];
-}
+const ColumnDef& Table::StoredRow::column(std::size_t position) const { return columnAt(table_->def_, position); }
 
 Value Table::StoredRow::value(std::size_t position) const {
     PageMeter meter(table_->pager(), *table_);
@@ -138,9 +140,19 @@ bool Table::StoredRow::hasReadableText(std::size_t position) const {
 bool Table::StoredRow::textEquals(std::size_t position, const index::TextMatcher& matcher,
                                   std::u16string& scratch) const {
     const ColumnDef& c = column(position);
-    std::span<const std::uint8_t> stored;
-    if (c.type == ColumnType::Text && (!view_.field(c, stored) || matcher.differsFromStored(stored))) return false;
+    if (c.type == ColumnType::Text) return inlineTextEquals(view_, c, table_->where_, matcher, scratch);
     return text(position, scratch) && index::textEquals(scratch, matcher.text(), c);
+}
+
+Table::ScannedRow::ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const Where& where)
+    : def_(&def), where_(&where), view_(bytes, def, id, where) {}
+
+bool Table::ScannedRow::textEquals(std::size_t position, const index::TextMatcher& matcher,
+                                   std::u16string& scratch) const {
+    const ColumnDef& c = columnAt(*def_, position);
+    if (c.type != ColumnType::Text)
+        throw Error(ErrorKind::Usage, view_.describe(c) + " is not a Text column: a threaded scan cannot read it");
+    return inlineTextEquals(view_, c, *where_, matcher, scratch);
 }
 
 Row Table::read(RowId id, const std::vector<std::size_t>& positions) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,6 +57,37 @@ public:
         RowAt at_;
         RowView view_;
     };
+
+    // A row as the test of a threaded scan (select) sees it: its stored bytes
+    // on a page already read, compared without the pager, so that it may be
+    // tested on any thread. Same checks and errors as StoredRow.
+    class ScannedRow {
+    public:
+        ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const Where& where);
+        // As StoredRow::textEquals, for Text columns only (the others may
+        // need pages of their own).
+        bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
+
+    private:
+        const TableDef* def_;
+        const Where* where_;
+        RowView view_;
+    };
+    using RowTest = std::function<bool(const ScannedRow&)>;
+
+    // How a threaded scan shares out its rows.
+    struct ScanThreads {
+        unsigned threads;          // the calling thread, which walks the pages, among them
+        std::size_t pagesPerRound; // pages handed to the others at a time
+        // What this machine offers, up to four threads.
+        static ScanThreads machine();
+    };
+    // The rows a scan finds whose test holds, in scan order. The calling
+    // thread walks the pages; the rows are tested on several threads at
+    // once, each with a test of its own from `makeTest`. Where rows are
+    // damaged, the error thrown is the one that testing row after row would
+    // meet first. Nothing else may use the database meanwhile.
+    std::vector<RowId> select(const std::function<RowTest()>& makeTest, ScanThreads threads = ScanThreads::machine());
 
     // Physical order, as the usage map lists the pages; moved rows are
     // reported once, at their header slot. Decodes nothing by itself.
@@ -135,6 +167,8 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // Where the row at `id` is stored, with open()'s checks.
+    RowAt locate(RowId id);
     // A reader of the tree at `rootPage` that checks each page against this
     // table; pages read are added to *pages.
     index::BTreeReader indexReader(std::uint32_t rootPage, std::uint64_t* pages);

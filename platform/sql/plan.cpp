@@ -84,7 +84,9 @@ bool seeksFor(const BoundCondition& c, const jet::TableDef& table, std::vector<I
 }
 
 // `scratch` holds each text read, so that testing a row allocates nothing.
-bool matches(const BoundCondition& c, const jet::Table::StoredRow& row, std::u16string& scratch) {
+// `Row` is a StoredRow or a ScannedRow.
+template <class Row>
+bool matches(const BoundCondition& c, const Row& row, std::u16string& scratch) {
     // Equalities, the usual operands, are tested here rather than a call deeper.
     auto holds = [&](const BoundCondition& operand) {
         return operand.kind == Condition::Kind::Equals ? row.textEquals(operand.column, operand.literal, scratch)
@@ -98,13 +100,30 @@ bool matches(const BoundCondition& c, const jet::Table::StoredRow& row, std::u16
     return false;
 }
 
+// Whether the condition reads Text columns only: those lie in the row itself,
+// so that its rows can be tested on several threads.
+bool readsRowsAlone(const BoundCondition& c, const jet::TableDef& table) {
+    if (c.kind == Condition::Kind::Equals) return table.columns[c.column].type == jet::ColumnType::Text;
+    return std::all_of(c.operands.begin(), c.operands.end(),
+                       [&](const BoundCondition& operand) { return readsRowsAlone(operand, table); });
+}
+
 std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
     std::vector<jet::RowId> rows;
-    jet::Table::Scanner scanner = table.scan();
-    jet::RowId id;
-    std::u16string scratch;
-    while (scanner.next(id))
-        if (!plan.hasCondition || matches(plan.condition, scanner.row(), scratch)) rows.push_back(id);
+    if (plan.hasCondition && readsRowsAlone(plan.condition, table.def())) {
+        // Each thread tests with a condition of its own: its matchers remember answers.
+        rows = table.select([&plan] {
+            return [condition = plan.condition, scratch = std::u16string()](const jet::Table::ScannedRow& row) mutable {
+                return matches(condition, row, scratch);
+            };
+        });
+    } else {
+        jet::Table::Scanner scanner = table.scan();
+        jet::RowId id;
+        std::u16string scratch;
+        while (scanner.next(id))
+            if (!plan.hasCondition || matches(plan.condition, scanner.row(), scratch)) rows.push_back(id);
+    }
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -1,0 +1,237 @@
+// Table::select: a scan whose pages are read on the calling thread and whose
+// rows are tested on others meanwhile. Only the calling thread touches the
+// pager and the table; the helpers see pages it has read and handed over,
+// which nobody changes while they look.
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "jet/format/row_cursor.h"
+#include "jet/table/page_meter.h"
+#include "jet/table/table.h"
+
+namespace jet {
+
+namespace {
+
+// What a helper made of its part of a round, in scan order: the rows that
+// passed and the moved rows, whose bytes are on pages it may not read; then
+// the error that stopped it, if one did.
+struct Share {
+    struct Entry {
+        RowId id;
+        bool moved;
+    };
+    std::vector<Entry> entries;
+    std::exception_ptr error;
+};
+
+// Pages in scan order, shared out among the helpers.
+struct Round {
+    std::vector<DataPage> pages;
+    std::vector<Share> shares;
+    std::size_t pending = 0;  // shares not tested yet
+
+    void clear(std::size_t shareCount) {
+        pages.clear();
+        shares.assign(shareCount, Share{});
+    }
+    // Every live row of share `k`'s pages, slot by slot, as a scan meets them.
+    void test(std::size_t k, const TableDef& def, const Where& where, const Table::RowTest& rowTest) {
+        Share& share = shares[k];
+        try {
+            const std::size_t from = pages.size() * k / shares.size(), to = pages.size() * (k + 1) / shares.size();
+            for (std::size_t p = from; p < to; ++p) {
+                const DataPage& page = pages[p];
+                for (std::uint16_t row = 0; row < page.rowCount(); ++row) {
+                    const RowSlot slot = page.slot(row);
+                    if (slot.skipped()) continue;
+                    const RowId id{page.pageNo(), static_cast<std::uint8_t>(row)};
+                    if (slot.pointer())
+                        share.entries.push_back({id, true});
+                    else if (rowTest(Table::ScannedRow(page.bytes(slot), def, id, where)))
+                        share.entries.push_back({id, false});
+                }
+            }
+        } catch (...) {
+            share.error = std::current_exception();
+        }
+    }
+};
+
+// Rounds in flight: one being read while the helpers test the other.
+constexpr std::size_t kRounds = 2;
+
+// The helper threads. Helper k tests share k of every round, in the order
+// the rounds are handed over; the calling thread may test one more.
+class Crew {
+public:
+    Crew(std::array<Round, kRounds>& rounds, std::vector<Table::RowTest>& tests, const TableDef& def,
+         const Where& where)
+        : rounds_(rounds), tests_(tests), def_(def), where_(where) {
+        try {
+            for (std::size_t k = 0; k < tests_.size(); ++k) helpers_.emplace_back([this, k] { work(k); });
+        } catch (...) {
+            // Fewer threads to be had: the crew is the helpers that started.
+        }
+    }
+    ~Crew() { stop(); }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    std::size_t size() const { return helpers_.size(); }
+
+    // Round number `sequence` (read into rounds[sequence % kRounds]) is ready.
+    void handOver(std::size_t sequence) {
+        {
+            std::lock_guard lock(mutex_);
+            rounds_[sequence % kRounds].pending = size();
+            handedOver_ = sequence + 1;
+        }
+        ready_.notify_all();
+    }
+    // Waits until every share of round number `sequence` is tested.
+    void await(std::size_t sequence) {
+        std::unique_lock lock(mutex_);
+        const Round& round = rounds_[sequence % kRounds];
+        tested_.wait(lock, [&] { return round.pending == 0; });
+    }
+
+private:
+    void work(std::size_t k) {
+        for (std::size_t sequence = 0;; ++sequence) {
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return stopping_ || handedOver_ > sequence; });
+                if (stopping_) return;
+            }
+            Round& round = rounds_[sequence % kRounds];
+            round.test(k, def_, where_, tests_[k]);
+            bool last = false;
+            {
+                std::lock_guard lock(mutex_);
+                last = --round.pending == 0;
+            }
+            if (last) tested_.notify_all();
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& helper : helpers_) helper.join();
+        helpers_.clear();
+    }
+
+    std::array<Round, kRounds>& rounds_;
+    std::vector<Table::RowTest>& tests_;
+    const TableDef& def_;
+    const Where& where_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable tested_;
+    std::size_t handedOver_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;
+};
+
+}  // namespace
+
+Table::ScanThreads Table::ScanThreads::machine() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return {std::clamp(cores, 1u, 4u), 128};
+}
+
+std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanThreads threads) {
+    PageMeter meter(pager(), *this);
+    const std::size_t perRound = std::max<std::size_t>(threads.pagesPerRound, 1);
+    RowCursor cursor(pager(), def_, where_);
+    std::array<Round, kRounds> rounds;
+    std::vector<RowId> passed;
+    const RowTest test = makeTest();  // this thread's, for moved rows and small tables
+
+    // Reads the next pages into `round`; false once the table has no more.
+    // An error of the walk itself waits until the rows before it are tested.
+    std::exception_ptr walkError;
+    auto read = [&](Round& round, std::size_t shareCount) {
+        round.clear(shareCount);
+        try {
+            while (round.pages.size() < perRound) {
+                const DataPage* page = cursor.nextPage();
+                if (!page) return false;
+                round.pages.push_back(*page);
+            }
+            return true;
+        } catch (...) {
+            walkError = std::current_exception();
+            return false;
+        }
+    };
+    // A tested round's rows into `passed`, moved rows tested here where they
+    // now are; the first error is thrown where a plain scan would meet it.
+    auto collect = [&](const Round& round) {
+        for (const Share& share : round.shares) {
+            for (const Share::Entry& entry : share.entries) {
+                if (!entry.moved) {
+                    passed.push_back(entry.id);
+                    continue;
+                }
+                const RowAt at = locate(entry.id);
+                if (test(ScannedRow(at.bytes(), def_, entry.id, where_))) passed.push_back(entry.id);
+            }
+            if (share.error) std::rethrow_exception(share.error);
+        }
+    };
+    auto finish = [&] {
+        if (walkError) std::rethrow_exception(walkError);
+        return std::move(passed);
+    };
+
+    // Helpers where the table has more than one round and there are threads.
+    std::vector<RowTest> tests;
+    std::optional<Crew> crew;
+    bool more = read(rounds[0], 1);
+    if (more && threads.threads > 1) {
+        for (unsigned k = 1; k < threads.threads; ++k) tests.push_back(makeTest());
+        crew.emplace(rounds, tests, def_, where_);
+        if (crew->size() == 0) crew.reset();
+    }
+    if (!crew) {
+        for (;;) {
+            rounds[0].test(0, def_, where_, test);
+            collect(rounds[0]);
+            if (!more) return finish();
+            more = read(rounds[0], 1);
+        }
+    }
+
+    // Each round is handed over, then this thread reads the next one while
+    // the helpers test. Reading pages costs about a third of testing their
+    // rows, so with fewer than three helpers this thread tests a share too.
+    const bool ownShare = crew->size() < 3;
+    const std::size_t shareCount = crew->size() + (ownShare ? 1 : 0);
+    rounds[0].shares.assign(shareCount, Share{});
+    auto start = [&](std::size_t sequence) {
+        crew->handOver(sequence);
+        if (ownShare) rounds[sequence % kRounds].test(shareCount - 1, def_, where_, test);
+    };
+    start(0);
+    std::size_t sequence = 1;  // rounds started
+    for (; more; ++sequence) {
+        more = read(rounds[sequence % kRounds], shareCount);
+        crew->await(sequence - 1);
+        collect(rounds[(sequence - 1) % kRounds]);
+        start(sequence);
+    }
+    crew->await(sequence - 1);
+    collect(rounds[(sequence - 1) % kRounds]);
+    return finish();
+}
+
+}  // namespace jet
