@@ -64,6 +64,7 @@ timed() {
 }
 
 echo "== install with the console front end against mdb-export of Panel (same file, $runs runs each, in turn)"
+echo "  $(nproc) processors (a scan tests rows on up to 4 threads)"
 install=() export=() installCpu=() exportCpu=()
 for _ in $(seq "$runs"); do
   cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"  # the copy's own writes are not the install's
