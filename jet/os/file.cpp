@@ -1,6 +1,7 @@
 // One open file per file per process, shared by every connection to it, with
-// the lock the strongest of its current handles needs. The system's part
-// (open, lock, read, write) is SystemFile's.
+// the lock the strongest of its current handles needs, and its writes on
+// their way to the disk meanwhile. The system's part (open, lock, read,
+// write, flush) is SystemFile's.
 #include "jet/os/file.h"
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/system_file.h"
+#include "jet/os/writeback.h"
 
 namespace jet::os {
 
@@ -21,6 +23,12 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     SystemFile& file() { return file_; }
+    // What writers write starts on its way to the disk meanwhile.
+    Writeback& writeback(const std::filesystem::path& shownAs);
+    // Before the flush that makes the writes durable: the one under way is done.
+    void settleWriteback() {
+        if (writeback_) writeback_->settle();
+    }
 
     // Called with the registry mutex held.
     void attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs);
@@ -31,7 +39,19 @@ private:
     FileIdentity identity_;
     int readers_ = 0;
     int writers_ = 0;
+    std::unique_ptr<Writeback> writeback_;  // after file_, so that it ends first: its flushes use file_
 };
+
+namespace {
+// A flush on the way once this much was written after the last one began.
+constexpr std::uint64_t kWritebackBytes = 4u << 20;
+}  // namespace
+
+Writeback& OpenFile::writeback(const std::filesystem::path& shownAs) {
+    if (!writeback_)
+        writeback_ = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
+    return *writeback_;
+}
 
 namespace {
 
@@ -81,6 +101,8 @@ void OpenFile::attach(bool write, const std::filesystem::path& realPath, const s
 
 void OpenFile::detach(bool write) {
     (write ? writers_ : readers_)--;
+    if (write && writers_ == 0)
+        writeback_.reset();  // the last writer is done: no flush may outlive it
     if (write && writers_ == 0 && readers_ > 0)
         file_.tryLock(LockMode::Shared);  // other programs may read again
 }
@@ -129,11 +151,14 @@ void FileHandle::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
     if (!write_)
         throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");
     file_->file().write(offset, bytes, shownAs_);
+    file_->writeback(shownAs_).written(bytes.size());
 }
 
 void FileHandle::flush() {
-    if (write_)
-        file_->file().flush(shownAs_);
+    if (!write_)
+        return;
+    file_->settleWriteback();
+    file_->file().flush(shownAs_);
 }
 
 }  // namespace jet::os
