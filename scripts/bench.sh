@@ -80,8 +80,9 @@ ic=$(printf '%s\n' "${installCpu[@]}" | median)
 xc=$(printf '%s\n' "${exportCpu[@]}" | median)
 echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
 echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
-# The install ends by flushing what it wrote to the disk; the reader writes
-# nothing. The processor time of each shows the work apart from that wait.
+# The install flushes what it writes to the disk; the reader writes nothing.
+# The processor time of each is the work apart from such waits, summed over
+# threads (the install's scans test rows on several).
 echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc")"
 
 echo "== Master check against a full scan of Master (pages read)"
