@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "jet/catalog/catalog.h"
 #include "jet/error.h"
+#include "jet/index/text_key.h"
 #include "jet/index/checker.h"
 #include "jet/index/page_map_check.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
+#include "jet/table/table.h"
 #include "tests/support/read_all.h"
 
 namespace hardness {
@@ -16,6 +21,59 @@ namespace {
 
 // A small cache, so that eviction and re-reading are exercised too.
 const jet::OpenOptions kOptions{jet::OpenMode::Read, 16};
+
+// What a scan for rows whose `position` column equals `wanted` gave: the
+// rows, or the error's message.
+using ScanOutcome = std::variant<std::vector<jet::RowId>, std::string>;
+
+template <class Scan>
+ScanOutcome OutcomeOf(const Scan& scan) {
+    try {
+        return scan();
+    } catch (const jet::Error& e) {
+        return std::string(e.what());
+    }
+}
+
+// The threaded scan against the plain one, on the table's first Text column
+// and the value of its first row there (rows of several rounds, shared out
+// among helpers): the same rows in the same order, or the same error.
+void CompareScans(jet::Database& db, const std::string& name) {
+    const std::shared_ptr<jet::Table> table = db.table(name);
+    const std::vector<jet::ColumnDef>& columns = table->def().columns;
+    const auto text = std::find_if(columns.begin(), columns.end(),
+                                   [](const jet::ColumnDef& c) { return c.type == jet::ColumnType::Text; });
+    if (text == columns.end()) return;
+    const auto position = static_cast<std::size_t>(text - columns.begin());
+    std::u16string wanted = u"x";
+    try {
+        jet::Table::Scanner first = table->scan();
+        jet::RowId id;
+        if (first.next(id)) first.row().text(position, wanted);
+    } catch (const jet::Error&) {
+    }
+    const jet::index::TextMatcher matcher(wanted);
+    const ScanOutcome plain = OutcomeOf([&] {
+        std::vector<jet::RowId> rows;
+        std::u16string scratch;
+        jet::Table::Scanner scanner = table->scan();
+        for (jet::RowId id; scanner.next(id);)
+            if (scanner.row().textEquals(position, matcher, scratch)) rows.push_back(id);
+        return rows;
+    });
+    const ScanOutcome threaded = OutcomeOf([&] {
+        return table->select(
+            [&]() -> jet::Table::RowTest {
+                return [position, own = matcher, scratch = std::u16string()](
+                           const jet::Table::ScannedRow& row) mutable { return row.textEquals(position, own, scratch); };
+            },
+            {3, 2});
+    });
+    if (plain != threaded)
+        throw std::logic_error("the threaded and the plain scan of table '" + name + "' differ" +
+                               (std::holds_alternative<std::string>(plain) ? ": " + std::get<std::string>(plain) : "") +
+                               (std::holds_alternative<std::string>(threaded) ? " / " + std::get<std::string>(threaded) : ""));
+}
 
 // The reader over the wanted tables, then the checker, then the page-map
 // check; `starting(i)` is told before each step on table i, and
@@ -35,6 +93,7 @@ void ReadAndCheckSteps(jet::Database& db, const Steps& steps, const std::functio
     };
     testsupport::ReadSummary read;
     eachTable([&](const jet::CatalogEntry& t) { testsupport::readTable(db, t.name, read); });
+    eachTable([&](const jet::CatalogEntry& t) { CompareScans(db, t.name); });
     jet::index::CheckResult checked;
     eachTable([&](const jet::CatalogEntry& t) { jet::index::checkTable(db.pager(), t, db.where(), checked); });
     if (steps.pageMap) run(tables.size(), [&] { jet::index::checkPageMap(db.pager(), db.catalog(), db.where(), checked); });

@@ -1,7 +1,7 @@
 // Everything that reads a file, as the fuzzer runs it: open, catalog, every
 // table scanned and every row decoded, every index walked with each entry's
-// row looked up, then the checker, table by table, and its check of the
-// global page map. Damage must surface as jet::Error, which this swallows;
+// row looked up, a scan on several threads compared with a plain one, then
+// the checker, table by table, and its check of the global page map. Damage must surface as jet::Error, which this swallows;
 // anything else escapes (a crash, a sanitizer report, another exception) and
 // is a finding.
 #pragma once
