@@ -52,13 +52,13 @@ bool IsFree(platform::Field& slot) {
 
 // Fills the lowest free slot among 1..6 of the current row and saves it;
 // false when the row has none.
-bool FillFirstFreeSlot(platform::Recordset& panels, SlotFields& slots, const std::string& ButtonText,
-                       const std::string& ServiceCode) {
+bool FillFirstFreeSlot(platform::Recordset& panels, SlotFields& slots, const platform::Variant& ButtonText,
+                       const platform::Variant& ServiceCode) {
     for (int n = 1; n <= kFillableSlots; ++n) {
         if (!IsFree(slots.Service(n)))
             continue;
-        slots.Button(n).SetValue(platform::Variant(ButtonText));
-        slots.Service(n).SetValue(platform::Variant(ServiceCode));
+        slots.Button(n).SetValue(ButtonText);
+        slots.Service(n).SetValue(ServiceCode);
         panels.Update();
         return true;
     }
@@ -83,9 +83,11 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
         ReportError(description, headline, "");
     } else if (!Attempt([&] {
                    SlotFields slots(panels->Fields());
+                   // The texts to store, converted once for all the panels.
+                   const platform::Variant button(ButtonText), service(ServiceCode);
                    while (!panels->EndOfFile()) {
                        // A panel that got the code from an overlapping run is left alone.
-                       if (!HoldsCode(slots, ServiceCode) && FillFirstFreeSlot(*panels, slots, ButtonText, ServiceCode))
+                       if (!HoldsCode(slots, ServiceCode) && FillFirstFreeSlot(*panels, slots, button, service))
                            result = true;
                        panels->MoveNext();
                    }

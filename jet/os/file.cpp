@@ -147,6 +147,10 @@ void FileHandle::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     file_->file().read(offset, out, shownAs_);
 }
 
+void FileHandle::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts) const {
+    file_->file().readInto(offset, parts, shownAs_);
+}
+
 void FileHandle::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!write_)
         throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");

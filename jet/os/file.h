@@ -38,6 +38,8 @@ public:
     std::uint64_t size() const;
     // Reads exactly out.size() bytes at offset; throws Io on a short read.
     void read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // The bytes from `offset` on into `parts`, one after the other.
+    void readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts) const;
     // Writing handles only.
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     void flush();

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "jet/error.h"
@@ -116,6 +118,26 @@ std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
     transferAll(out.size(), offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
         return ::pread(native_, out.data() + done, out.size() - done, at);
+    });
+}
+
+void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
+                          const std::filesystem::path& shownAs) const {
+    std::size_t size = 0;
+    for (const auto& part : parts) size += part.size();
+    std::vector<iovec> left;
+    transferAll(size, offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
+        // What is still to read, from the part that `done` ends in.
+        left.clear();
+        for (const auto& part : parts) {
+            if (done >= part.size()) {
+                done -= part.size();
+                continue;
+            }
+            left.push_back({part.data() + done, part.size() - done});
+            done = 0;
+        }
+        return ::preadv(native_, left.data(), static_cast<int>(left.size()), at);
     });
 }
 

@@ -71,6 +71,10 @@ public:
     std::uint64_t size(const std::filesystem::path& shownAs) const;
     // Exactly bytes.size() bytes at `offset`; a file that ends first is Io.
     void read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const;
+    // The bytes from `offset` on into `parts`, one after the other, as read()
+    // would put them in one buffer (one call of the system where it can).
+    void readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
+                  const std::filesystem::path& shownAs) const;
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes, const std::filesystem::path& shownAs);
     void flush(const std::filesystem::path& shownAs);
 

@@ -135,6 +135,15 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
     }
 }
 
+void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
+                          const std::filesystem::path& shownAs) const {
+    // Windows scatters reads only into unbuffered files: a read per part.
+    for (const auto& part : parts) {
+        read(offset, part, shownAs);
+        offset += part.size();
+    }
+}
+
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
     std::size_t done = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
@@ -47,16 +48,19 @@ void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
     std::uint32_t n = 0;
     while (first + n < end && !cached(first + n)) ++n;
     if (n < 2) return;  // page() reads a single page as well
-    const std::size_t length = std::size_t{n} * kPageSize;
-    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-    file_->read(static_cast<std::uint64_t>(first) * kPageSize, {run.get(), length});
+    // Straight into the pages' own buffers.
+    std::vector<std::shared_ptr<PageBytes>> pages(n);
+    std::vector<std::span<std::uint8_t>> parts(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        pages[i] = std::make_shared_for_overwrite<PageBytes>();
+        parts[i] = *pages[i];
+    }
+    file_->readInto(static_cast<std::uint64_t>(first) * kPageSize, parts);
     ++fileReadCalls_;
     fileReads_ += n;
     for (std::uint32_t i = 0; i < n; ++i) {
-        auto bytes = std::make_shared_for_overwrite<PageBytes>();
-        std::copy_n(run.get() + std::size_t{i} * kPageSize, kPageSize, bytes->begin());
-        transcode(first + i, *bytes);
-        remember(first + i, std::move(bytes));
+        transcode(first + i, *pages[i]);
+        remember(first + i, std::move(pages[i]));
     }
 }
 
