@@ -43,17 +43,9 @@ private:
 };
 
 namespace {
+
 // A flush on the way once this much was written after the last one began.
 constexpr std::uint64_t kWritebackBytes = 4u << 20;
-}  // namespace
-
-Writeback& OpenFile::writeback(const std::filesystem::path& shownAs) {
-    if (!writeback_)
-        writeback_ = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
-    return *writeback_;
-}
-
-namespace {
 
 std::mutex registryMutex;
 std::map<FileIdentity, std::weak_ptr<OpenFile>>& registry() {
@@ -68,6 +60,12 @@ OpenFile::~OpenFile() {
     auto it = registry().find(identity_);
     if (it != registry().end() && it->second.expired())
         registry().erase(it);
+}
+
+Writeback& OpenFile::writeback(const std::filesystem::path& shownAs) {
+    if (!writeback_)
+        writeback_ = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
+    return *writeback_;
 }
 
 void OpenFile::attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs) {

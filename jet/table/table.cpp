@@ -8,7 +8,6 @@
 
 namespace jet {
 
-
 Table::Table(std::shared_ptr<Database> db, TableDef def)
     : db_(std::move(db)), def_(std::move(def)), where_(db_->where().withTable(def_.name)) {}
 
