@@ -108,7 +108,16 @@ auto engine(const std::string& path, Work&& work) {
 }  // namespace
 
 Recordset::Recordset() = default;
-Recordset::~Recordset() = default;
+Recordset::~Recordset() {
+    // Let go without a close: what the saves held goes out now (a destructor
+    // cannot report; Close and the move past the last row do).
+    if (cursor_ && cursor_->updatable) {
+        try {
+            cursor_->database->writeHeld();
+        } catch (const jet::Error&) {
+        }
+    }
+}
 
 void Recordset::SetCursorLocation(std::int32_t location) {
     if (cursor_) raise(ErrorCode::ObjectOpen);
@@ -172,11 +181,16 @@ void Recordset::MoveNext() {
     if (cursor_->edit != Cursor::Edit::None) Update();
     if (cursor_->atEnd()) raise(ErrorCode::NoCurrentRecord);
     ++cursor_->current;
-    engine(cursor_->dataSource, [&] { cursor_->load(); });
+    engine(cursor_->dataSource, [&] {
+        // Past the last row, no update follows: what the saves held goes out.
+        if (cursor_->updatable && cursor_->atEnd()) cursor_->database->writeHeld();
+        cursor_->load();
+    });
 }
 
 void Recordset::Close() {
     requireOpen();
+    if (cursor_->updatable) engine(cursor_->dataSource, [&] { cursor_->database->writeHeld(); });
     // A pending new row or change is dropped with the cursor.
     cursor_.reset();
     fields_.items_.clear();
@@ -225,7 +239,9 @@ void Recordset::Update() {
                 }
                 checkKeys(table, keys, id, changed);
             }
-            table.update(id, c.changes);
+            // Saves of rows that others follow may wait for theirs: the
+            // move past the last row, or the close, writes what waits.
+            table.update(id, c.changes, c.current + 1 < c.rows.size() ? jet::Commit::Hold : jet::Commit::Now);
             // The row now holds what it held plus the changes, exactly as given.
             for (auto& [position, value] : c.changes) {
                 c.values[position] = std::move(value);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
@@ -48,18 +49,45 @@ WritePlan dropOnly(std::uint64_t k) {
 }
 
 void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    WriteFate fate = WriteFate::Write;
+    const std::span<const std::uint8_t> parts[] = {bytes};
+    writeThroughFaults(file, offset, parts);
+}
+
+void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts) {
+    std::vector<WriteFate> fates;
     {
         std::lock_guard guard(active().mutex);
-        if (active().plan)
-            fate = active().plan(++active().seen, offset);
+        if (active().plan) {
+            std::uint64_t at = offset;
+            for (const auto& part : parts) {
+                fates.push_back(active().plan(++active().seen, at));
+                at += part.size();
+            }
+        }
     }
-    if (fate == WriteFate::Drop)
+    if (fates.empty()) {
+        file.writeFrom(offset, parts);
         return;
-    if (fate == WriteFate::Fail)
-        throw Error(ErrorKind::Io, "Cannot write the database '" + utf8Text(file.path()) +
-                                       "': the device refused the write at byte " + std::to_string(offset) + ".");
-    file.write(offset, bytes);
+    }
+    // Runs of parts to write, split where a part is lost or refused.
+    std::size_t first = 0;
+    std::uint64_t runOffset = offset;
+    std::uint64_t at = offset;
+    for (std::size_t i = 0; i <= parts.size(); ++i) {
+        const bool ends = i == parts.size() || fates[i] != WriteFate::Write;
+        if (ends && i > first)
+            file.writeFrom(runOffset, parts.subspan(first, i - first));
+        if (i == parts.size())
+            break;
+        if (fates[i] == WriteFate::Fail)
+            throw Error(ErrorKind::Io, "Cannot write the database '" + utf8Text(file.path()) +
+                                           "': the device refused the write at byte " + std::to_string(at) + ".");
+        at += parts[i].size();
+        if (ends) {
+            first = i + 1;
+            runOffset = at;
+        }
+    }
 }
 
 }  // namespace jet::os

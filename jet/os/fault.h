@@ -37,5 +37,9 @@ WritePlan dropOnly(std::uint64_t k);
 
 // Writes through the plan: Fail throws Error(Io) naming the file.
 void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+// `parts` one after the other from `offset` on, each a write of its own to
+// the plan, in one call of the system where the plan allows: the parts before
+// one that fails are written, those after it are not.
+void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts);
 
 }  // namespace jet::os

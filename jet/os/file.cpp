@@ -150,10 +150,20 @@ void FileHandle::readInto(std::uint64_t offset, std::span<const std::span<std::u
 }
 
 void FileHandle::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> parts[] = {bytes};
+    writeFrom(offset, parts);
+}
+
+void FileHandle::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts) {
     if (!write_)
         throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");
-    file_->file().write(offset, bytes, shownAs_);
-    file_->writeback(shownAs_).written(bytes.size());
+    std::uint64_t size = 0;
+    for (const auto& part : parts) size += part.size();
+    if (parts.size() == 1)
+        file_->file().write(offset, parts[0], shownAs_);
+    else
+        file_->file().writeFrom(offset, parts, shownAs_);
+    file_->writeback(shownAs_).written(size);
 }
 
 void FileHandle::flush() {

@@ -42,6 +42,8 @@ public:
     void readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts) const;
     // Writing handles only.
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // `parts` one after the other from `offset` on.
+    void writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts);
     void flush();
 
 private:

@@ -55,6 +55,28 @@ void transferAll(std::size_t size, std::uint64_t offset, const std::filesystem::
     }
 }
 
+template <typename Byte>
+std::size_t totalSize(std::span<const std::span<Byte>> parts) {
+    std::size_t size = 0;
+    for (const auto& part : parts) size += part.size();
+    return size;
+}
+
+// What is still to move of `parts` once `done` bytes have: from the part
+// that `done` ends in. (iovec has no const; writes never change the bytes.)
+template <typename Byte>
+void still(std::span<const std::span<Byte>> parts, std::size_t done, std::vector<iovec>& left) {
+    left.clear();
+    for (const auto& part : parts) {
+        if (done >= part.size()) {
+            done -= part.size();
+            continue;
+        }
+        left.push_back({const_cast<std::uint8_t*>(part.data()) + done, part.size() - done});
+        done = 0;
+    }
+}
+
 }  // namespace
 
 SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
@@ -123,20 +145,9 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
-    std::size_t size = 0;
-    for (const auto& part : parts) size += part.size();
     std::vector<iovec> left;
-    transferAll(size, offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
-        // What is still to read, from the part that `done` ends in.
-        left.clear();
-        for (const auto& part : parts) {
-            if (done >= part.size()) {
-                done -= part.size();
-                continue;
-            }
-            left.push_back({part.data() + done, part.size() - done});
-            done = 0;
-        }
+    transferAll(totalSize(parts), offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
+        still(parts, done, left);
         return ::preadv(native_, left.data(), static_cast<int>(left.size()), at);
     });
 }
@@ -145,6 +156,15 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
                        const std::filesystem::path& shownAs) {
     transferAll(bytes.size(), offset, shownAs, "Cannot write the database", [&](std::size_t done, off_t at) {
         return ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
+    });
+}
+
+void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
+                           const std::filesystem::path& shownAs) {
+    std::vector<iovec> left;
+    transferAll(totalSize(parts), offset, shownAs, "Cannot write the database", [&](std::size_t done, off_t at) {
+        still(parts, done, left);
+        return ::pwritev(native_, left.data(), static_cast<int>(left.size()), at);
     });
 }
 

@@ -76,6 +76,10 @@ public:
     void readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                   const std::filesystem::path& shownAs) const;
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes, const std::filesystem::path& shownAs);
+    // `parts` one after the other from `offset` on (one call of the system
+    // where it can).
+    void writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
+                   const std::filesystem::path& shownAs);
     void flush(const std::filesystem::path& shownAs);
 
 private:

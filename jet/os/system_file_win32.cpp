@@ -156,6 +156,15 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
     }
 }
 
+void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
+                           const std::filesystem::path& shownAs) {
+    // As for reads: Windows gathers writes only from unbuffered files.
+    for (const auto& part : parts) {
+        write(offset, part, shownAs);
+        offset += part.size();
+    }
+}
+
 void SystemFile::flush(const std::filesystem::path& shownAs) {
     if (!FlushFileBuffers(native_))
         failIo("Cannot flush the database", shownAs, GetLastError());

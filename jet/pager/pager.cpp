@@ -26,6 +26,10 @@ PageRef Pager::page(std::uint32_t pageNo) {
         lru_.splice(lru_.begin(), lru_, it->second);
         return it->second->page;
     }
+    if (PageRef held = held_.find(pageNo)) {
+        remember(pageNo, held);
+        return held;
+    }
     if (pageNo >= pageCount_)
         throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file (" +

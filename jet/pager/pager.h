@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "jet/os/file.h"
+#include "jet/pager/held_pages.h"
 #include "jet/pager/page.h"
 
 namespace jet {
@@ -25,6 +26,7 @@ public:
     const std::filesystem::path& path() const { return file_->path(); }
     os::FileHandle& file() { return *file_; }
 
+    // Pages of the file, and those appended to it that are still held.
     std::uint32_t pageCount() const { return pageCount_; }
     // A writer that appended pages says so here.
     void setPageCount(std::uint32_t count) { pageCount_ = count; }
@@ -41,7 +43,8 @@ public:
     // first that is, in one read of the file: a scan knows the run of pages
     // it visits next. Pages past the end are left alone.
     void readAhead(std::uint32_t first, std::uint32_t count);
-    bool cached(std::uint32_t pageNo) const { return cache_.count(pageNo) != 0; }
+    // In memory: in the cache, or held for writing (and so never read from the file).
+    bool cached(std::uint32_t pageNo) const { return cache_.count(pageNo) != 0 || held_.find(pageNo); }
 
     // Turns decoded bytes into file bytes and back (the same operation).
     void transcode(std::uint32_t pageNo, PageBytes& bytes) const;
@@ -50,6 +53,11 @@ public:
     void replace(std::uint32_t pageNo, PageRef decoded);
     // Forgets a cached page (e.g. after a failed write).
     void drop(std::uint32_t pageNo);
+
+    // Pages committed and not yet written (see held_pages.h). page() gives
+    // their new content; writeHeld() writes them.
+    HeldPages& held() { return held_; }
+    void writeHeld() { held_.writeTo(*this); }
     // Counts replace() and drop() calls: what was decoded from pages read
     // before a change may be stale, and can be read again.
     std::uint64_t generation() const { return generation_; }
@@ -81,6 +89,7 @@ private:
     std::uint64_t fetches_ = 0;
     std::uint64_t generation_ = 0;
     std::function<void(std::uint32_t)> observer_;
+    HeldPages held_;
     struct Cached {
         std::uint32_t pageNo;
         PageRef page;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
-#include "jet/os/fault.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
@@ -55,43 +53,22 @@ std::uint32_t WriteBatch::append() {
     return pageNo;
 }
 
-void WriteBatch::writePage(std::uint32_t pageNo, const PageBytes& decoded) {
-    const std::uint64_t offset = static_cast<std::uint64_t>(pageNo) * kPageSize;
-    if (pager_.encodingKey() == 0) {
-        os::writeThroughFaults(pager_.file(), offset, decoded);
-        return;
-    }
-    PageBytes encoded = decoded;
-    pager_.transcode(pageNo, encoded);
-    os::writeThroughFaults(pager_.file(), offset, encoded);
-}
-
-void WriteBatch::commit() {
-    // Phase, then new pages before existing ones, then page number.
-    std::vector<std::tuple<WritePhase, bool, std::uint32_t>> order;
-    order.reserve(pages_.size());
+void WriteBatch::commit(Commit commit) {
+    std::vector<HeldPages::Change> changes;
+    changes.reserve(pages_.size());
     for (const auto& [pageNo, c] : pages_)
-        order.emplace_back(isNew(pageNo) ? WritePhase::Unreferenced : c.phase, !isNew(pageNo), pageNo);
-    std::sort(order.begin(), order.end());
-
-    std::size_t written = 0;
-    try {
-        for (const auto& [phase, existing, pageNo] : order) {
-            const std::shared_ptr<PageBytes>& decoded = pages_.at(pageNo).bytes;
-            writePage(pageNo, *decoded);
-            pager_.replace(pageNo, decoded);
-            if (pageNo >= pager_.pageCount())
-                pager_.setPageCount(pageNo + 1);
-            ++written;
-        }
-    } catch (...) {
-        for (std::size_t i = written; i < order.size(); ++i)
-            pager_.drop(std::get<2>(order[i]));
-        throw;
-    }
+        changes.push_back({pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo)});
+    HeldPages& held = pager_.held();
+    if (!held.accepts(changes))
+        pager_.writeHeld();
+    held.add(changes, filePages_);
+    for (const HeldPages::Change& c : changes) pager_.replace(c.pageNo, c.bytes);
+    pager_.setPageCount(std::max(pager_.pageCount(), pageCount_));
     pages_.clear();
     pinned_.clear();
     filePages_ = pageCount_;
+    if (commit == Commit::Now || held.size() >= kHeldPagesLimit)
+        pager_.writeHeld();
 }
 
 }  // namespace jet

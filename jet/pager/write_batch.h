@@ -9,38 +9,12 @@
 #include <span>
 
 #include "jet/pager/page.h"
+#include "jet/pager/write_order.h"
 
 namespace jet {
 
 class Pager;
 
-// When a changed page goes out. Principle: what is referenced is written
-// before what refers to it, so a crash between two writes leaves at worst
-// unreferenced pages or rows (space), never a pointer to garbage:
-//  1. Unreferenced: pages new to the file (their whole content) first, then
-//     new rows nothing points to yet (long-value rows), and the global page
-//     map, which may name new bitmap pages of its own and must call the new
-//     pages in use before any map lists them.
-//  2. Definition: the table definition. It carries the auto-number counter,
-//     which must be raised before a row that uses the number can be seen, or
-//     the next insert after a crash would hand the number out again; its
-//     other counters are statistics readers do not trust (a crash after this
-//     leaves them one high, as Access itself lets them drift).
-//  3. Maps: usage maps that list the new pages (a new data page holding the
-//     row becomes visible here).
-//  4. MovedRow: the new home of a moved row (flagged so scans skip it).
-//  5. Rows: the page whose write makes the new or changed row visible.
-//  6. Index: index pages. A crash before them leaves the row readable by a
-//     scan but missing from an index, less harmful than an entry that points
-//     at a row that is not there.
-//  7. Release: old homes of moved rows, marked deleted once nothing points there.
-// Each page is written once, whole. What a crash can then leave: pages the
-// global map calls in use that nothing lists (space only), counters one high,
-// and, between the row's page and the last index page, indexes of the table
-// written that lack the new entry, hold a half-made split, or have a usage
-// map listing a page the tree does not use yet (jet4 check reports these;
-// a repair rebuilds the index). Rows themselves are never left half written.
-enum class WritePhase : std::uint8_t { Unreferenced, Definition, Maps, MovedRow, Rows, Index, Release };
 
 class WriteBatch {
 public:
@@ -66,16 +40,14 @@ public:
     bool empty() const { return pages_.empty(); }
     std::size_t size() const { return pages_.size(); }
 
-    // Writes every page, one 4096-byte write each, in phase order (page
-    // number within a phase), encoding them if the database is encoded, and
-    // puts them in the pager's cache. No flush: the connection flushes when
-    // it is released. On a failed write the pages not yet written are dropped
-    // from the cache and the error is passed on.
-    void commit();
+    // Hands every page to the pager, whose cache holds the new content from
+    // now on, and writes them (held_pages.h says how) unless `commit` lets
+    // them wait and not too many wait already. No flush: the connection
+    // flushes when it is released. On a failed write the pages not yet
+    // written are dropped from the cache and the error is passed on.
+    void commit(Commit commit = Commit::Now);
 
 private:
-    // One page to the file, encoded first if the database is.
-    void writePage(std::uint32_t pageNo, const PageBytes& decoded);
     // Copied once, when first edited; after the write the cache takes the
     // same buffer.
     struct Changed {

@@ -50,10 +50,15 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
     if (impl_->writable && impl_->pager) {
+        // A destructor cannot report: writers write what they held, and
+        // flush, before this.
+        try {
+            impl_->pager->writeHeld();
+        } catch (const Error&) {
+        }
         try {
             impl_->pager->file().flush();
         } catch (const Error&) {
-            // A destructor cannot report; writers flush explicitly before this.
         }
     }
 }
@@ -61,6 +66,7 @@ Database::~Database() {
 const std::filesystem::path& Database::path() const { return impl_->path; }
 bool Database::writable() const { return impl_->writable; }
 Pager& Database::pager() { return *impl_->pager; }
+void Database::writeHeld() { impl_->pager->writeHeld(); }
 const Header& Database::header() const { return impl_->header; }
 const Catalog& Database::catalog() const { return impl_->catalog; }
 const Where& Database::where() const { return impl_->where; }

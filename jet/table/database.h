@@ -19,7 +19,7 @@ struct Header;
 
 enum class OpenMode {
     Read,   // shared lock; the file is never written
-    Write,  // exclusive lock; pages go out as each operation completes, flushed on close
+    Write,  // exclusive lock; pages go out as each operation completes (or as held ones do), flushed on close
 };
 
 struct OpenOptions {
@@ -45,6 +45,10 @@ public:
 
     // Case-insensitive, as Jet finds names. Throws Error(NotFound) naming the table.
     std::shared_ptr<Table> table(std::string_view name);
+
+    // Writes the pages that updates let wait (Commit::Hold); throws Error(Io)
+    // as their write did.
+    void writeHeld();
 
     Pager& pager();
     const Header& header() const;

@@ -244,7 +244,7 @@ RowId RowWriter::insert(const Row& values) {
     return id;
 }
 
-void RowWriter::update(RowId id, const Changes& changes) {
+void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
     RowAt at = resolveRow(pager_, def_, id, where_);
     RowView view(at.bytes(), def_, id, where_);
     const std::size_t n = def_.columns.size();
@@ -345,7 +345,7 @@ void RowWriter::update(RowId id, const Changes& changes) {
     if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
         writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
 
-    batch.commit();
+    batch.commit(commit);
     keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
 }
 

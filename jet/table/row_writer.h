@@ -10,6 +10,7 @@
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
 #include "jet/format/where.h"
+#include "jet/pager/write_order.h"
 
 namespace jet {
 
@@ -29,7 +30,7 @@ public:
 
     // The row keeps its id: rewritten in place when it fits its slot, else
     // moved with a pointer left in the slot.
-    void update(RowId id, const Changes& changes);
+    void update(RowId id, const Changes& changes, Commit commit = Commit::Now);
 
 private:
     struct Encoded;

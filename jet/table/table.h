@@ -19,6 +19,7 @@
 #include "jet/format/where.h"
 #include "jet/index/btree.h"
 #include "jet/index/text_key.h"
+#include "jet/pager/write_order.h"
 
 namespace jet {
 
@@ -152,7 +153,9 @@ public:
     // before the first byte is written; a refusal leaves the file as it was.
     RowId insert(const Row& values);
     // Changes the listed columns of the row at `id`; the row keeps its id.
-    void update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes);
+    // With Commit::Hold its pages may wait for the updates that follow
+    // (Database::writeHeld); readers of this database see the change at once.
+    void update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes, Commit commit = Commit::Now);
 
     // For the engine's own layers (index, writer): the pages beneath, where
     // errors are reported, the definition to keep in step after a write, and

@@ -27,10 +27,10 @@ RowId Table::insert(const Row& values) {
     }
 }
 
-void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes) {
+void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes, Commit commit) {
     requireWritable(*this);
     try {
-        RowWriter(pager(), mutableDef(), where()).update(id, changes);
+        RowWriter(pager(), mutableDef(), where()).update(id, changes, commit);
     } catch (const Error& e) {
         where().rethrowLocated(e);
     }

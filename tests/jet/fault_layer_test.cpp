@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "jet/error.h"
 #include "jet/os/fault.h"
@@ -24,44 +26,57 @@ std::filesystem::path fourDots(const testsupport::TempDir& dir) {
     return path;
 }
 
-void writeFour(os::FileHandle& file) {
-    for (std::uint8_t i = 0; i < 4; ++i) {
-        std::uint8_t b = static_cast<std::uint8_t>('a' + i);
-        os::writeThroughFaults(file, i, std::span<const std::uint8_t>(&b, 1));
+// "abcd" over the four bytes: a write each, or one write of four parts, each
+// of which the plan decides on its own.
+void writeFour(os::FileHandle& file, bool oneCall) {
+    static const std::uint8_t bytes[] = {'a', 'b', 'c', 'd'};
+    std::vector<std::span<const std::uint8_t>> parts;
+    for (std::size_t i = 0; i < 4; ++i) parts.emplace_back(bytes + i, 1);
+    if (oneCall) {
+        os::writeThroughFaults(file, 0, parts);
+        return;
     }
+    for (std::size_t i = 0; i < 4; ++i) os::writeThroughFaults(file, i, parts[i]);
 }
 
 TEST(FaultLayer, DropsOnlyTheChosenWrite) {
-    testsupport::TempDir dir;
-    auto path = fourDots(dir);
-    {
-        os::FaultScope scope(os::dropOnly(2));
-        auto file = os::FileHandle::open(path, true);
-        writeFour(*file);
-        EXPECT_EQ(scope.writesSeen(), 4u);
+    for (bool oneCall : {false, true}) {
+        SCOPED_TRACE(oneCall ? "one call" : "a call each");
+        testsupport::TempDir dir;
+        auto path = fourDots(dir);
+        {
+            os::FaultScope scope(os::dropOnly(2));
+            auto file = os::FileHandle::open(path, true);
+            writeFour(*file, oneCall);
+            EXPECT_EQ(scope.writesSeen(), 4u);
+        }
+        EXPECT_EQ(contents(path), "a.cd");
     }
-    EXPECT_EQ(contents(path), "a.cd");
 }
 
 TEST(FaultLayer, FailsFromTheChosenWriteOn) {
-    testsupport::TempDir dir;
-    auto path = fourDots(dir);
-    {
-        os::FaultScope scope(os::failFrom(3));
-        auto file = os::FileHandle::open(path, true);
-        try {
-            writeFour(*file);
-            ADD_FAILURE() << "no write failed";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Io);
-            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    for (bool oneCall : {false, true}) {
+        SCOPED_TRACE(oneCall ? "one call" : "a call each");
+        testsupport::TempDir dir;
+        auto path = fourDots(dir);
+        {
+            os::FaultScope scope(os::failFrom(3));
+            auto file = os::FileHandle::open(path, true);
+            try {
+                writeFour(*file, oneCall);
+                ADD_FAILURE() << "no write failed";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::Io);
+                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("at byte 2"), std::string::npos) << e.what();
+            }
         }
+        EXPECT_EQ(contents(path), "ab..");
+        // Without a plan every write is made.
+        auto file = os::FileHandle::open(path, true);
+        writeFour(*file, oneCall);
+        EXPECT_EQ(contents(path), "abcd");
     }
-    EXPECT_EQ(contents(path), "ab..");
-    // Without a plan every write is made.
-    auto file = os::FileHandle::open(path, true);
-    writeFour(*file);
-    EXPECT_EQ(contents(path), "abcd");
 }
 
 }  // namespace

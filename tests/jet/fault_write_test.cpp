@@ -1,5 +1,5 @@
-// The page layer fails at the k-th write of one insert and of one growing
-// update, for every k. The write order (jet/pager/write_batch.h) admits one
+// The page layer fails at the k-th write of one insert, of one growing update
+// and of many updates held to go out together, for every k. The write order (jet/pager/write_batch.h) admits one
 // kind of damage only: the written table's indexes may lack the new entry
 // or hold a half-made change (a crash between the row page and the index
 // pages, or between two index pages). Rows never suffer: afterwards the file
@@ -7,6 +7,7 @@
 // complete or absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "jet/error.h"
@@ -150,16 +151,49 @@ TEST(FaultWrite, EveryWriteOfAnInsertThatMakesAGlobalBitmapPage) {
           testsupport::expectNoPageInUseCalledFree);
 }
 
+const std::size_t kSv3 = 5, kBd3 = 12;
+
+std::vector<std::pair<std::size_t, Value>> slotFilled() { return {{kSv3, std::u16string(u"DHL-INT-DOC")}, {kBd3, std::u16string(u"DHL Docs Only")}}; }
+
+std::filesystem::path emptySlotPanelFile(const testsupport::TempDir& dir) {
+    parcelon::Shape shape;
+    shape.indexedSlots = true;
+    return testsupport::DatabaseBuilder()
+        .table(parcelon::panelSpec(shape))
+        .rows("Panel", testsupport::emptySlotPanels(shape, 400))
+        .build(dir.path() / "panels.mdb");
+}
+
+// Every table as it was, but the panels `filled` says, each as it was or with
+// its slot 3 filled.
+std::function<void(const Contents&, const Contents&)> filledOrNot(std::function<bool(RowId)> filled) {
+    return [filled](const Contents& before, const Contents& after) {
+        for (const auto& [name, rows] : before) {
+            if (name != "Panel") {
+                EXPECT_EQ(after.at(name), rows) << name;
+            }
+        }
+        const auto& was = before.at("Panel");
+        const auto& now = after.at("Panel");
+        ASSERT_EQ(now.size(), was.size());
+        for (const auto& [id, row] : was) {
+            ASSERT_TRUE(now.count(id));
+            if (!filled(id)) {
+                EXPECT_EQ(now.at(id), row);
+                continue;
+            }
+            Row updated = row;
+            for (const auto& [position, value] : slotFilled()) updated[position] = value;
+            EXPECT_TRUE(now.at(id) == row || now.at(id) == updated);
+        }
+    };
+}
+
 // A panel gets an empty slot filled: where its page has room the row grows
 // in place, on a full page it must move.
 TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
     testsupport::TempDir dir;
-    parcelon::Shape shape;
-    shape.indexedSlots = true;
-    auto original = testsupport::DatabaseBuilder()
-                        .table(parcelon::panelSpec(shape))
-                        .rows("Panel", testsupport::emptySlotPanels(shape, 400))
-                        .build(dir.path() / "panels.mdb");
+    auto original = emptySlotPanelFile(dir);
     // A row on the page with the most room grows where it is (its page and
     // the index); one on the page with the least moves (its new home, the
     // pointer left behind, the index).
@@ -184,37 +218,36 @@ TEST(FaultWrite, EveryWriteOfAGrowingUpdate) {
         ASSERT_LT(least, 28u) << "no page too full for the row to grow where it is";
         ASSERT_GE(most, 28u) << "no page with room for the row to grow";
     }
-    const std::size_t kSv3 = 5, kBd3 = 12;
     for (const auto& [target, leastWrites] : {std::pair{roomy, 2u}, std::pair{cramped, 3u}}) {
         SCOPED_TRACE(target == roomy ? "grows where it is" : "moves");
         sweep(original, "Panel", leastWrites,
-              [&, target = target](Database& db) {
-                  db.table("Panel")->update(target, {{kSv3, std::u16string(u"DHL-INT-DOC")},
-                                                     {kBd3, std::u16string(u"DHL Docs Only")}});
-              },
-              [&, target = target](const Contents& before, const Contents& after) {
-                  for (const auto& [name, rows] : before) {
-                      if (name != "Panel") {
-                          EXPECT_EQ(after.at(name), rows) << name;
-                      }
-                  }
-                  const auto& was = before.at("Panel");
-                  const auto& now = after.at("Panel");
-                  ASSERT_EQ(now.size(), was.size());
-                  for (const auto& [id, row] : was) {
-                      ASSERT_TRUE(now.count(id));
-                      if (id != target) {
-                          EXPECT_EQ(now.at(id), row);
-                          continue;
-                      }
-                      Row updated = row;
-                      updated[kSv3] = std::u16string(u"DHL-INT-DOC");
-                      updated[kBd3] = std::u16string(u"DHL Docs Only");
-                      EXPECT_TRUE(now.at(id) == row || now.at(id) == updated);
-                  }
-              });
+              [&, target = target](Database& db) { db.table("Panel")->update(target, slotFilled()); },
+              filledOrNot([target = target](RowId id) { return id == target; }));
     }
 }
 
+// Every panel filled, each save held for the next: rows grow in place, move
+// to new pages and to pages whose own rows were saved before (from the last
+// page to the first, rows move to pages after their own), and the held pages
+// go out together. Whichever write fails, each panel is as it was or filled,
+// and no pointer leads to a row that is not there.
+TEST(FaultWrite, EveryWriteOfHeldUpdates) {
+    testsupport::TempDir dir;
+    auto original = emptySlotPanelFile(dir);
+    for (bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst ? "last row first" : "in scan order");
+        sweep(original, "Panel", 10,
+              [&](Database& db) {
+                  auto panel = db.table("Panel");
+                  std::vector<RowId> ids;
+                  auto scan = panel->scan();
+                  for (RowId id; scan.next(id);) ids.push_back(id);
+                  if (lastFirst) std::reverse(ids.begin(), ids.end());
+                  for (RowId id : ids) panel->update(id, slotFilled(), Commit::Hold);
+                  db.writeHeld();
+              },
+              filledOrNot([](RowId) { return true; }));
+    }
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 
+#include "jet/os/fault.h"
 #include "platform/file_session.h"
 #include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
@@ -224,6 +225,42 @@ TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
         rs->MoveNext();
     }
     EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
+}
+
+// Saves of rows that others follow may wait to go out with theirs. A write
+// that then fails is reported by the save of the last row, or by the move
+// past it when the last row is not saved; the file keeps what it had.
+TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
+    REQUIRE_SHARED();
+    for (bool saveLast : {true, false}) {
+        SCOPED_TRACE(saveLast ? "the last row saved" : "the last row left alone");
+        testsupport::TempDir dir;
+        const auto file = dir.copy(parcelon());
+        const std::string before = bytesOf(file);
+        {
+            jet::os::FaultScope faults(jet::os::failFrom(1));
+            auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
+                            platform::adLockOptimistic);
+            std::string step;
+            try {
+                for (; !rs->EndOfFile(); rs->MoveNext()) {
+                    const std::string id = text(*rs, "PanelID");
+                    step = "save of " + id;
+                    if (saveLast || id != "4") {
+                        rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+                        rs->Update();
+                    }
+                    step = "move on from " + id;
+                }
+                ADD_FAILURE() << "every step succeeded";
+            } catch (const platform::Failure&) {
+                EXPECT_NE(platform::Err().Description().find("refused the write"), std::string::npos)
+                    << platform::Err().Description();
+            }
+            EXPECT_EQ(step, saveLast ? "save of 4" : "move on from 4");
+        }
+        EXPECT_EQ(bytesOf(file), before);
+    }
 }
 
 // A session holds the file for writing: connections in this process share it,

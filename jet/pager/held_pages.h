@@ -1,0 +1,65 @@
+// Pages that committed operations changed and that have not reached the file
+// yet. Saving the rows of a query one after another changes the same few
+// pages again and again (the page a moved row goes to, the maps); held here,
+// each such page is written once, and neighbouring pages in one call of the
+// system. The held pages go out in the order of write_order.h, as the pages
+// of one operation would: each keeps the phase it was changed in, and an
+// operation that needs another phase for a page already held sends the held
+// pages out before it joins them, so that what is referenced still goes out
+// before what refers to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+#include "jet/pager/page.h"
+#include "jet/pager/write_order.h"
+
+namespace jet {
+
+class Pager;
+
+// Beyond this many pages, holding more would save little: they go out.
+inline constexpr std::size_t kHeldPagesLimit = 256;
+
+class HeldPages {
+public:
+    struct Change {
+        std::uint32_t pageNo;
+        std::shared_ptr<PageBytes> bytes;  // decoded
+        WritePhase phase;
+        bool newToFile;  // appended by the operation: not in the file yet
+    };
+
+    bool empty() const { return pages_.empty(); }
+    std::size_t size() const { return pages_.size(); }
+    // The content held for the page, or null.
+    PageRef find(std::uint32_t pageNo) const;
+
+    // Whether one operation's changes can join those held (see above).
+    bool accepts(std::span<const Change> changes) const;
+    // One operation's changes; `filePages` is how many pages the file held
+    // before it (what is held aside).
+    void add(std::span<const Change> changes, std::uint32_t filePages);
+
+    // Writes every held page to the pager's file, encoded if the database
+    // is, in phase order (within a phase: new pages, then by number), runs of
+    // neighbouring pages in one call. On a failed write the pages not known
+    // to be written are dropped from the pager's cache, the pager counts
+    // only the pages the file holds, nothing stays held, and the error is
+    // passed on.
+    void writeTo(Pager& pager);
+
+private:
+    struct Held {
+        std::shared_ptr<PageBytes> bytes;
+        WritePhase phase;
+        bool newToFile;
+    };
+    std::unordered_map<std::uint32_t, Held> pages_;
+    std::uint32_t filePages_ = 0;  // pages the file holds
+};
+
+}  // namespace jet

@@ -1,0 +1,75 @@
+// Updates held to go out together: the database reads them back at once,
+// even where its cache no longer has their pages; the file gets them when
+// they are written, and a page that many of them changed once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "jet/format/text.h"
+#include "jet/os/fault.h"
+#include "jet/table/database.h"
+#include "jet/table/table.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet4_fixtures.h"
+#include "tests/support/jet_builder.h"
+
+using namespace jet;
+
+namespace {
+
+std::size_t position(const Table& table, const char* name) {
+    const auto& columns = table.def().columns;
+    return static_cast<std::size_t>(
+        std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return sameName(c.name, name); }) -
+        columns.begin());
+}
+
+// Panels of the file whose slot 3 holds the new code.
+std::size_t filledPanels(const std::filesystem::path& file) {
+    auto db = Database::open(file);
+    auto panel = db->table("Panel");
+    const std::size_t sv3 = position(*panel, "SV3");
+    std::size_t filled = 0;
+    auto scan = panel->scan();
+    for (RowId id; scan.next(id);)
+        if (panel->read(id)[sv3] == Value{std::u16string(u"DHL-INT-DOC")}) ++filled;
+    return filled;
+}
+
+TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
+    testsupport::TempDir dir;
+    create::parcelon::Shape shape;
+    const auto file = testsupport::DatabaseBuilder()
+                          .table(create::parcelon::panelSpec(shape))
+                          .rows("Panel", testsupport::emptySlotPanels(shape, 400))
+                          .build(dir.path() / "panels.mdb");
+    os::FaultScope writes([](std::uint64_t, std::uint64_t) { return os::WriteFate::Write; });
+    {
+        // A cache of eight pages: most held pages leave it before they are written.
+        auto db = Database::open(file, {OpenMode::Write, 8});
+        auto panel = db->table("Panel");
+        const std::size_t sv3 = position(*panel, "SV3"), bd3 = position(*panel, "BD3");
+        std::vector<RowId> ids;
+        auto scan = panel->scan();
+        for (RowId id; scan.next(id);) ids.push_back(id);
+        ASSERT_EQ(ids.size(), 400u);
+        for (RowId id : ids)
+            panel->update(id, {{sv3, std::u16string(u"DHL-INT-DOC")}, {bd3, std::u16string(u"DHL Docs Only")}},
+                          Commit::Hold);
+
+        for (RowId id : ids) {
+            const Row row = panel->read(id);
+            EXPECT_EQ(row[sv3], Value{std::u16string(u"DHL-INT-DOC")});
+            EXPECT_EQ(row[bd3], Value{std::u16string(u"DHL Docs Only")});
+        }
+        EXPECT_LT(filledPanels(file), ids.size()) << "all in the file before they were written";
+        db->writeHeld();
+        EXPECT_EQ(filledPanels(file), ids.size());
+        // A save a write (at least) before; now the pages the saves changed, once each.
+        EXPECT_LT(writes.writesSeen(), ids.size() / 4);
+    }
+    EXPECT_EQ(filledPanels(file), 400u);
+    EXPECT_JET4_CHECK_OK(file);
+}
+
+}  // namespace
