@@ -45,8 +45,12 @@ const DataPage* RowCursor::nextPage() {
     if (pageNo == 0)
         where_->damaged("the owned-pages map lists page 0");
     if (!pager_->cached(pageNo)) {
+        // Up to the last page of the table among the next few: a page of
+        // another table or index in between costs less read along than a
+        // read of its own would.
         std::uint32_t run = 1;
-        while (run < kReadAheadPages && owned_.contains(*pager_, pageNo + run)) ++run;
+        for (std::uint32_t ahead = 1; ahead < kReadAheadPages; ++ahead)
+            if (owned_.contains(*pager_, pageNo + ahead)) run = ahead + 1;
         pager_->readAhead(pageNo, run);
     }
     page_.emplace(pager_->page(pageNo), pageNo, def_->tdefPage, *where_, "the owned-pages map");

@@ -34,7 +34,7 @@ PageRef Pager::page(std::uint32_t pageNo) {
         throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
                                             std::to_string(pageNo) + " lies beyond the end of the file (" +
                                             std::to_string(pageCount_) + " pages).");
-    auto bytes = std::make_shared_for_overwrite<PageBytes>();  // the read fills every byte
+    auto bytes = emptyBuffer();
     file_->read(static_cast<std::uint64_t>(pageNo) * kPageSize, *bytes);
     ++fileReads_;
     ++fileReadCalls_;
@@ -56,7 +56,7 @@ void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
     std::vector<std::shared_ptr<PageBytes>> pages(n);
     std::vector<std::span<std::uint8_t>> parts(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        pages[i] = std::make_shared_for_overwrite<PageBytes>();
+        pages[i] = emptyBuffer();
         parts[i] = *pages[i];
     }
     file_->readInto(static_cast<std::uint64_t>(first) * kPageSize, parts);
@@ -90,6 +90,7 @@ void Pager::drop(std::uint32_t pageNo) {
     auto it = cache_.find(pageNo);
     if (it == cache_.end())
         return;
+    release(std::move(it->second->page));
     lru_.erase(it->second);
     cache_.erase(it);
 }
@@ -99,8 +100,23 @@ void Pager::remember(std::uint32_t pageNo, PageRef page) {
     cache_[pageNo] = lru_.begin();
     while (cache_.size() > limit_) {
         cache_.erase(lru_.back().pageNo);
+        release(std::move(lru_.back().page));
         lru_.pop_back();
     }
+}
+
+std::shared_ptr<PageBytes> Pager::emptyBuffer() {
+    if (spare_.empty())
+        return std::make_shared_for_overwrite<PageBytes>();  // the read fills every byte
+    std::shared_ptr<PageBytes> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+void Pager::release(PageRef page) {
+    // More spares than a run read ahead would only sit there.
+    if (page.use_count() == 1 && spare_.size() < kReadAheadPages)
+        spare_.push_back(std::const_pointer_cast<PageBytes>(std::move(page)));
 }
 
 bool Pager::changedSince(std::span<const std::uint32_t> pages, std::uint64_t since) const {

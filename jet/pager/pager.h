@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "jet/os/file.h"
 #include "jet/pager/held_pages.h"
@@ -79,6 +80,11 @@ public:
 
 private:
     void remember(std::uint32_t pageNo, PageRef page);
+    // A buffer for a page about to be read: a spare one if there is one.
+    std::shared_ptr<PageBytes> emptyBuffer();
+    // A page the cache lets go of: its buffer is kept for the next page read
+    // when nobody else holds it (a scan lets go of a page for every page read).
+    void release(PageRef page);
 
     std::unique_ptr<os::FileHandle> file_;
     std::size_t limit_;
@@ -95,6 +101,7 @@ private:
         PageRef page;
         std::uint64_t since;  // the generation when it came in
     };
+    std::vector<std::shared_ptr<PageBytes>> spare_;
     // Most recently used at the front.
     std::list<Cached> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;

@@ -24,7 +24,7 @@ enum class OpenMode {
 
 struct OpenOptions {
     OpenMode mode = OpenMode::Read;
-    std::size_t cachePages = 1024;  // bound on pages held in memory
+    std::size_t cachePages = 256;  // bound on pages held in memory
 };
 
 class Database : public std::enable_shared_from_this<Database> {

@@ -208,6 +208,25 @@ TEST(Reader, CacheStaysWithinItsBound) {
     EXPECT_GT(db->pager().fileReads(), 8u);
 }
 
+// The cache reuses the buffers of pages it lets go, never one still held.
+TEST(Reader, APageHeldAfterTheCacheLetItGoKeepsItsBytes) {
+    REQUIRE_SHARED();
+    jet::OpenOptions options;
+    options.cachePages = 8;
+    auto db = jet::Database::open(testsupport::accessFixture("testV2000.mdb"), options);
+    jet::Pager& pager = db->pager();
+    ASSERT_GT(pager.pageCount(), 40u);
+    const jet::PageRef held = pager.page(1);
+    const jet::PageBytes copy = *held;
+    for (std::uint32_t p = 2; p < 40; p += 3) {
+        pager.readAhead(p, 3);
+        pager.page(p);
+    }
+    EXPECT_FALSE(pager.cached(1));
+    EXPECT_TRUE(*held == copy);
+    EXPECT_TRUE(*pager.page(1) == copy);
+}
+
 TEST(Reader, PagesReadCountsWhatATableTouched) {
     REQUIRE_SHARED();
     auto db = jet::Database::open(parcelonFixture("Parcelon.mdb"));
@@ -219,13 +238,15 @@ TEST(Reader, PagesReadCountsWhatATableTouched) {
     EXPECT_LT(scanned, 10u);
 }
 
-// Pages a scan will visit, where the map lists them one after another, come
-// from the file in one read, encoded files decoded page by page; so do the
-// pages of rows opened one by one in ascending order, each told what follows
-// (as a recordset visits what its query selected).
+// Pages a scan will visit, close together in the file (the pages of the
+// table's index among them, as inserts leave them), come from the file in one
+// read, encoded files decoded page by page; so do the pages of rows opened
+// one by one in ascending order, each told what follows (as a recordset
+// visits what its query selected).
 TEST(Reader, AScanAndAnOrderedVisitReadRunsOfPagesAtOnce) {
     testsupport::TempDir dir;
-    const jet::create::TableSpec spec{"Parcels", {testsupport::textColumn("Code", 60)}, {}};
+    const jet::create::TableSpec spec{
+        "Parcels", {testsupport::textColumn("Code", 60)}, {testsupport::indexOn("ByCode", {"Code"})}};
     std::vector<jet::Row> rows;
     for (int n = 0; n < 2000; ++n)
         rows.push_back({jet::toUtf16("parcel " + std::to_string(n) + " of a run of pages that a scan reads at once")});
