@@ -1,8 +1,9 @@
 // Pages the Master check reads against a full scan of Master:
 //   master_pages FILE...
-// For each file, the pages read (read calls the process makes, one page
-// each) by the installation's Master check, and by a scan that reads every
-// Master row through the engine. The check must not grow with the table.
+// For each file, the pages read (the bytes the process reads, in pages; a
+// scan reads runs of pages at once) by the installation's Master check, and
+// by a scan that reads every Master row through the engine. The check must
+// not grow with the table.
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -15,28 +16,29 @@
 
 namespace {
 
-// Read calls of this process so far (Linux: /proc/self/io).
-std::uint64_t readCalls() {
+// Pages this process has read so far (Linux: /proc/self/io; reading it adds
+// less than a page).
+std::uint64_t pagesReadSoFar() {
     std::ifstream io("/proc/self/io");
     std::string key;
     std::uint64_t value = 0;
     while (io >> key >> value)
-        if (key == "syscr:") return value;
+        if (key == "rchar:") return value / 4096;
     return 0;
 }
 
 std::uint64_t checkPages(const std::string& path) {
     bool failed = false;
-    const std::uint64_t before = readCalls();
+    const std::uint64_t before = pagesReadSoFar();
     const bool present = IsServiceInMaster(BuiltInService().ServiceCode, path, failed);
-    const std::uint64_t pages = readCalls() - before;
+    const std::uint64_t pages = pagesReadSoFar() - before;
     if (failed) throw std::runtime_error("the Master check failed on " + path);
     (void)present;
     return pages;
 }
 
 std::uint64_t scanPages(const std::string& path, std::size_t& rows) {
-    const std::uint64_t before = readCalls();
+    const std::uint64_t before = pagesReadSoFar();
     {
         auto db = jet::Database::open(path);
         auto master = db->table("Master");
@@ -44,7 +46,7 @@ std::uint64_t scanPages(const std::string& path, std::size_t& rows) {
         jet::RowId id;
         for (rows = 0; scanner.next(id); ++rows) master->read(id);
     }
-    return readCalls() - before;
+    return pagesReadSoFar() - before;
 }
 
 }  // namespace
