@@ -1,6 +1,7 @@
 // The pages one operation (an insert, an update, a new table) changes, held in
 // memory until the operation is complete and checked, then written in an
-// order chosen so that a crash between two writes does the least harm.
+// order chosen so that a crash between two writes does the least harm
+// (write_order.h), at once or with those of the operations that follow.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 namespace jet {
 
 class Pager;
-
 
 class WriteBatch {
 public:
