@@ -50,8 +50,9 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
     if (impl_->writable && impl_->pager) {
-        // A destructor cannot report: writers write what they held, and
-        // flush, before this.
+        // A destructor cannot report: writers write what they held before
+        // this (a recordset does when it moves past its last row or closes);
+        // a failure of the flush goes unreported.
         try {
             impl_->pager->writeHeld();
         } catch (const Error&) {
