@@ -1,6 +1,6 @@
 // One table's rows changed on disk: an insert or an update is encoded,
 // checked in full, collected page by page in a write batch and only then
-// written (jet/pager/write_batch.h says in which order, and why).
+// written (jet/pager/write_order.h says in which order, and why).
 #pragma once
 
 #include <cstddef>

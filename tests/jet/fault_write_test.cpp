@@ -1,10 +1,10 @@
 // The page layer fails at the k-th write of one insert, of one growing update
-// and of many updates held to go out together, for every k. The write order (jet/pager/write_batch.h) admits one
-// kind of damage only: the written table's indexes may lack the new entry
-// or hold a half-made change (a crash between the row page and the index
-// pages, or between two index pages). Rows never suffer: afterwards the file
-// opens, every other row reads back unchanged, and the written row is
-// complete or absent.
+// and of many updates held to go out together, for every k. The write order
+// (jet/pager/write_order.h) admits one kind of damage only: the written
+// table's indexes may lack the new entry or hold a half-made change (a crash
+// between the row page and the index pages, or between two index pages).
+// Rows never suffer: afterwards the file opens, every other row reads back
+// unchanged, and each written row is complete or absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,7 +153,9 @@ TEST(FaultWrite, EveryWriteOfAnInsertThatMakesAGlobalBitmapPage) {
 
 const std::size_t kSv3 = 5, kBd3 = 12;
 
-std::vector<std::pair<std::size_t, Value>> slotFilled() { return {{kSv3, std::u16string(u"DHL-INT-DOC")}, {kBd3, std::u16string(u"DHL Docs Only")}}; }
+std::vector<std::pair<std::size_t, Value>> slotFilled() {
+    return {{kSv3, std::u16string(u"DHL-INT-DOC")}, {kBd3, std::u16string(u"DHL Docs Only")}};
+}
 
 std::filesystem::path emptySlotPanelFile(const testsupport::TempDir& dir) {
     parcelon::Shape shape;
