@@ -32,7 +32,7 @@ void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
     for (const Change& c : changes) {
         auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile});
         if (!fresh)
-            it->second.bytes = c.bytes;  // same phase (accepts), or new to the file either way
+            it->second.bytes = c.bytes;  // same phase (accepts), or new to the file: Unreferenced still
     }
 }
 
@@ -48,7 +48,7 @@ void HeldPages::writeTo(Pager& pager) {
     std::vector<Out> order;
     order.reserve(pages_.size());
     for (const auto& [pageNo, held] : pages_)
-        order.push_back({held.newToFile ? WritePhase::Unreferenced : held.phase, !held.newToFile, pageNo, &held});
+        order.push_back({held.phase, !held.newToFile, pageNo, &held});
     std::sort(order.begin(), order.end(), [](const Out& a, const Out& b) {
         return std::tie(a.phase, a.existing, a.pageNo) < std::tie(b.phase, b.existing, b.pageNo);
     });

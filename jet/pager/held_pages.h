@@ -29,11 +29,10 @@ public:
     struct Change {
         std::uint32_t pageNo;
         std::shared_ptr<PageBytes> bytes;  // decoded
-        WritePhase phase;
-        bool newToFile;  // appended by the operation: not in the file yet
+        WritePhase phase;  // Unreferenced for a page new to the file
+        bool newToFile;    // appended by the operation: not in the file yet
     };
 
-    bool empty() const { return pages_.empty(); }
     std::size_t size() const { return pages_.size(); }
     // The content held for the page, or null.
     PageRef find(std::uint32_t pageNo) const;
