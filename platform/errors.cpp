@@ -98,11 +98,16 @@ void raise(ErrorCode code, const std::vector<std::string>& items) {
 
 namespace {
 
-// Our description, then the engine's own words where they say more.
+// Our description, then the engine's own words where they say more; words
+// that begin as ours do are ours said in full.
 [[noreturn]] void raiseWithDetail(ErrorCode code, const std::vector<std::string>& items, const jet::Error& error) {
     std::string description = describe(code, items);
     const std::string detail = error.what();
-    if (!detail.empty() && detail != description) description += " (" + detail + ")";
+    const std::string_view stem = std::string_view(description).substr(0, description.size() - 1);
+    if (description.ends_with('.') && detail.starts_with(stem))
+        description = detail;
+    else if (!detail.empty() && detail != description)
+        description += " (" + detail + ")";
     Err().Raise(static_cast<std::int32_t>(code), description);
 }
 

@@ -15,8 +15,31 @@ constexpr std::size_t kMaskStart = 0x18;
 constexpr std::size_t kMaskLength = 128;
 constexpr std::array<std::uint8_t, 4> kMaskKey{0xC7, 0xDA, 0x39, 0x6B};
 
-[[noreturn]] void unrecognized(const std::string& path) {
-    throw Error(ErrorKind::Unsupported, "Unrecognized database format '" + path + "'.");
+constexpr std::size_t kEngineNameAt = 0x04;
+constexpr std::size_t kVersionAt = 0x14;
+constexpr std::uint8_t kJet3 = 0x00;
+constexpr std::uint8_t kJet4 = 0x01;
+
+enum class Found { Jet4, Jet3, Ace, Other };
+
+// What page 0 says the file is; bytes past the file's end read as zeros.
+Found identify(const PageBytes& raw, std::uint64_t fileSize) {
+    if (fileSize <= kVersionAt || raw[0] != 0x00)
+        return Found::Other;
+    const auto named = [&](const char* engine) { return std::memcmp(raw.data() + kEngineNameAt, engine, 15) == 0; };
+    if (named("Standard ACE DB"))
+        return Found::Ace;
+    if (!named("Standard Jet DB"))
+        return Found::Other;
+    const std::uint8_t version = raw[kVersionAt];
+    if (version == kJet3)
+        return Found::Jet3;
+    return version == kJet4 ? Found::Jet4 : Found::Ace;  // later versions are the ACE formats
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& found) {
+    throw Error(ErrorKind::Unsupported, "Unrecognized database format '" + path + "': " + found +
+                                            ". This utility reads databases in the Access 2000–2003 format (.mdb).");
 }
 
 }  // namespace
@@ -28,10 +51,17 @@ void unmaskHeader(PageBytes& page0) {
 Header readHeader(const PageBytes& raw, std::uint64_t fileSize, const std::string& path) {
     // Identify the file before looking at anything masked: a page of zeros
     // unmasks to a nonzero key and would pass for an encoded database.
-    if (fileSize == 0)
-        throw Error(ErrorKind::Unsupported, "Unrecognized database format '" + path + "': the file is empty.");
-    if (raw[0] != 0x00 || std::memcmp(raw.data() + 4, "Standard Jet DB", 15) != 0 || raw[0x14] != 0x01)
-        unrecognized(path);
+    switch (identify(raw, fileSize)) {
+    case Found::Jet4: break;
+    case Found::Jet3: refuse(path, "it is an Access 97 (Jet 3) database");
+    case Found::Ace: refuse(path, "it is an Access 2007 or later database (.accdb)");
+    case Found::Other:
+        if (fileSize == 0)
+            refuse(path, "the file is empty");
+        if (fileSize < kPageSize)
+            refuse(path, "it is too short to be a database (" + std::to_string(fileSize) + " bytes)");
+        refuse(path, "it is not an Access database");
+    }
     if (fileSize % kPageSize != 0)
         throw Error(ErrorKind::Damaged, "The database '" + path + "' is damaged: its length (" +
                                             std::to_string(fileSize) + " bytes) is not a whole number of pages.");

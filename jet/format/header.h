@@ -18,7 +18,9 @@ struct Header {
 };
 
 // Refuses (Unsupported) anything but Jet 4 with "Unrecognized database format
-// '<path>'." and a file whose length is not whole pages (Damaged).
+// '<path>': " and what the file is instead (another version of the format, too
+// short, not a database), and a Jet 4 file whose length is not whole pages or
+// that ends before the catalog (Damaged).
 Header readHeader(const PageBytes& page0, std::uint64_t fileSize, const std::string& path);
 
 // The 128 header bytes at 0x18 are XORed with this RC4 key stream.

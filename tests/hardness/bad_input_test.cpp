@@ -15,6 +15,7 @@
 #include "tests/hardness/cli_run.h"
 #include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/other_formats.h"
 
 namespace {
 
@@ -149,28 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Checklist, DamagedFile, ::testing::ValuesIn(kDamages),
 // Not a Jet 4 database at all, or not a file.
 TEST(BadInput, OtherFormatsAndAFolder) {
     testsupport::TempDir dir;
-    auto write = [&](const std::string& name, const std::string& bytes) {
-        const fs::path p = dir.path() / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    };
-    std::string aceHeader(8192, '\0');
-    aceHeader.replace(4, 15, "Standard ACE DB");
-    std::vector<fs::path> cases = {
-        write("empty.mdb", ""),
-        write("text.mdb", "Service,Description\nDHL-INT,DHL International Parcels\n"),
-        write("zeros.mdb", std::string(4096 * 4, '\0')),
-        write("ace.accdb", aceHeader),
-        dir.path() / "missing.mdb",
-    };
+    // Each file of another format, with the words that say what it is.
+    std::vector<std::pair<fs::path, std::string>> cases;
+    for (const testsupport::OtherFormat& format : testsupport::otherFormats()) {
+        const fs::path file = testsupport::writeOtherFormat(format, dir.path());
+        cases.emplace_back(file, testsupport::formatRefusal(file, format.finding));
+    }
+    if (testsupport::haveShared()) {
+        const fs::path jet3 = dir.copy(Fixture("access/testV1997.mdb"), "jet3.mdb");
+        cases.emplace_back(jet3, testsupport::formatRefusal(jet3, "it is an Access 97 (Jet 3) database"));
+    }
+    cases.emplace_back(dir.path() / "missing.mdb", "");
     fs::create_directory(dir.path() / "folder.mdb");
-    cases.push_back(dir.path() / "folder.mdb");
-    if (testsupport::haveShared()) cases.push_back(dir.copy(Fixture("access/testV1997.mdb"), "jet3.mdb"));
-    for (const fs::path& p : cases) {
+    cases.emplace_back(dir.path() / "folder.mdb", "");
+    for (const auto& [p, refusal] : cases) {
         const std::string before = fs::is_regular_file(p) ? hardness::Bytes(p) : "";
         const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(p.string()));
         ExpectClearFailure(r, p.filename().string());
         EXPECT_NE(r.err.find(p.filename().string()), std::string::npos) << p << ": not named\n" << r.err;
+        EXPECT_NE(r.err.find(refusal + "\n"), std::string::npos) << p << ": does not say what it is\n" << r.err;
         if (fs::is_regular_file(p)) {
             EXPECT_TRUE(hardness::Bytes(p) == before) << p << " changed";
         }

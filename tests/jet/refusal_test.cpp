@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <unistd.h>
 
 #include "jet/error.h"
 #include "jet/table/database.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
+#include "tests/support/other_formats.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +20,6 @@ namespace {
 
 void writeFile(const fs::path& p, const std::vector<char>& bytes) {
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<char> randomBytes(std::size_t n) {
-    std::mt19937 gen(20261218);
-    std::vector<char> out(n);
-    for (auto& c : out)
-        c = static_cast<char>(gen() & 0xFF);
-    return out;
 }
 
 // A page 0 that says Jet 4, followed by `extra` bytes.
@@ -48,28 +40,6 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Jet3", [](const fs::path&) { return testsupport::accessFixture("testV1997.mdb"); },
-     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
-    {"Ace", [](const fs::path&) { return testsupport::accessFixture("testV2007.accdb"); },
-     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
-    {"RandomBytes",
-     [](const fs::path& d) {
-         writeFile(d / "random.mdb", randomBytes(3 * 4096));
-         return d / "random.mdb";
-     },
-     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
-    {"ShortFile",
-     [](const fs::path& d) {
-         writeFile(d / "short.mdb", randomBytes(100));
-         return d / "short.mdb";
-     },
-     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>'."},
-    {"EmptyFile",
-     [](const fs::path& d) {
-         writeFile(d / "empty.mdb", {});
-         return d / "empty.mdb";
-     },
-     jet::ErrorKind::Unsupported, "Unrecognized database format '<path>': the file is empty."},
     {"Directory",
      [](const fs::path& d) {
          fs::create_directory(d / "folder.mdb");
@@ -146,6 +116,48 @@ TEST(Refusal, UnreadableFile) {
     } catch (const jet::Error& e) {
         EXPECT_EQ(e.kind(), jet::ErrorKind::Io);
         EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+    }
+}
+
+// The engine refuses the file with `message`, and jet4 shows it with exit status 1.
+void expectRefused(const fs::path& file, const std::string& message, const fs::path& dir) {
+    try {
+        jet::Database::open(file);
+        ADD_FAILURE() << file << " opened";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.kind(), jet::ErrorKind::Unsupported) << file;
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    const fs::path err = dir / "stderr.txt";
+    int status = -1;
+    const std::string out =
+        run(std::string(JET4_TOOL) + " tables " + shellQuote(file.string()) + " 2>" + shellQuote(err.string()), &status);
+    EXPECT_EQ(status, 1) << file;
+    EXPECT_EQ(out, "") << file;
+    std::ifstream in(err);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, message);
+}
+
+class OtherFormat : public ::testing::TestWithParam<testsupport::OtherFormat> {};
+
+TEST_P(OtherFormat, RefusalSaysWhatTheFileIs) {
+    testsupport::TempDir dir;
+    const fs::path file = testsupport::writeOtherFormat(GetParam(), dir.path());
+    expectRefused(file, testsupport::formatRefusal(file, GetParam().finding), dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, OtherFormat, ::testing::ValuesIn(testsupport::otherFormats()),
+                         [](const ::testing::TestParamInfo<testsupport::OtherFormat>& i) { return i.param.name; });
+
+TEST(OtherFormat, FilesWrittenByAccess97And2007) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    for (const auto& [name, finding] : {std::pair{"testV1997.mdb", "it is an Access 97 (Jet 3) database"},
+                                        std::pair{"testV2007.accdb", "it is an Access 2007 or later database (.accdb)"}}) {
+        const fs::path file = testsupport::accessFixture(name);
+        expectRefused(file, testsupport::formatRefusal(file, finding), dir.path());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/error_state.h"
 #include "platform/errors.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/other_formats.h"
 
 using namespace platformtest;
 using platform::ErrorCode;
@@ -30,13 +31,15 @@ TEST(FileErrors, NotADatabaseAnotherVersionAndADamagedOne) {
     std::ofstream(text) << std::string(8192, 'x');
     const auto [textNumber, textDescription] = failedOpen(text);
     EXPECT_EQ(textNumber, static_cast<std::int32_t>(ErrorCode::UnsupportedFormat));
-    EXPECT_EQ(textDescription, "Unrecognized database format '" + text.string() + "'.");
+    EXPECT_EQ(textDescription, testsupport::formatRefusal(text, "it is not an Access database"));
 
-    // Other versions of the format are refused the same way.
-    for (const char* other : {"testV1997.mdb", "testV2007.accdb"}) {
+    // Other versions of the format: the same number, and the description says which.
+    for (const auto& [other, finding] :
+         {std::pair{"testV1997.mdb", "it is an Access 97 (Jet 3) database"},
+          std::pair{"testV2007.accdb", "it is an Access 2007 or later database (.accdb)"}}) {
         const auto file = testsupport::sharedDir() / "fixtures" / "access" / other;
         EXPECT_EQ(failedOpen(file), std::make_pair(static_cast<std::int32_t>(ErrorCode::UnsupportedFormat),
-                                                   "Unrecognized database format '" + file.string() + "'."));
+                                                   testsupport::formatRefusal(file, finding)));
     }
 
     // The header is whole but the catalog's pages are cut off.
