@@ -2,9 +2,9 @@
 // the toolkit sees the arguments, so none of them changes what it does.
 #include <QApplication>
 
-#include "ui/DefaultFont.h"
-#include "ui/StatusBar.h"
-#include "ui/frmMain.h"
+#include "ui/qt/DefaultFont.h"
+#include "ui/qt/StatusBar.h"
+#include "ui/qt/MainWindow.h"
 #include "util/qt/QtWindowing.h"
 #include "util/windowing.h"
 
@@ -14,7 +14,7 @@ int main(int /*argc*/, char* argv[]) {
     QApplication application(toolkitArgc, toolkitArgv);
     ui::UseDefaultFont();
 
-    frmMain window;
+    ui::MainWindow window;
     util::QtWindowing toolkit(&window, [&window](const QString& text) { window.statusBar().setPanelText(2, text); });
     util::ScopedToolkit installed(toolkit);
 

@@ -15,9 +15,9 @@
 #include <iostream>
 #include <string>
 
-#include "ui/DefaultFont.h"
+#include "ui/qt/DefaultFont.h"
 #include "ui/Files_.h"
-#include "ui/frmMain.h"
+#include "ui/qt/MainWindow.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
     QLineEdit plain;
     plain.show();
-    frmMain window;
+    ui::MainWindow window;
     window.show();
     QApplication::processEvents();
     auto* txtPath = window.findChild<QLineEdit*>(QStringLiteral("txtPath"));

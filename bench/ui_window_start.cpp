@@ -11,8 +11,8 @@
 #include <iostream>
 #include <memory>
 
-#include "ui/DefaultFont.h"
-#include "ui/frmMain.h"
+#include "ui/qt/DefaultFont.h"
+#include "ui/qt/MainWindow.h"
 
 int main(int argc, char** argv) {
     QElapsedTimer clock;
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         window = std::make_unique<QWidget>();
     } else {
         ui::UseDefaultFont();
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<ui::MainWindow>();
     }
     window->show();
     while (!window->windowHandle() || !window->windowHandle()->isExposed())

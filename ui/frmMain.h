@@ -1,41 +1,26 @@
-// The main window: the path of the Parcelon database, a browse button, the
-// install button and a two-panel status bar.
+// The main window's behaviour, written once for every view: the load
+// handler, the path test, the install button and the browse button. The view
+// forwards its toolkit's notifications here; boxes, the pointer and the
+// status line go through the windowing operations.
 #pragma once
 
-#include <QWidget>
+#include "ui/FormView.h"
+#include "ui/frmMain_layout.h"
 
-#include "ui/OpenFileDialog.h"
-
-class QLineEdit;
-class QPushButton;
-
-namespace ui {
-class CaptionedFrame;
-class StatusBar;
-}  // namespace ui
-
-class frmMain : public QWidget {
-    Q_OBJECT
-
+class frmMain {
 public:
-    // Builds the controls and runs the load handler; the window is shown by
-    // the caller.
-    explicit frmMain(QWidget* parent = nullptr);
+    // Runs nothing yet: the view calls Form_Load once its controls hold
+    // their start values, before it first shows the window.
+    explicit frmMain(ui::FormView& view);
 
-    // The status bar `SBar`; panel 2 is the status line.
-    ui::StatusBar& statusBar() { return *SBar; }
-
-private:
     void Form_Load();
     void txtPath_Change();
     void cmdAddService_Click();
     void cmdCD_Click();
 
-    // In the order in which the window holds them (later ones lie on top).
-    ui::StatusBar* SBar;
-    ui::OpenFileDialog CD;
-    ui::CaptionedFrame* Frame1;
-    QPushButton* cmdCD;
-    QLineEdit* txtPath;
-    QPushButton* cmdAddService;
+    // Where the focus starts when the window is first shown.
+    ui::layout::Control FirstFocus() const;
+
+private:
+    ui::FormView& view_;
 };

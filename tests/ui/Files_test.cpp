@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 
 #include "tests/support/fixtures.h"
-#include "tests/ui/wine_prefix.h"
+#include "tests/support/wine_prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using uitest::Touch;
+using testsupport::Touch;
 
 class FileExistsTest : public ::testing::Test {
 protected:
@@ -60,7 +60,7 @@ TEST_F(FileExistsTest, TextsThatNameNoFileAreFalseWithoutFailing) {
 }
 
 TEST(FileExistsDrivePath, DriveLetterPathsAreLookedUpInTheWinePrefix) {
-    uitest::WinePrefix prefix;
+    testsupport::WinePrefix prefix;
     EXPECT_FALSE(FileExists("C:\\Parcelon\\Parcelon.mdb"));
     prefix.placeDefault();
     EXPECT_TRUE(FileExists("C:\\Parcelon\\Parcelon.mdb"));

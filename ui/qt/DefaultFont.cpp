@@ -1,4 +1,4 @@
-#include "ui/DefaultFont.h"
+#include "ui/qt/DefaultFont.h"
 
 #include <QApplication>
 #include <QFont>

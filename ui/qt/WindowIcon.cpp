@@ -1,4 +1,4 @@
-#include "ui/WindowIcon.h"
+#include "ui/qt/WindowIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,17 +1,15 @@
-#include "ui/StatusBar.h"
+#include "ui/qt/StatusBar.h"
 
 #include <QLabel>
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/twips.h"
+#include "ui/qt/twips.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kPanel1Width = 800;
-constexpr int kPanel2MinWidth = 1440;
 // Room kept at the right end, where a size grip would sit: with it, panel 2
 // is 4785 twips wide in the 5895-twip window.
 constexpr int kRightEnd = 310;
@@ -28,7 +26,7 @@ QLabel* makePanel(QWidget* parent, const QString& text) {
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent)
-    : QWidget(parent), panel1_(makePanel(this, QStringLiteral("Status:"))), panel2_(makePanel(this, QString())) {
+    : QWidget(parent), panel1_(makePanel(this, QString::fromUtf8(layout::kPanel1Text))), panel2_(makePanel(this, QString())) {
     panel1_->setObjectName(QStringLiteral("panel1"));
     panel2_->setObjectName(QStringLiteral("panel2"));
 }
@@ -46,8 +44,8 @@ QLabel* StatusBar::panel(int number) const {
 }
 
 void StatusBar::resizeEvent(QResizeEvent* /*event*/) {
-    const int first = Pixels(kPanel1Width);
-    const int second = std::max(Pixels(kPanel2MinWidth), width() - first - Pixels(kRightEnd));
+    const int first = Pixels(layout::kPanel1Width);
+    const int second = std::max(Pixels(layout::kPanel2MinWidth), width() - first - Pixels(kRightEnd));
     panel1_->setGeometry(0, 0, first, height());
     panel2_->setGeometry(first, 0, second, height());
 }

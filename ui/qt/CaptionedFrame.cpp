@@ -1,4 +1,4 @@
-#include "ui/CaptionedFrame.h"
+#include "ui/qt/CaptionedFrame.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

@@ -1,4 +1,4 @@
-#include "ui/ExactNameFilter.h"
+#include "ui/qt/ExactNameFilter.h"
 
 #include <QFileSystemModel>
 #include <algorithm>

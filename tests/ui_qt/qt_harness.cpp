@@ -1,4 +1,4 @@
-#include "tests/ui/qt_harness.h"
+#include "tests/ui_qt/qt_harness.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QThread>
 
-#include "ui/DefaultFont.h"
+#include "ui/qt/DefaultFont.h"
 
 namespace uitest {
 

@@ -8,7 +8,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scoped_env.h"
 
-namespace uitest {
+namespace testsupport {
 
 class WinePrefix {
 public:
@@ -32,4 +32,4 @@ private:
 // Creates a file (and its folders) holding a few bytes.
 void Touch(const std::filesystem::path& file);
 
-}  // namespace uitest
+}  // namespace testsupport

@@ -1,10 +1,10 @@
-#include "tests/ui/wine_prefix.h"
+#include "tests/support/wine_prefix.h"
 
 #include <fstream>
 
 namespace fs = std::filesystem;
 
-namespace uitest {
+namespace testsupport {
 
 WinePrefix::WinePrefix() : root_(dir_.path() / "prefix"), env_("WINEPREFIX", root_.string()) {
     fs::create_directories(root_ / "dosdevices");
@@ -29,4 +29,4 @@ void Touch(const fs::path& file) {
     std::ofstream(file) << "not a database";
 }
 
-}  // namespace uitest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "ui/frmMain.h"
+#include "ui/qt/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <stdexcept>
 
 #include "tests/support/fixtures.h"
-#include "tests/ui/qt_harness.h"
-#include "tests/ui/wine_prefix.h"
-#include "ui/StatusBar.h"
+#include "tests/ui_qt/qt_harness.h"
+#include "tests/support/wine_prefix.h"
+#include "ui/qt/StatusBar.h"
 #include "util/qt/QtWindowing.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ protected:
 
     template <class Toolkit = util::QtWindowing>
     void start() {
-        window_ = std::make_unique<frmMain>();
+        window_ = std::make_unique<ui::MainWindow>();
         toolkit_ = std::make_unique<Toolkit>(window_.get(), [this](const QString& text) { status(text); });
         installed_ = std::make_unique<util::ScopedToolkit>(*toolkit_);
         window_->show();
@@ -60,9 +60,9 @@ protected:
     QPushButton* browse() const { return window_->findChild<QPushButton*>(QStringLiteral("cmdCD")); }
     QString statusLine() const { return window_->statusBar().panelText(2); }
 
-    uitest::WinePrefix prefix_;
+    testsupport::WinePrefix prefix_;
     testsupport::TempDir tmp_;
-    std::unique_ptr<frmMain> window_;
+    std::unique_ptr<ui::MainWindow> window_;
     std::unique_ptr<util::Windowing> toolkit_;
     std::unique_ptr<util::ScopedToolkit> installed_;
 };
@@ -86,7 +86,7 @@ TEST_F(WindowTest, WithoutTheDefaultFileThePathIsEmptiedAndTheButtonDisabled) {
 
 TEST_F(WindowTest, TypingEnablesTheButtonAtTheCharacterThatCompletesAFileName) {
     prefix_.placeDefault();
-    uitest::Touch(tmp_.path() / "Parcelon.mdb");
+    testsupport::Touch(tmp_.path() / "Parcelon.mdb");
     fs::create_directories(tmp_.path() / "Parcelon.mdb.d");
     start();
     for (const QString& target : {qt(tmp_.path() / "Parcelon.mdb"), kDefaultPath}) {
@@ -105,8 +105,8 @@ TEST_F(WindowTest, TypingEnablesTheButtonAtTheCharacterThatCompletesAFileName) {
 }
 
 TEST_F(WindowTest, FoldersHiddenFilesAndMissingFilesLeaveTheButtonDisabled) {
-    uitest::Touch(tmp_.path() / "Parcelon.mdb");
-    uitest::Touch(tmp_.path() / ".Parcelon.mdb");
+    testsupport::Touch(tmp_.path() / "Parcelon.mdb");
+    testsupport::Touch(tmp_.path() / ".Parcelon.mdb");
     fs::create_directories(tmp_.path() / "Folder");
     start();
     const struct {
@@ -311,7 +311,7 @@ void cancel(QFileDialog* dialog) {
 
 TEST_F(WindowTest, TheDialogListsOnlyFilesNamedExactlyParcelonMdb) {
     for (const char* name : {"Parcelon.mdb", "parcelon.mdb", "PARCELON.MDB", "Parcelon.mdb.bak", "Other.mdb"})
-        uitest::Touch(tmp_.path() / name);
+        testsupport::Touch(tmp_.path() / name);
     fs::create_directories(tmp_.path() / "Sub");
     start();
     QStringList listed;
@@ -333,7 +333,7 @@ TEST_F(WindowTest, TheDialogListsOnlyFilesNamedExactlyParcelonMdb) {
 
 TEST_F(WindowTest, APickFillsThePathAndACancelBringsBackThePickOrNothing) {
     const fs::path picked = tmp_.path() / "Parcelon.mdb";
-    uitest::Touch(picked);
+    testsupport::Touch(picked);
     prefix_.placeDefault();
     start();
     ASSERT_EQ(path()->text(), kDefaultPath);

@@ -1,4 +1,4 @@
-#include "ui/frmMain.h"
+#include "ui/qt/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <functional>
 
-#include "tests/ui/qt_harness.h"
-#include "tests/ui/wine_prefix.h"
-#include "ui/StatusBar.h"
+#include "tests/ui_qt/qt_harness.h"
+#include "tests/support/wine_prefix.h"
+#include "ui/qt/StatusBar.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     LayoutTest() {
         uitest::App();
         prefix_.placeDefault();
-        window_ = std::make_unique<frmMain>();
+        window_ = std::make_unique<ui::MainWindow>();
         window_->show();
         EXPECT_TRUE(uitest::WaitUntil([this] { return window_->isVisible(); }));
     }
@@ -37,8 +37,8 @@ protected:
         return QRect(widget->mapTo(window_.get(), QPoint(0, 0)), widget->size());
     }
 
-    uitest::WinePrefix prefix_;
-    std::unique_ptr<frmMain> window_;
+    testsupport::WinePrefix prefix_;
+    std::unique_ptr<ui::MainWindow> window_;
 };
 
 // Bounding rectangle of the pixels that `wanted` picks, empty when none.

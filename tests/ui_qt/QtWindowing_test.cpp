@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "tests/ui/qt_harness.h"
+#include "tests/ui_qt/qt_harness.h"
 
 namespace {
 
