@@ -12,9 +12,11 @@ packages=(
   mdbtools                                           # independent reader, the tests' oracle
   xvfb xauth fonts-dejavu-core                       # screenshots and a real font for Qt
   clang libclang-rt-14-dev                           # fuzzing (libFuzzer)
-  g++-mingw-w64-x86-64-posix                         # the Windows build (scripts/build-windows)
-  wine wine64                                        # the Windows programs' smoke test (scripts/windows-smoke.sh)
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip  # the Windows build (scripts/build-windows)
+  wine wine64 wine32:i386                            # the Windows programs under Wine, 64- and 32-bit
+  xdotool                                            # drives the Windows window under Xvfb
 )
 
+ensure_architecture i386  # wine32:i386
 ensure_packages "${packages[@]}"
 scripts/build.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the Windows programs (scripts/build-windows) under Wine on copies of the
-# fixtures and holds them to the Linux programs of the release build:
+# Runs the Windows programs (scripts/build-windows), 64-bit and 32-bit, under
+# Wine on copies of the fixtures and holds them to the Linux programs of the
+# release build:
 #   scripts/windows-smoke.sh [OUTDIR]      default: build-windows
 # - `jet4 check` of every fixture and `jet4 export` of each of their tables:
 #   the same output and exit status;
@@ -21,7 +22,7 @@ fixtures=$(realpath -m ../shared/fixtures)
 
 skip() { echo "windows-smoke: skipped: $*"; exit 77; }
 if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then skip "Wine is not installed"; fi
-if [ ! -f "$out/jet4.exe" ] || [ ! -f "$out/add-dhl-docs-cli.exe" ]; then
+if [ ! -f "$out/x64/jet4.exe" ] || [ ! -f "$out/x86/add-dhl-docs-cli.exe" ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "no Windows programs in $out and no MinGW-w64 to build them"
   echo "windows-smoke: no Windows programs in $out: run scripts/build-windows $out first" >&2
   exit 1
@@ -59,10 +60,10 @@ both() {
   w=("$@")
   local rl=0 rw=0
   (cd "$ldir" && "$linux/$name" "${l[@]}") >"$work/l.out" 2>"$work/l.err" || rl=$?
-  (cd "$wdir" && wine "$out/$name.exe" "${w[@]}") >"$work/w.out" 2>"$work/w.err" || rw=$?
+  (cd "$wdir" && wine "$exes/$name.exe" "${w[@]}") >"$work/w.out" 2>"$work/w.err" || rw=$?
   sed -i 's/\r$//' "$work/w.out" "$work/w.err"
   if [ "$rl" != "$rw" ] || ! cmp -s "$work/l.out" "$work/w.out" || ! cmp -s "$work/l.err" "$work/w.err"; then
-    fail "$name ${l[*]}: Linux and Windows differ (exit $rl and $rw)"
+    fail "$arch $name ${l[*]}: Linux and Windows differ (exit $rl and $rw)"
     diff "$work/l.out" "$work/w.out" | head -5 >&2 || true
     diff "$work/l.err" "$work/w.err" | head -5 >&2 || true
     return 1
@@ -71,6 +72,11 @@ both() {
 
 # The same arguments in the same folder on both systems.
 same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$dir" "$@" -- "$@"; }
+
+for arch in x64 x86; do
+exes=$out/$arch
+echo "windows-smoke: $arch"
+(cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes)
 
 # --- Reading: every fixture checked, every table exported ------------------
 mkdir -p "$work/read"
@@ -126,7 +132,7 @@ install() {
   rm -f "$work/l.out" "$work/w.out"
   (cd "$dir/linux" && "$linux/add-dhl-docs-cli" --yes "$dir/linux/$name") >"$work/l.out" 2>/dev/null ||
     fail "$dir: Linux add-dhl-docs-cli failed"
-  (cd "$dir/windows" && wine "$out/add-dhl-docs-cli.exe" --yes "$winpath") >"$work/w.out" 2>/dev/null ||
+  (cd "$dir/windows" && wine "$exes/add-dhl-docs-cli.exe" --yes "$winpath") >"$work/w.out" 2>/dev/null ||
     fail "$winpath: Windows add-dhl-docs-cli failed"
   sed -i 's/\r$//' "$work/w.out"
   cmp -s "$work/l.out" "$work/w.out" || fail "$name: the two installations said different things"
@@ -207,6 +213,7 @@ same add-dhl-docs-cli "$work/lock" --yes Parcelon.mdb && refused "add-dhl-docs-c
 release_lock
 cmp -s "$original" "$work/lock/Parcelon.mdb" || fail "a refused installation changed the file"
 echo "windows-smoke: locks: writers refused beside another program's lock, readers beside a shared one"
+done
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
