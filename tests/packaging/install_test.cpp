@@ -1,0 +1,207 @@
+// What `cmake --install` and the Debian package put on a Linux system: the
+// programs, the window's desktop entry and icon, and the manual pages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::run;
+using testsupport::shellQuote;
+
+const std::string kVersion = PROJECT_VERSION;
+
+std::vector<std::string> programs() {
+    std::vector<std::string> names = {"add-dhl-docs-cli", "jet4"};
+    if (WITH_WINDOW)
+        names.insert(names.begin(), "add-dhl-docs");
+    return names;
+}
+
+bool haveCommand(const std::string& name) {
+    int status = 1;
+    run("command -v " + name + " >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Width and height from a PNG's signature and IHDR chunk; {0, 0} if it is none.
+std::pair<unsigned, unsigned> pngSize(const fs::path& file) {
+    const std::string bytes = fileText(file);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// The keys of a desktop entry's [Desktop Entry] group; a key given twice is kept as "<twice>".
+std::map<std::string, std::string> desktopKeys(const fs::path& file) {
+    std::map<std::string, std::string> keys;
+    std::istringstream in(fileText(file));
+    std::string line, group;
+    while (std::getline(in, line)) {
+        if (line.starts_with('['))
+            group = line;
+        else if (group == "[Desktop Entry]" && line.find('=') != std::string::npos) {
+            const std::string key = line.substr(0, line.find('='));
+            const bool twice = keys.contains(key);
+            keys[key] = twice ? "<twice>" : line.substr(line.find('=') + 1);
+        }
+    }
+    return keys;
+}
+
+// One install into a temporary prefix, shared by the tests of what it left.
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new testsupport::TempDir;
+        output_ = run(shellQuote(CMAKE_COMMAND) + " --install " + shellQuote(BUILD_DIR) + " --prefix " +
+                          shellQuote(prefix_->path().string()) + " 2>&1",
+                      &status_);
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(status_, 0) << output_; }
+    static fs::path at(const std::string& relative) { return prefix_->path() / relative; }
+
+    static inline testsupport::TempDir* prefix_ = nullptr;
+    static inline int status_ = -1;
+    static inline std::string output_;
+};
+
+TEST_F(Installed, ProgramsRunFromTheBinFolder) {
+    for (const std::string& name : programs()) {
+        const fs::path program = at("bin/" + name);
+        ASSERT_TRUE(fs::is_regular_file(program)) << program;
+        EXPECT_NE(fs::status(program).permissions() & fs::perms::others_exec, fs::perms::none) << program;
+    }
+    for (const char* name : {"add-dhl-docs-cli", "jet4"}) {
+        int status = -1;
+        const std::string out = run(shellQuote(at(std::string("bin/") + name).string()) + " --help", &status);
+        EXPECT_EQ(status, 0) << name << "\n" << out;
+        EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(prefix_->path()))
+        EXPECT_FALSE(entry.path().filename().string().ends_with("_tests")) << "a test program is installed: " << entry;
+}
+
+TEST_F(Installed, DesktopEntryStartsTheWindowWithNoArguments) {
+    if (!WITH_WINDOW)
+        GTEST_SKIP() << "built without the window";
+    if (!haveCommand("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/setup.sh installs it)";
+    const fs::path entry = at("share/applications/add-dhl-docs.desktop");
+    ASSERT_TRUE(fs::is_regular_file(entry)) << entry;
+    int status = -1;
+    const std::string verdict = run("desktop-file-validate " + shellQuote(entry.string()) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << verdict;
+    EXPECT_EQ(verdict, "") << "warnings or hints";
+
+    auto keys = desktopKeys(entry);
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(keys["Exec"], "add-dhl-docs") << "the window takes no file or other argument";
+    EXPECT_TRUE(fs::is_regular_file(at("bin/" + keys["Exec"]))) << "Exec names no installed program";
+    EXPECT_EQ(keys["Icon"], "add-dhl-docs");
+    EXPECT_EQ(keys["Terminal"], "false");
+    EXPECT_FALSE(keys["Name"].empty());
+    EXPECT_FALSE(keys["Comment"].empty());
+    const std::string categories = ";" + keys["Categories"];
+    EXPECT_TRUE(categories.find(";Office;") != std::string::npos || categories.find(";Utility;") != std::string::npos)
+        << keys["Categories"];
+    EXPECT_FALSE(keys.contains("Version")) << "that key names the entry format's version, not ours";
+}
+
+TEST_F(Installed, IconAtTheSizesDesktopsLookFor) {
+    if (!WITH_WINDOW)
+        GTEST_SKIP() << "built without the window";
+    for (unsigned size : {16u, 32u, 48u, 64u, 128u, 256u}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path icon = at("share/icons/hicolor/" + folder + "/apps/add-dhl-docs.png");
+        EXPECT_EQ(pngSize(icon), std::make_pair(size, size)) << icon;
+    }
+    const std::string svg = fileText(at("share/icons/hicolor/scalable/apps/add-dhl-docs.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << "no scalable icon";
+}
+
+TEST_F(Installed, ManualPagesCarryTheVersionAndRenderCleanly) {
+    const bool haveGroff = haveCommand("groff");
+    for (const std::string& name : programs()) {
+        const fs::path page = at("share/man/man1/" + name + ".1");
+        const std::string text = fileText(page);
+        ASSERT_FALSE(text.empty()) << page;
+        std::istringstream lines(text);
+        std::string title;
+        std::getline(lines, title);
+        EXPECT_TRUE(title.starts_with(".TH ")) << page << ": " << title;
+        EXPECT_NE(title.find("\"add-dhl-docs " + kVersion + "\""), std::string::npos) << page << ": " << title;
+        EXPECT_EQ(text.find('@'), std::string::npos) << page << ": a placeholder is left";
+        if (!haveGroff)
+            continue;
+        int status = -1;
+        const std::string warnings = run("groff -man -ww -z " + shellQuote(page.string()) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_EQ(warnings, "") << page;
+    }
+    if (!haveGroff)
+        GTEST_SKIP() << "groff is not installed (scripts/setup.sh installs it): the pages were not rendered";
+}
+
+// The .deb names the libraries the programs link as its dependencies.
+TEST(DebianPackage, NamesItsDependenciesAndHoldsTheInstalledFiles) {
+    if (!haveCommand("dpkg-shlibdeps") || !haveCommand("dpkg-deb"))
+        GTEST_SKIP() << "dpkg-dev is not installed (scripts/setup.sh installs it)";
+    testsupport::TempDir dir;
+    int status = -1;
+    const std::string out = run(shellQuote(CPACK_COMMAND) + " --config " +
+                                    shellQuote(std::string(BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
+                                    shellQuote(dir.path().string()) + " 2>&1",
+                                &status);
+    ASSERT_EQ(status, 0) << out;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".deb")
+            deb = entry.path();
+    ASSERT_FALSE(deb.empty()) << out;
+
+    const std::string field = "dpkg-deb --field " + shellQuote(deb.string());
+    EXPECT_EQ(run(field + " Package"), "add-dhl-docs\n");
+    EXPECT_EQ(run(field + " Version"), kVersion + "\n");
+    const std::string depends = run(field + " Depends");
+    std::vector<std::string> needed = {"libc6", "libstdc++6"};
+    if (WITH_WINDOW)
+        needed.push_back("libqt6widgets6");
+    for (const std::string& library : needed)
+        EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
+
+    const std::string contents = run("dpkg-deb --contents " + shellQuote(deb.string()));
+    std::vector<std::string> files;
+    for (const std::string& name : programs()) {
+        files.push_back("./usr/bin/" + name + "\n");
+        files.push_back("./usr/share/man/man1/" + name + ".1\n");
+    }
+    if (WITH_WINDOW) {
+        files.push_back("./usr/share/applications/add-dhl-docs.desktop\n");
+        files.push_back("./usr/share/icons/hicolor/48x48/apps/add-dhl-docs.png\n");
+    }
+    for (const std::string& file : files)
+        EXPECT_NE(contents.find(file), std::string::npos) << file << contents;
+}
+
+}  // namespace
