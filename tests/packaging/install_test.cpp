@@ -163,6 +163,28 @@ TEST_F(Installed, ManualPagesCarryTheVersionAndRenderCleanly) {
         GTEST_SKIP() << "groff is not installed (scripts/setup.sh installs it): the pages were not rendered";
 }
 
+// Every option and command that a program's --help names is in its page.
+TEST_F(Installed, ManualPagesNameWhatTheProgramsHelpNames) {
+    for (const char* name : {"add-dhl-docs-cli", "jet4"}) {
+        std::string page = fileText(at(std::string("share/man/man1/") + name + ".1"));
+        for (auto at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+            page.erase(at, 1);
+        const std::string help = run(shellQuote(at(std::string("bin/") + name).string()) + " --help");
+        std::istringstream words(help);
+        std::string word, previous;
+        while (words >> word) {
+            word = word.substr(0, word.find_last_not_of(",.;:)]|") + 1);
+            word.erase(0, word.find_first_not_of("[(|"));
+            const bool option = word.starts_with("--") && word.size() > 2;
+            const bool command = previous == "jet4" && !word.starts_with('-');
+            if (option || command) {
+                EXPECT_NE(page.find(word), std::string::npos) << name << ": the page lacks " << word << "\n" << help;
+            }
+            previous = word;
+        }
+    }
+}
+
 // The .deb names the libraries the programs link as its dependencies.
 TEST(DebianPackage, NamesItsDependenciesAndHoldsTheInstalledFiles) {
     if (!haveCommand("dpkg-shlibdeps") || !haveCommand("dpkg-deb"))
