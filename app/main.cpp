@@ -1,17 +1,21 @@
 // add-dhl-docs: the window. It takes nothing on its command line: not even
 // the toolkit sees the arguments, so none of them changes what it does.
 #include <QApplication>
+#include <memory>
 
+#include "app/startup_messages.h"
 #include "ui/qt/DefaultFont.h"
-#include "ui/qt/StatusBar.h"
 #include "ui/qt/MainWindow.h"
+#include "ui/qt/StatusBar.h"
 #include "util/qt/QtWindowing.h"
 #include "util/windowing.h"
 
 int main(int /*argc*/, char* argv[]) {
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
+    auto startup = std::make_unique<StartupMessages>();
     QApplication application(toolkitArgc, toolkitArgv);
+    startup.reset();
     ui::UseDefaultFont();
 
     ui::MainWindow window;

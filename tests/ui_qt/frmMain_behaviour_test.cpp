@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -329,6 +331,30 @@ TEST_F(WindowTest, TheDialogListsOnlyFilesNamedExactlyParcelonMdb) {
     browse()->click();
     EXPECT_EQ(dialogs.pending(), 0u);
     EXPECT_EQ(listed, QStringList({QStringLiteral("Parcelon.mdb"), QStringLiteral("Sub")}));
+}
+
+TEST_F(WindowTest, TheDialogShowsEachColumnsTextsWhole) {
+    REQUIRE_SHARED();
+    tmp_.copy(testsupport::sharedDir() / "fixtures/parcelon/Parcelon.mdb");
+    start();
+    uitest::ModalDriver dialogs;
+    dialogs.then([&](QWidget* modal) {
+        QFileDialog* dialog = asFileDialog(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(listing(dialog, tmp_.path()), QStringList{QStringLiteral("Parcelon.mdb")});
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(details && details->isVisible()) << "the dialog opens in its detail view";
+        const QModelIndex file = details->model()->index(0, 0, details->rootIndex());
+        for (int column = 0; column < details->header()->count(); ++column) {
+            const QString text = file.siblingAtColumn(column).data().toString();
+            // The text, and the view's margins on either side of it.
+            EXPECT_GE(details->header()->sectionSize(column), details->fontMetrics().horizontalAdvance(text) + 6)
+                << "column " << column << " clips \"" << text.toStdString() << "\"";
+        }
+        cancel(dialog);
+    });
+    browse()->click();
+    EXPECT_EQ(dialogs.pending(), 0u);
 }
 
 TEST_F(WindowTest, APickFillsThePathAndACancelBringsBackThePickOrNothing) {

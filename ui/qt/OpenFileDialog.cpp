@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTreeView>
 
 #include "ui/qt/ExactNameFilter.h"
 
@@ -24,6 +26,19 @@ QString Label(const FilterEntry& entry) {
     return description.endsWith(inParentheses) ? description : description + QLatin1Char(' ') + inParentheses;
 }
 
+// Qt's dialog gives the detail columns fixed widths at its first size, and
+// clips sizes, types and dates: they take the width of their texts, and the
+// name the rest.
+void FitColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 }  // namespace
 
 OpenFileDialog::OpenFileDialog(QWidget* owner) : owner_(owner) {}
@@ -32,6 +47,7 @@ void OpenFileDialog::ShowOpen() {
     QFileDialog dialog(owner_, title_);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    FitColumns(dialog);
 
     // Qt's own dialog only (a native one keeps its own matching).
     auto* exact = new ExactNameFilter(&dialog);
