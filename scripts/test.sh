@@ -11,6 +11,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
 scripts/fuzz.sh 60 || [ $? -eq 77 ]
-# The console programs cross-built for Windows, then run under Wine beside the Linux ones.
+# The programs cross-built for Windows, 64- and 32-bit, then run under Wine:
+# the console programs beside the Linux ones, the window driven on a virtual display.
 scripts/build-windows build-windows
 scripts/windows-smoke.sh build-windows || [ $? -eq 77 ]
+scripts/windows-gui-test.sh build-windows || [ $? -eq 77 ]
