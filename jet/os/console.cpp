@@ -14,6 +14,10 @@ void useUtf8Console() {}
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
 }  // namespace jet::os
 
 #endif  // !_WIN32

@@ -17,5 +17,9 @@ void useUtf8Console();
 
 // Whether standard input is a terminal, where a question can be answered.
 bool stdinIsTerminal();
+// Whether standard error is a terminal, where a line can show progress.
+bool stderrIsTerminal();
+// Whether standard output is a terminal (progress would then break into it).
+bool stdoutIsTerminal();
 
 }  // namespace jet::os

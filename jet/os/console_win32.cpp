@@ -43,6 +43,20 @@ void useUtf8Console() {
 
 bool stdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
+namespace {
+
+// A console, not any character device: _isatty also says yes for NUL.
+bool isConsole(DWORD standardHandle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
+}
+
+}  // namespace
+
+bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
+
+bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+
 }  // namespace jet::os
 
 #endif  // _WIN32
