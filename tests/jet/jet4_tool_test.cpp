@@ -1,8 +1,12 @@
 // jet4 schema and export as a user sees them: the exact lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
+#include "tests/support/jet_builder.h"
+#include "tests/support/terminal_run.h"
 
 using testsupport::run;
 using testsupport::shellQuote;
@@ -71,6 +75,68 @@ TEST(Jet4Tool, ExportQuotesFieldsThatNeedIt) {
     EXPECT_NE(out.find(",1899-12-30T17:30:00,"), std::string::npos);
     EXPECT_NE(out.find(",{6F1D2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B},"), std::string::npos);
     EXPECT_NE(out.find(",29.3900,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages checked and rows exported show on the terminal, then make way for
+// what the command writes; nothing of it anywhere else.
+class Jet4Progress : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testsupport::TempDir;
+        file_ = testsupport::parcelonBuilder()
+                    .rows("Panel", testsupport::emptySlotPanels({}, 20000))
+                    .build(dir_->path() / "large.mdb");
+        pages_ = std::filesystem::file_size(file_) / 4096;
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    static testsupport::TempDir* dir_;
+    static std::filesystem::path file_;
+    static std::uintmax_t pages_;
+};
+
+testsupport::TempDir* Jet4Progress::dir_ = nullptr;
+std::filesystem::path Jet4Progress::file_;
+std::uintmax_t Jet4Progress::pages_ = 0;
+
+TEST_F(Jet4Progress, CheckShowsPagesOnTheTerminal) {
+    ASSERT_GT(pages_, 256u);
+    const testsupport::TerminalRun r = testsupport::RunOnTerminal(JET4_TOOL, {"check", file_.string()}, "");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    const std::string first = "jet4 check: 256 of " + std::to_string(pages_) + " pages";
+    EXPECT_EQ(r.screen.rfind("\r" + first, 0), 0u) << r.screen;
+    const std::size_t verdict = r.screen.find("OK tables=");
+    ASSERT_NE(verdict, std::string::npos) << r.screen;
+    const std::size_t cleared = r.screen.rfind('\r', verdict - 2);
+    EXPECT_EQ(r.screen.substr(cleared, verdict - cleared), "\r" + std::string(verdict - cleared - 2, ' ') + "\r");
+}
+
+TEST_F(Jet4Progress, ExportShowsRowsOnlyWhenItsOutputGoesElsewhere) {
+    const std::string csv = (dir_->path() / "panel.csv").string();
+    const std::string command = shellQuote(JET4_TOOL) + " export " + shellQuote(file_.string()) + " Panel";
+    const testsupport::TerminalRun toFile = testsupport::RunOnTerminal("/bin/sh", {"-c", command + " >" + shellQuote(csv)}, "");
+    EXPECT_EQ(toFile.status, 0) << toFile.screen;
+    EXPECT_EQ(toFile.screen.rfind("\rjet4 export: 1024 of 20025 rows", 0), 0u) << toFile.screen;
+    EXPECT_EQ(toFile.screen.back(), '\r');
+    EXPECT_EQ(toFile.screen.find('\n'), std::string::npos) << "nothing but the progress line";
+
+    const testsupport::TerminalRun toScreen = testsupport::RunOnTerminal(JET4_TOOL, {"export", file_.string(), "Panel"}, "");
+    EXPECT_EQ(toScreen.status, 0);
+    EXPECT_EQ(toScreen.screen.find("jet4 export:"), std::string::npos) << "rows on the terminal: no progress among them";
+    EXPECT_EQ(toScreen.screen, testsupport::run(command));
+}
+
+TEST_F(Jet4Progress, NothingWhenStandardErrorIsNoTerminal) {
+    for (const std::string& args : {"check " + shellQuote(file_.string()), "export " + shellQuote(file_.string()) + " Panel"}) {
+        int status = -1;
+        const std::string err = run(shellQuote(JET4_TOOL) + " " + args + " 2>&1 >/dev/null", &status);
+        EXPECT_EQ(status, 0) << args;
+        EXPECT_EQ(err, "") << args;
+    }
 }
 
 }  // namespace

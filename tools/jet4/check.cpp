@@ -1,13 +1,45 @@
 #include <iostream>
+#include <vector>
 
 #include "jet/error.h"
 #include "jet/index/checker.h"
 #include "jet/os/drive_path.h"
+#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/jet4/options.h"
+#include "tools/jet4/progress.h"
 
 namespace jet4 {
+
+namespace {
+
+// The checker's result, with the pages it has looked at shown as they come:
+// each page counts once, however often the checker comes back to it.
+jet::index::CheckResult checkShowingPages(jet::Database& db) {
+    jet::Pager& pager = db.pager();
+    Progress progress("check", "pages", pager.pageCount(), Progress::Output::AtTheEnd);
+    std::vector<bool> seen;
+    std::uint64_t pagesSeen = 0;
+    // Told nothing more once this returns or throws, before what it tells goes.
+    struct Unobserve {
+        jet::Pager& pager;
+        ~Unobserve() { pager.setFetchObserver({}); }
+    } unobserve{pager};
+    if (progress.shown()) {
+        seen.resize(pager.pageCount());
+        pager.setFetchObserver([&](std::uint32_t page) {
+            if (page >= seen.size() || seen[page])
+                return;
+            seen[page] = true;
+            if (++pagesSeen % 256 == 0)
+                progress.update(pagesSeen);
+        });
+    }
+    return jet::index::checkDatabase(pager, db.catalog(), db.where());
+}
+
+}  // namespace
 
 // Problem lines, note lines, then one verdict line; exit 0 only when clean.
 int runCheck(const Args& args) {
@@ -15,7 +47,7 @@ int runCheck(const Args& args) {
     jet::index::CheckResult result;
     try {
         auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
-        result = jet::index::checkDatabase(db->pager(), db->catalog(), db->where());
+        result = checkShowingPages(*db);
     } catch (const jet::Error& e) {
         std::cout << e.what() << "\nFAIL problems=1\n";
         return 1;

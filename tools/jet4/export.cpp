@@ -6,6 +6,7 @@
 #include "tools/jet4/commands.h"
 #include "tools/jet4/csv.h"
 #include "tools/jet4/options.h"
+#include "tools/jet4/progress.h"
 #include "tools/jet4/value_text.h"
 
 namespace jet4 {
@@ -24,6 +25,8 @@ int runExport(const Args& args) {
     std::ostream& out = std::cout;
     writeCsvRecord(out, fields);
 
+    Progress progress("export", "rows", table->def().rowCount, Progress::Output::WhileWorking);
+    std::uint64_t rows = 0;
     auto scanner = table->scan();
     jet::RowId id;
     while (scanner.next(id)) {
@@ -31,6 +34,8 @@ int runExport(const Args& args) {
         for (std::size_t i = 0; i < columns.size(); ++i)
             fields[i] = valueText(columns[i], row[i]);
         writeCsvRecord(out, fields);
+        if (++rows % 1024 == 0)
+            progress.update(rows);
     }
     out.flush();
     return 0;

@@ -7,6 +7,7 @@
 #include "jet/error.h"
 #include "jet/os/console.h"
 #include "tools/jet4/commands.h"
+#include "tools/program_version.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void printUsage(std::ostream& out) {
     out << "usage:\n";
     for (const auto& c : kCommands)
         out << "  jet4 " << c.name << " " << c.usage << "\n";
+    out << "  jet4 --help | --version\n"
+           "check and export show their progress on standard error when it is a terminal.\n";
 }
 
 }  // namespace
@@ -36,6 +39,10 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h") {
         printUsage(std::cout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "jet4 " << kProgramVersion << "\n";
         return 0;
     }
     for (const auto& c : kCommands) {

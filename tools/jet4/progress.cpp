@@ -1,0 +1,24 @@
+#include "tools/jet4/progress.h"
+
+#include <iostream>
+#include <utility>
+
+#include "jet/os/console.h"
+
+namespace jet4 {
+
+Progress::Progress(std::string what, std::string unit, std::uint64_t total, Output output)
+    : shown_(jet::os::stderrIsTerminal() && (output == Output::AtTheEnd || !jet::os::stdoutIsTerminal())),
+      what_(std::move(what)),
+      unit_(std::move(unit)),
+      total_(total),
+      line_(std::cerr) {}
+
+Progress::~Progress() { line_.Clear(); }
+
+void Progress::update(std::uint64_t done) {
+    if (shown_ && pace_.Due())
+        line_.Show("jet4 " + what_ + ": " + std::to_string(done) + " of " + std::to_string(total_) + " " + unit_);
+}
+
+}  // namespace jet4
