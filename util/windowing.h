@@ -3,6 +3,7 @@
 // tests each install their own implementation.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace util {
@@ -32,6 +33,11 @@ public:
 
     // Panel 2 of the main window's status bar; each write replaces the text.
     virtual void SetStatusLine(const std::string& text) = 0;
+
+    // How far the Panel step has come: panels holding the template visited,
+    // and those filled. Called every so many panels; only a terminal shows it
+    // (the window's status line keeps the Master step's last text).
+    virtual void ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {}
 };
 
 // The implementation in use. Every program installs one before the first box.

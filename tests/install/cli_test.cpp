@@ -1,9 +1,17 @@
-// add-dhl-docs-cli run from a shell, as an administrator would.
+// add-dhl-docs-cli run from a shell, as an administrator would, and on a
+// terminal, as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "db/Connection.h"
+#include "install/query_texts.h"
 #include "platform/file_session.h"
+#include "tests/install/built_database.h"
 #include "tests/install/table_export.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/terminal_run.h"
 
 namespace {
 
@@ -12,16 +20,18 @@ using testsupport::shellQuote;
 
 const std::string kSuccess = "'DHL International Documents' service was added successfully !\n";
 const std::string kFailure = "Failed to add 'DHL International Documents' service...\n";
+const std::string kDeclined = "Cancelled: the database was not changed.\n";
 const std::string kConfirmation =
     "New DHL Service is Available!\nWould you like to add DHL International Documents 'DHL-INT-DOC' service to "
     "your Parcelon ?\n";
+const std::string kUsageLine = "usage: add-dhl-docs-cli [--yes] [--verbose] [--check | --complete] PATH";
 
 struct CliRun {
     int status = -1;
     std::string out, err;
 };
 
-// stdin is /dev/null: no terminal, so only --yes confirms.
+// stdin is /dev/null and stderr a file: no terminal.
 CliRun Cli(const std::string& arguments) {
     testsupport::TempDir dir;
     const fs::path errFile = dir.path() / "stderr";
@@ -41,59 +51,54 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+std::string CheckLines(const char* master, const char* panel, const std::string& counts) {
+    return std::string("Master: ") + master + "\nPanel: " + panel + "\n" +
+           (counts.empty() ? "" : "Panels that offer DHL-INT: " + counts + "\n");
+}
+
 TEST(Cli, BadUsageExitsWithTwo) {
-    for (const char* args : {"", "--bogus x.mdb", "a.mdb b.mdb", "-y x.mdb"}) {
+    for (const char* args : {"", "--bogus x.mdb", "a.mdb b.mdb", "-y x.mdb", "--check --complete x.mdb"}) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("usage: add-dhl-docs-cli [--yes] [--check] PATH"), std::string::npos) << args;
+        EXPECT_NE(r.err.find(kUsageLine), std::string::npos) << args;
         EXPECT_EQ(r.out, "") << args;
     }
     const CliRun help = Cli("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--check"), std::string::npos);
+    EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
+    for (const char* documented : {"--complete", "--verbose", "--version", "  3  declined at the confirmation",
+                                   "  4  could not be checked"})
+        EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+}
+
+TEST(Cli, BothProgramsGiveTheProjectVersion) {
+    for (const char* tool : {CLI_TOOL, JET4_TOOL}) {
+        int status = -1;
+        const std::string out = testsupport::run(shellQuote(tool) + " --version", &status);
+        EXPECT_EQ(status, 0) << tool;
+        EXPECT_EQ(out, fs::path(tool).filename().string() + " " + PROGRAM_VERSION + "\n");
+    }
 }
 
 TEST(Cli, DoubleDashEndsTheOptions) {
     const CliRun r = Cli("--check -- --yes");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Master: failed\nPanel: failed\n");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, CheckLines("failed", "failed", ""));
     EXPECT_NE(r.err.find("'--yes'"), std::string::npos) << "the path is the file named --yes: " << r.err;
 }
 
-// The confirmation typed on a terminal (a pseudo-terminal made by script(1)).
-TEST(Cli, AsksOnTheTerminal) {
-    REQUIRE_SHARED();
-    int haveScript = 1;
-    testsupport::run("command -v script >/dev/null", &haveScript);
-    if (haveScript != 0)
-        GTEST_SKIP() << "script(1) is not installed";
-    testsupport::TempDir dir;
-    const fs::path copy = dir.copy(Fixture("Parcelon-masteronly.mdb"));
-    const std::string bytes = unitsupport::FileBytes(copy);
-    auto typed = [&](const std::string& answer, int* status) {
-        const std::string command = shellQuote(CLI_TOOL) + " " + shellQuote(copy.string());
-        return testsupport::run("printf '" + answer + "\\n' | script -qec " + shellQuote(command) + " /dev/null",
-                                status);
-    };
-    int status = -1;
-    std::string screen = typed("n", &status);
-    EXPECT_EQ(status, 1) << screen;
-    EXPECT_NE(screen.find("OK? [y/N] "), std::string::npos) << screen;
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
-    screen = typed("y", &status);
-    EXPECT_EQ(status, 0) << screen;
-    EXPECT_NE(screen.find("added successfully"), std::string::npos) << screen;
-}
-
-TEST(Cli, WithoutTerminalOrYesTheConfirmationIsDeclined) {
+// Nobody could answer the question: refused as bad usage, the file unopened.
+TEST(Cli, WithoutTerminalOrYesNothingIsAsked) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
     const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
     const std::string bytes = unitsupport::FileBytes(copy);
-    const CliRun r = Cli(shellQuote(copy.string()));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kFailure);
-    EXPECT_EQ(r.err, kConfirmation + "No terminal to answer on: taken as Cancel (--yes answers OK).\n");
+    for (const char* option : {"", "--complete "}) {
+        const CliRun r = Cli(option + shellQuote(copy.string()));
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n");
+    }
     EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
 }
 
@@ -104,22 +109,19 @@ TEST(Cli, InstallsOnceThenFindsEverythingInPlace) {
 
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "Master: absent\nPanel: absent\n");
+    EXPECT_EQ(check.out, CheckLines("absent", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7"));
 
+    // Not on a terminal: the boxes and the outcome, no status text.
     const CliRun first = Cli("--yes " + shellQuote(copy.string()));
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, kSuccess);
-    EXPECT_EQ(first.err.rfind(kConfirmation + "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n", 0),
-              0u)
-        << first.err;
-    EXPECT_NE(first.err.find("Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n"),
-              std::string::npos);
+    EXPECT_EQ(first.err, kConfirmation + "Answered OK by --yes.\n");
     EXPECT_EQ(unitsupport::ExportTable(copy, "Master").where("Service", "DHL-INT-DOC").size(), 1u);
     EXPECT_EQ(unitsupport::ExportTable(copy, "Panel").where("SV3", "DHL-INT-DOC").size(), 2u) << "panels 2 and 7";
 
     const std::string bytes = unitsupport::FileBytes(copy);
     // Options may follow the path.
-    const CliRun second = Cli(shellQuote(copy.string()) + " --yes");
+    const CliRun second = Cli(shellQuote(copy.string()) + " --yes --verbose");
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, kSuccess);
     EXPECT_EQ(Count(second.err, "Status: "), 0u);
@@ -127,8 +129,21 @@ TEST(Cli, InstallsOnceThenFindsEverythingInPlace) {
 
     const CliRun after = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(after.status, 0);
-    EXPECT_EQ(after.out, "Master: present\nPanel: present\n");
+    EXPECT_EQ(after.out, CheckLines("present", "present", "9, holding DHL-INT-DOC: 7, without a free slot: 2, to fill: 0"));
     EXPECT_EQ(after.err, "");
+}
+
+TEST(Cli, VerboseWritesEveryStatusText) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
+    const CliRun r = Cli("--yes --verbose " + shellQuote(copy.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(kConfirmation + "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n", 0), 0u)
+        << r.err;
+    EXPECT_EQ(Count(r.err, "Status: "), 67u);
+    EXPECT_NE(r.err.find("Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n"),
+              std::string::npos);
 }
 
 struct FixtureCase {
@@ -136,7 +151,8 @@ struct FixtureCase {
     int status;
     const char* stdoutText;
     std::size_t errorBoxes;
-    const char* check;
+    int checkStatus;
+    std::string check;
 };
 
 class CliOnFixture : public ::testing::TestWithParam<FixtureCase> {};
@@ -148,6 +164,7 @@ TEST_P(CliOnFixture, GivesTheOutcomeOfTheInstallation) {
     const fs::path copy = dir.copy(Fixture(c.file));
     const std::string bytes = unitsupport::FileBytes(copy);
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
+    EXPECT_EQ(check.status, c.checkStatus);
     EXPECT_EQ(check.out, c.check);
     EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes) << "--check writes nothing";
     const CliRun r = Cli("--yes " + shellQuote(copy.string()));
@@ -156,13 +173,21 @@ TEST_P(CliOnFixture, GivesTheOutcomeOfTheInstallation) {
     EXPECT_EQ(Count(r.err, "The following error has occurred:\n"), c.errorBoxes) << r.err;
 }
 
+// Parcelon-installed has a panel that got the template after the install
+// (26, with a free slot): the Panel check is satisfied, but one panel is left.
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CliOnFixture,
-    ::testing::Values(FixtureCase{"Parcelon-installed.mdb", 0, kSuccess.c_str(), 0, "Master: present\nPanel: present\n"},
-                      FixtureCase{"Parcelon-notemplate.mdb", 1, kFailure.c_str(), 1, "Master: absent\nPanel: absent\n"},
-                      FixtureCase{"Parcelon-nopanel.mdb", 1, kFailure.c_str(), 0, "Master: absent\nPanel: absent\n"},
-                      FixtureCase{"Parcelon-masteronly.mdb", 0, kSuccess.c_str(), 0,
-                                  "Master: present\nPanel: absent\n"}),
+    ::testing::Values(
+        FixtureCase{"Parcelon-installed.mdb", 0, kSuccess.c_str(), 0, 1,
+                    CheckLines("present", "partly done",
+                               "10, holding DHL-INT-DOC: 7, without a free slot: 2, to fill: 1") +
+                        "--complete fills the 1 left to fill.\n"},
+        FixtureCase{"Parcelon-notemplate.mdb", 1, kFailure.c_str(), 1, 1,
+                    CheckLines("absent", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7")},
+        FixtureCase{"Parcelon-nopanel.mdb", 1, kFailure.c_str(), 0, 1,
+                    CheckLines("absent", "absent", "0, holding DHL-INT-DOC: 0, without a free slot: 0, to fill: 0")},
+        FixtureCase{"Parcelon-masteronly.mdb", 0, kSuccess.c_str(), 0, 1,
+                    CheckLines("present", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7")}),
     [](const auto& tc) {
         std::string name = tc.param.file;
         name = name.substr(9, name.size() - 13);
@@ -180,8 +205,8 @@ TEST(Cli, UnopenableFileShowsTwoDefaultBoxesAndFails) {
     EXPECT_FALSE(fs::exists(missing));
 
     const CliRun check = Cli("--check " + shellQuote(missing));
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "Master: failed\nPanel: failed\n");
+    EXPECT_EQ(check.status, 4);
+    EXPECT_EQ(check.out, CheckLines("failed", "failed", ""));
 }
 
 TEST(Cli, ASecondInstallerFindsTheFileInUse) {
@@ -197,8 +222,204 @@ TEST(Cli, ASecondInstallerFindsTheFileInUse) {
         EXPECT_EQ(second.out, kFailure);
         EXPECT_EQ(Count(second.err, "The following error has occurred:\n"), 2u) << second.err;
         EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
+
+        const CliRun check = Cli("--check " + shellQuote(copy.string()));
+        EXPECT_EQ(check.status, 4);
+        EXPECT_EQ(check.out, CheckLines("failed", "failed", ""));
+        EXPECT_NE(check.err.find("in use"), std::string::npos) << check.err;
     }
     EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
+}
+
+// A file whose Panel table cannot be read, though its catalog can: checked
+// by nobody, so --check says so rather than "absent".
+TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
+    std::string bytes = unitsupport::FileBytes(copy);
+    bytes.resize(bytes.size() / 2);  // cut short: pages of the tables are missing
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+    const CliRun check = Cli("--check " + shellQuote(copy.string()));
+    EXPECT_EQ(check.status, 4) << check.out << check.err;
+    EXPECT_NE(check.err.find("The following error has occurred:"), std::string::npos) << check.err;
+}
+
+// Takes the service out of every other panel that holds it, its slot emptied
+// as before the install; returns how many.
+int TakeOutOfEveryOtherPanel(const fs::path& file) {
+    RecordsetHandle panels = std::make_shared<platform::Recordset>();
+    std::string description;
+    std::int32_t number = 0;
+    if (!OpenRecordset(file.string(), PanelCheckQuery("DHL-INT-DOC"), panels, description, number, false))
+        throw std::runtime_error(description);
+    int takenOut = 0;
+    for (int row = 0; !panels->EndOfFile(); panels->MoveNext(), ++row) {
+        if (row % 2 == 1)
+            continue;
+        for (int n = 1; n <= 6; ++n) {
+            platform::Field& service = panels->Fields().Item("SV" + std::to_string(n));
+            if (service.TextEquals("DHL-INT-DOC")) {
+                service.SetValue(platform::Variant::Null());
+                panels->Fields().Item("BD" + std::to_string(n)).SetValue(platform::Variant::Null());
+            }
+        }
+        panels->Update();
+        ++takenOut;
+    }
+    CloseRecordset(panels);
+    return takenOut;
+}
+
+// Every table through mdbtools, rows in sorted order: a row that grows may
+// move to another page, and mdb-export gives rows in page order.
+std::vector<std::vector<std::vector<std::string>>> Dump(const fs::path& file) {
+    std::vector<std::vector<std::vector<std::string>>> tables;
+    for (const char* name : {"Master", "Panel", "Settings", "Shipment"}) {
+        unitsupport::ExportedTable t = unitsupport::ExportTable(file, name);
+        std::sort(t.rows.begin(), t.rows.end());
+        t.rows.insert(t.rows.begin(), t.columns);
+        tables.push_back(std::move(t.rows));
+    }
+    return tables;
+}
+
+TEST(Cli, CompleteFinishesAnInstallationLeftHalfDone) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path full = dir.copy(Fixture("Parcelon.mdb"), "full.mdb");
+    ASSERT_EQ(Cli("--yes " + shellQuote(full.string())).status, 0);
+    const fs::path half = dir.copy(full, "half.mdb");
+    ASSERT_EQ(TakeOutOfEveryOtherPanel(half), 4);
+    ASSERT_NE(Dump(half), Dump(full));
+
+    const CliRun check = Cli("--check " + shellQuote(half.string()));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, CheckLines("present", "partly done",
+                                    "9, holding DHL-INT-DOC: 3, without a free slot: 2, to fill: 4") +
+                             "--complete fills the 4 left to fill.\n");
+
+    // The plain install goes by the Panel check and leaves the half as it is.
+    const std::string halfBytes = unitsupport::FileBytes(half);
+    EXPECT_EQ(Cli("--yes " + shellQuote(half.string())).out, kSuccess);
+    EXPECT_TRUE(unitsupport::FileBytes(half) == halfBytes);
+
+    const CliRun complete = Cli("--complete --yes " + shellQuote(half.string()));
+    EXPECT_EQ(complete.status, 0) << complete.err;
+    EXPECT_EQ(complete.out, kSuccess);
+    EXPECT_EQ(complete.err, kConfirmation + "Answered OK by --yes.\n");
+    EXPECT_EQ(Dump(half), Dump(full));
+    EXPECT_EQ(unitsupport::Jet4Check(half), 0);
+    EXPECT_EQ(Cli("--check " + shellQuote(half.string())).status, 0);
+
+    // Once complete, it writes nothing more.
+    const std::string completeBytes = unitsupport::FileBytes(half);
+    EXPECT_EQ(Cli("--complete --yes " + shellQuote(half.string())).status, 0);
+    EXPECT_TRUE(unitsupport::FileBytes(half) == completeBytes);
+}
+
+TEST(Cli, CompleteOnAFreshDatabaseInstallsAsUsual) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path installed = dir.copy(Fixture("Parcelon.mdb"), "installed.mdb");
+    const fs::path completed = dir.copy(Fixture("Parcelon.mdb"), "completed.mdb");
+    ASSERT_EQ(Cli("--yes " + shellQuote(installed.string())).status, 0);
+    const CliRun r = Cli("--yes --complete " + shellQuote(completed.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Dump(completed), Dump(installed));
+    // No panel to fill is a failure, as for the install.
+    const fs::path nopanel = dir.copy(Fixture("Parcelon-nopanel.mdb"));
+    const CliRun none = Cli("--yes --complete " + shellQuote(nopanel.string()));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, kFailure);
+}
+
+// On a terminal: the question answered by typing.
+
+testsupport::TerminalRun OnTerminal(const std::vector<std::string>& arguments, const std::string& typed) {
+    return testsupport::RunOnTerminal(CLI_TOOL, arguments, typed);
+}
+
+struct AnswerCase {
+    const char* name;
+    std::string typed;
+    int status;
+    std::size_t asked;  // times the question was put again
+};
+
+class CliPrompt : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(CliPrompt, TakesTheAnswerTypedOnTheTerminal) {
+    REQUIRE_SHARED();
+    const AnswerCase& c = GetParam();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
+    const std::string bytes = unitsupport::FileBytes(copy);
+    const testsupport::TerminalRun r = OnTerminal({copy.string()}, c.typed);
+    EXPECT_EQ(r.status, c.status) << r.screen;
+    EXPECT_EQ(r.screen.rfind(kConfirmation + "OK to change " + copy.string() + "? [y/N] ", 0), 0u) << r.screen;
+    EXPECT_EQ(Count(r.screen, "Please answer y (or yes, ok) or n (or no): "), c.asked) << r.screen;
+    const bool changed = unitsupport::FileBytes(copy) != bytes;
+    EXPECT_EQ(changed, c.status == 0);
+    const std::string& outcome = c.status == 0 ? kSuccess : kDeclined;
+    EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), outcome.size())), outcome) << r.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CliPrompt,
+    ::testing::Values(AnswerCase{"y", "y\n", 0, 0}, AnswerCase{"Yes", "Yes\n", 0, 0}, AnswerCase{"OK", "OK\n", 0, 0},
+                      AnswerCase{"ok", "ok\n", 0, 0}, AnswerCase{"n", "n\n", 3, 0}, AnswerCase{"NO", "NO\n", 3, 0},
+                      AnswerCase{"enter", "\n", 3, 0}, AnswerCase{"unknown_then_yes", "yess\nsure\ny\n", 0, 2},
+                      AnswerCase{"unknown_then_end", "maybe\n\x04", 3, 1}, AnswerCase{"end_of_input", "\x04", 3, 0}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// The status texts on one line that each rewrites, emptied before the outcome.
+TEST(CliOnTerminal, StatusTextsShareOneLine) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
+    const testsupport::TerminalRun r = OnTerminal({copy.string()}, "y\n");
+    ASSERT_EQ(r.status, 0) << r.screen;
+    const std::string finished = "Status: Finished adding service successfully!";
+    const std::size_t first = r.screen.find("\rStatus: Adding service settings 0 of 66\rStatus: Adding service");
+    ASSERT_NE(first, std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.substr(first + 1).find('\n'), r.screen.size() - first - 2) << "one line up to the outcome";
+    EXPECT_NE(r.screen.find("\rStatus: Adding service settings 65 of 66\r" + finished), std::string::npos);
+    EXPECT_EQ(r.screen.substr(r.screen.rfind(finished)),
+              finished + "\r" + std::string(finished.size(), ' ') + "\r" + kSuccess);
+}
+
+// A box's text starts on a line of its own, the status line emptied first.
+TEST(CliOnTerminal, BoxesStartOnAnEmptiedLine) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Fixture("Parcelon-notemplate.mdb"));
+    const testsupport::TerminalRun r = OnTerminal({"--yes", copy.string()}, "");
+    EXPECT_EQ(r.status, 1) << r.screen;
+    const std::string box = "\rProcess has failed !\nFailed to add DHL 'DHL-INT-DOC' service to Master table...";
+    const std::size_t at = r.screen.find(box);
+    ASSERT_NE(at, std::string::npos) << r.screen;
+    const std::size_t lineStart = r.screen.rfind('\r', at - 1);
+    EXPECT_EQ(r.screen.substr(lineStart + 1, at - lineStart - 1), std::string(at - lineStart - 1, ' '))
+        << "the status text was blanked out";
+    EXPECT_EQ(r.screen.substr(r.screen.size() - kFailure.size()), kFailure);
+}
+
+// Enough panels for the Panel step to show how far it has come.
+TEST(CliOnTerminal, ShowsThePanelsVisitedAndFilled) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "many.mdb";
+    using namespace unitsupport;
+    TableData master{{"Master", {Text("Service", 20), Text("DESCRIPTION")}, {PrimaryKey("Service")}},
+                     {{T("DHL-INT"), T("DHL Intl")}}};
+    TableData panels{PanelSpec(), {}};
+    for (int i = 0; i < 3000; ++i)
+        panels.rows.push_back(PanelRow("P" + std::to_string(i), {i % 3 == 0 ? "DHL-EXP" : "", "DHL-INT"}));
+    BuildDatabase(file, {master, panels});
+    const testsupport::TerminalRun r = OnTerminal({"--yes", file.string()}, "");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_NE(r.screen.find("\rPanels with the template: 1024 visited, 1024 filled"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.substr(r.screen.size() - kSuccess.size()), kSuccess);
 }
 
 }  // namespace

@@ -8,15 +8,51 @@ namespace {
 
 using util::BoxAnswer;
 using util::BoxStyle;
+using util::ConsoleWindowing;
+using Status = ConsoleWindowing::StatusTexts;
 
-TEST(ConsoleWindowing, PrintsTitleThenTextWithEachCarriageReturnAsALineBreak) {
+struct StatusCase {
+    const char* name;
+    Status status;
+    std::string expected;
+};
+
+class ConsoleStatus : public ::testing::TestWithParam<StatusCase> {};
+
+// Two status texts, progress, a box, then the end of the run.
+TEST_P(ConsoleStatus, WritesStatusTextsAsAsked) {
     std::ostringstream log;
-    util::ConsoleWindowing console(log, nullptr, false);
+    ConsoleWindowing console(log, GetParam().status, {});
+    console.SetStatusLine("Adding service settings 10 of 66");
+    console.SetStatusLine("Finished!");
+    console.ShowPanelProgress(2048, 3);
+    console.ShowPanelProgress(3072, 4);  // within a tenth of a second: not shown
     EXPECT_EQ(console.MsgBox("line 1\r\rline 3\rline 4", BoxStyle::OkWarning, "Title"), BoxAnswer::Ok);
-    console.SetStatusLine("Adding service settings 0 of 3");
     console.SetPointer(util::Pointer::Hourglass);
-    EXPECT_EQ(log.str(), "Title\nline 1\n\nline 3\nline 4\nStatus: Adding service settings 0 of 3\n");
+    console.SetStatusLine("Failed");
+    console.ClearStatusLine();
+    console.ClearStatusLine();
+    EXPECT_EQ(log.str(), GetParam().expected);
 }
+
+const std::string kBox = "Title\nline 1\n\nline 3\nline 4\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ConsoleStatus,
+    ::testing::Values(
+        StatusCase{"hidden", Status::Hidden, kBox},
+        StatusCase{"every_text", Status::EveryText,
+                   "Status: Adding service settings 10 of 66\nStatus: Finished!\n" + kBox + "Status: Failed\n"},
+        // Each text after a carriage return, blanks over what a longer one
+        // left, the line emptied before the box and at the end.
+        StatusCase{"one_line", Status::OneLine,
+                   "\rStatus: Adding service settings 10 of 66"
+                   "\rStatus: Finished!" + std::string(23, ' ') +
+                   "\rPanels with the template: 2048 visited, 3 filled"
+                   "\r" + std::string(48, ' ') + "\r" + kBox +
+                   "\rStatus: Failed"
+                   "\r" + std::string(14, ' ') + "\r"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct ConfirmCase {
     const char* name;
@@ -33,19 +69,30 @@ TEST_P(ConsoleConfirm, AnswersTheQuestionBox) {
     const ConfirmCase& c = GetParam();
     std::ostringstream log;
     std::istringstream typed(c.typed);
-    util::ConsoleWindowing console(log, c.terminal ? &typed : nullptr, c.assumeYes);
+    ConsoleWindowing console(log, Status::OneLine, {c.terminal ? &typed : nullptr, c.assumeYes, "/srv/Parcelon.mdb"});
     EXPECT_EQ(console.MsgBox("Add it?", BoxStyle::OkCancelQuestion, "New"), c.expected);
+    EXPECT_EQ(console.Declined(), c.expected != BoxAnswer::Ok);
     EXPECT_EQ(log.str(), "New\nAdd it?\n" + c.expectedTail);
 }
 
+const std::string kAsk = "OK to change /srv/Parcelon.mdb? [y/N] ";
+const std::string kAgain = "Please answer y (or yes, ok) or n (or no): ";
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleConfirm,
+    Answers, ConsoleConfirm,
     ::testing::Values(
-        ConfirmCase{"y", true, "y\n", false, BoxAnswer::Ok, "OK? [y/N] "},
-        ConfirmCase{"YES_with_blank", true, "YES \n", false, BoxAnswer::Ok, "OK? [y/N] "},
-        ConfirmCase{"enter_is_no", true, "\n", false, BoxAnswer::Cancel, "OK? [y/N] "},
-        ConfirmCase{"other_word", true, "yep\n", false, BoxAnswer::Cancel, "OK? [y/N] "},
-        ConfirmCase{"end_of_input", true, "", false, BoxAnswer::Cancel, "OK? [y/N] \nNo answer: taken as Cancel.\n"},
+        ConfirmCase{"y", true, "y\n", false, BoxAnswer::Ok, kAsk},
+        ConfirmCase{"YES_with_blanks", true, " YES \n", false, BoxAnswer::Ok, kAsk},
+        ConfirmCase{"Ok_the_button", true, "Ok\n", false, BoxAnswer::Ok, kAsk},
+        ConfirmCase{"oK_from_a_CRLF_terminal", true, "oK\r\n", false, BoxAnswer::Ok, kAsk},
+        ConfirmCase{"n", true, "n\n", false, BoxAnswer::Cancel, kAsk},
+        ConfirmCase{"No", true, "No\n", false, BoxAnswer::Cancel, kAsk},
+        ConfirmCase{"cancel", true, "CANCEL\n", false, BoxAnswer::Cancel, kAsk},
+        ConfirmCase{"enter_is_no", true, "\n", false, BoxAnswer::Cancel, kAsk},
+        ConfirmCase{"unknown_then_yes", true, "yep\nsi\ny\n", false, BoxAnswer::Ok, kAsk + kAgain + kAgain},
+        ConfirmCase{"unknown_then_end", true, "okay\n", false, BoxAnswer::Cancel,
+                    kAsk + kAgain + "\nNo answer: taken as Cancel.\n"},
+        ConfirmCase{"end_of_input", true, "", false, BoxAnswer::Cancel, kAsk + "\nNo answer: taken as Cancel.\n"},
         ConfirmCase{"no_terminal", false, "", false, BoxAnswer::Cancel,
                     "No terminal to answer on: taken as Cancel (--yes answers OK).\n"},
         ConfirmCase{"yes_flag", false, "", true, BoxAnswer::Ok, "Answered OK by --yes.\n"},

@@ -1,13 +1,16 @@
-// The command line of add-dhl-docs-cli: [--yes] [--check] PATH.
+// The command line of add-dhl-docs-cli.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct CliArguments {
-    bool yes = false;    // answer the confirmation with OK unasked
-    bool check = false;  // only run the two existence checks
+    bool yes = false;       // answer the confirmation with OK unasked
+    bool check = false;     // only report what the tables hold
+    bool complete = false;  // fill the template panels that still lack the service
+    bool verbose = false;   // every status text on a line of its own
     bool help = false;
+    bool version = false;
     std::string path;
 };
 

@@ -5,8 +5,12 @@
 #include <iostream>
 
 #include "install/UPS.h"
+#include "install/completion.h"
 #include "jet/os/console.h"
 #include "tools/cli/arguments.h"
+#include "tools/cli/check_report.h"
+#include "tools/cli/exit_status.h"
+#include "tools/program_version.h"
 #include "util/MsgBox_.h"
 #include "util/console_windowing.h"
 
@@ -14,35 +18,33 @@ namespace {
 
 const char* const kSuccess = "'DHL International Documents' service was added successfully !";
 const char* const kFailure = "Failed to add 'DHL International Documents' service...";
+const char* const kDeclinedText = "Cancelled: the database was not changed.";
 
-const char* CheckWord(bool present, bool failed) {
-    if (failed)
-        return "failed";
-    return present ? "present" : "absent";
+using util::ConsoleWindowing;
+
+ConsoleWindowing::StatusTexts StatusTextsFor(const CliArguments& args) {
+    if (args.verbose)
+        return ConsoleWindowing::StatusTexts::EveryText;
+    return jet::os::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
+                                       : ConsoleWindowing::StatusTexts::Hidden;
 }
 
-int RunCheck(const std::string& path) {
-    const std::string& code = BuiltInService().ServiceCode;
-    bool masterFailed = false;
-    bool panelFailed = false;
-    const bool inMaster = IsServiceInMaster(code, path, masterFailed);
-    const bool inPanel = IsServiceInPanel(code, path, panelFailed);
-    std::cout << "Master: " << CheckWord(inMaster, masterFailed) << '\n'
-              << "Panel: " << CheckWord(inPanel, panelFailed) << '\n';
-    const bool bothPresent = inMaster && inPanel && !masterFailed && !panelFailed;
-    return bothPresent ? 0 : 1;
-}
-
-int RunInstall(const std::string& path) {
+ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
     bool installed = false;
     try {
-        installed = InstallService(BuiltInService(), path);
+        installed = args.complete ? CompleteService(BuiltInService(), args.path)
+                                  : InstallService(BuiltInService(), args.path);
     } catch (const std::exception& e) {
         // The steps catch their own failures; this is the window's last resort.
         ReportError(e.what(), "Failed to add the service...", "");
     }
+    console.ClearStatusLine();
+    if (console.Declined()) {
+        std::cout << kDeclinedText << '\n';
+        return kDeclined;
+    }
     std::cout << (installed ? kSuccess : kFailure) << '\n';
-    return installed ? 0 : 1;
+    return installed ? kDone : kNotDone;
 }
 
 }  // namespace
@@ -52,14 +54,26 @@ int main(int argc, char** argv) {
     const ParsedArguments parsed = ParseArguments(jet::os::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
         std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << kUsage;
-        return 2;
+        return kBadUsage;
     }
     const CliArguments& args = parsed.arguments;
     if (args.help) {
         std::cout << kUsage;
-        return 0;
+        return kDone;
     }
-    util::ConsoleWindowing console(std::cerr, jet::os::stdinIsTerminal() ? &std::cin : nullptr, args.yes);
+    if (args.version) {
+        std::cout << "add-dhl-docs-cli " << kProgramVersion << '\n';
+        return kDone;
+    }
+    const bool terminal = jet::os::stdinIsTerminal();
+    // Refused before the file is opened: nobody could answer the question.
+    if (!args.check && !args.yes && !terminal) {
+        std::cerr << "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n";
+        return kBadUsage;
+    }
+    ConsoleWindowing console(std::cerr, StatusTextsFor(args), {terminal ? &std::cin : nullptr, args.yes, args.path});
     util::ScopedToolkit installedToolkit(console);
-    return args.check ? RunCheck(args.path) : RunInstall(args.path);
+    if (args.check)
+        return RunCheck(args.path, std::cout);
+    return RunInstall(args, console);
 }

@@ -1,0 +1,35 @@
+#include "install/panel_slots.h"
+
+#include <cstddef>
+
+#include "db/Connection.h"
+
+platform::Field& SlotFields::Find(std::array<platform::Field*, kPanelSlots>& known, const char* kind, int number) {
+    platform::Field*& field = known[static_cast<std::size_t>(number - 1)];
+    if (!field)
+        field = &fields_.Item(kind + std::to_string(number));
+    return *field;
+}
+
+bool HoldsCode(SlotFields& slots, const std::string& code) {
+    for (int n = 1; n <= kPanelSlots; ++n)
+        if (slots.Service(n).TextEquals(code))
+            return true;
+    return false;
+}
+
+namespace {
+
+bool IsFree(platform::Field& slot) {
+    const platform::Variant value = GetFieldValue(slot, platform::Variant(std::u16string()), true);
+    return value.IsText() && value.TextUnits()->empty();
+}
+
+}  // namespace
+
+int FirstFreeSlot(SlotFields& slots) {
+    for (int n = 1; n <= kFillablePanelSlots; ++n)
+        if (IsFree(slots.Service(n)))
+            return n;
+    return 0;
+}

@@ -1,0 +1,9 @@
+// --check: what Master and Panel hold, as lines on standard output.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "tools/cli/exit_status.h"
+
+ExitStatus RunCheck(const std::string& path, std::ostream& out);
