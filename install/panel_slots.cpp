@@ -1,15 +1,6 @@
 #include "install/panel_slots.h"
 
-#include <cstddef>
-
 #include "db/Connection.h"
-
-platform::Field& SlotFields::Find(std::array<platform::Field*, kPanelSlots>& known, const char* kind, int number) {
-    platform::Field*& field = known[static_cast<std::size_t>(number - 1)];
-    if (!field)
-        field = &fields_.Item(kind + std::to_string(number));
-    return *field;
-}
 
 bool HoldsCode(SlotFields& slots, const std::string& code) {
     for (int n = 1; n <= kPanelSlots; ++n)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "platform/recordset.h"
@@ -20,7 +21,12 @@ public:
     platform::Field& Button(int number) { return Find(buttons_, "BD", number); }
 
 private:
-    platform::Field& Find(std::array<platform::Field*, kPanelSlots>& known, const char* kind, int number);
+    platform::Field& Find(std::array<platform::Field*, kPanelSlots>& known, const char* kind, int number) {
+        platform::Field*& field = known[static_cast<std::size_t>(number - 1)];
+        if (!field)
+            field = &fields_.Item(kind + std::to_string(number));
+        return *field;
+    }
 
     platform::Fields& fields_;
     std::array<platform::Field*, kPanelSlots> services_{};
