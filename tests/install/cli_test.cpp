@@ -271,13 +271,11 @@ int TakeOutOfEveryOtherPanel(const fs::path& file) {
     return takenOut;
 }
 
-// Every table through mdbtools, rows in sorted order: a row that grows may
-// move to another page, and mdb-export gives rows in page order.
+// Every table through mdbtools, as mdb-export gives it.
 std::vector<std::vector<std::vector<std::string>>> Dump(const fs::path& file) {
     std::vector<std::vector<std::vector<std::string>>> tables;
     for (const char* name : {"Master", "Panel", "Settings", "Shipment"}) {
         unitsupport::ExportedTable t = unitsupport::ExportTable(file, name);
-        std::sort(t.rows.begin(), t.rows.end());
         t.rows.insert(t.rows.begin(), t.columns);
         tables.push_back(std::move(t.rows));
     }
