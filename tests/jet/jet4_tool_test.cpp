@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
@@ -128,6 +129,18 @@ TEST_F(Jet4Progress, ExportShowsRowsOnlyWhenItsOutputGoesElsewhere) {
     EXPECT_EQ(toScreen.status, 0);
     EXPECT_EQ(toScreen.screen.find("jet4 export:"), std::string::npos) << "rows on the terminal: no progress among them";
     EXPECT_EQ(toScreen.screen, testsupport::run(command));
+}
+
+// A row count that has drifted below the rows (Access lets it) is no total.
+TEST_F(Jet4Progress, ExportPastTheTableRowCountShowsOnlyTheRows) {
+    testsupport::FileSurgeon surgeon(file_);
+    surgeon.tdefPut32(surgeon.table("Panel").def(), 16, 1000);
+    const std::filesystem::path drifted = dir_->path() / "drifted.mdb";
+    surgeon.save(drifted);
+    const std::string command = shellQuote(JET4_TOOL) + " export " + shellQuote(drifted.string()) + " Panel >/dev/null";
+    const testsupport::TerminalRun r = testsupport::RunOnTerminal("/bin/sh", {"-c", command}, "");
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(r.screen.rfind("\rjet4 export: 1024 rows", 0), 0u) << r.screen;
 }
 
 TEST_F(Jet4Progress, NothingWhenStandardErrorIsNoTerminal) {

@@ -17,8 +17,11 @@ Progress::Progress(std::string what, std::string unit, std::uint64_t total, Outp
 Progress::~Progress() { line_.Clear(); }
 
 void Progress::update(std::uint64_t done) {
-    if (shown_ && pace_.Due())
-        line_.Show("jet4 " + what_ + ": " + std::to_string(done) + " of " + std::to_string(total_) + " " + unit_);
+    if (!shown_ || !pace_.Due())
+        return;
+    // A table's row count is a counter that Access lets drift: past it, only the count.
+    const std::string outOf = done <= total_ ? " of " + std::to_string(total_) : "";
+    line_.Show("jet4 " + what_ + ": " + std::to_string(done) + outOf + " " + unit_);
 }
 
 }  // namespace jet4
