@@ -95,12 +95,14 @@ struct Recordset::Cursor {
 
 namespace {
 
-// Runs engine work, turning its errors into the platform's.
+// Runs engine work, turning its errors into the platform's. Damage met is
+// noted by the database, which then refuses every write.
 template <class Work>
-auto engine(const std::string& path, Work&& work) {
+auto engine(jet::Database& database, const std::string& path, Work&& work) {
     try {
         return work();
     } catch (const jet::Error& e) {
+        database.noteDamage(e);
         raiseFrom(e, path, EngineStep::Operation);
     }
 }
@@ -142,7 +144,7 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     cursor->updatable = lockType == adLockOptimistic;
     cursor->database = cursor->updatable ? activeConnection->writableDatabase() : activeConnection->database();
     const std::string& path = cursor->dataSource;
-    cursor->table = engine(path, [&] {
+    cursor->table = engine(*cursor->database, path, [&] {
         try {
             return cursor->database->table(query.table);
         } catch (const jet::Error& e) {
@@ -153,8 +155,8 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     const sql::Plan plan = sql::makePlan(query, cursor->table->def());
     cursor->columns = plan.columns;
     cursor->keyPositions = cursor->table->def().indexedPositions();
-    cursor->rows = engine(path, [&] { return sql::selectRows(plan, *cursor->table); });
-    engine(path, [&] { cursor->load(); });
+    cursor->rows = engine(*cursor->database, path, [&] { return sql::selectRows(plan, *cursor->table); });
+    engine(*cursor->database, path, [&] { cursor->load(); });
 
     fields_.items_.clear();
     for (std::size_t position : plan.columns) fields_.items_.push_back(Field(*this, position));
@@ -181,7 +183,7 @@ void Recordset::MoveNext() {
     if (cursor_->edit != Cursor::Edit::None) Update();
     if (cursor_->atEnd()) raise(ErrorCode::NoCurrentRecord);
     ++cursor_->current;
-    engine(cursor_->dataSource, [&] {
+    engine(*cursor_->database, cursor_->dataSource, [&] {
         // Past the last row, no update follows: what the saves held goes out.
         if (cursor_->updatable && cursor_->atEnd()) cursor_->database->writeHeld();
         cursor_->load();
@@ -190,7 +192,7 @@ void Recordset::MoveNext() {
 
 void Recordset::Close() {
     requireOpen();
-    if (cursor_->updatable) engine(cursor_->dataSource, [&] { cursor_->database->writeHeld(); });
+    if (cursor_->updatable) engine(*cursor_->database, cursor_->dataSource, [&] { cursor_->database->writeHeld(); });
     // A pending new row or change is dropped with the cursor.
     cursor_.reset();
     fields_.items_.clear();
@@ -214,7 +216,7 @@ void Recordset::Update() {
     Cursor& c = *cursor_;
     if (c.edit == Cursor::Edit::None) return;
     jet::Table& table = *c.table;
-    engine(c.dataSource, [&] {
+    engine(*c.database, c.dataSource, [&] {
         if (c.edit == Cursor::Edit::Adding) {
             jet::Row row(table.def().columns.size());
             for (auto& [position, value] : c.changes) row[position] = value;

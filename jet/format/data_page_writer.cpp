@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "jet/error.h"
@@ -24,6 +25,20 @@ std::size_t lowestStart(std::span<const std::uint8_t> page) {
     for (std::size_t i = 0; i < n; ++i)
         low = std::min<std::size_t>(low, wr::get16(page, kOffsetTable + 2 * i) & kRowOffsetMask);
     return low;
+}
+
+// The first row of the offset table that starts above the row before it or
+// inside the table (each row ends where the one before it starts), if any.
+std::optional<std::size_t> misplacedRow(std::span<const std::uint8_t> page) {
+    const std::size_t n = rowEntries(page);
+    std::size_t previous = kPageSize;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t start = wr::get16(page, kOffsetTable + 2 * k) & kRowOffsetMask;
+        if (start > previous || start < kOffsetTable + 2 * n)
+            return k;
+        previous = start;
+    }
+    return std::nullopt;
 }
 
 void storeFree(std::span<std::uint8_t> page) { wr::put16(page, 2, static_cast<std::uint32_t>(freeBytes(page))); }
@@ -69,6 +84,22 @@ RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
     return e;
 }
 
+void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
+                   const std::string& role) {
+    auto damaged = [&](const std::string& what) {
+        throw Error(ErrorKind::Damaged, "Page " + std::to_string(pageNo) + " (" + role + ") " + what);
+    };
+    if (page[0] != 0x01)
+        damaged("is not a data page (its type is " + std::to_string(page[0]) + ")");
+    if (wr::get32(page, 4) != owner)
+        damaged("belongs to another object (page " + std::to_string(wr::get32(page, 4)) + ")");
+    const std::size_t n = rowEntries(page);
+    if (kOffsetTable + 2 * n > kPageSize)
+        damaged("has an offset table of " + std::to_string(n) + " rows, which overruns the page");
+    if (auto k = misplacedRow(page))
+        damaged("has row " + std::to_string(*k) + " outside its bounds");
+}
+
 std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
     if (!canTake(page, bytes.size()))
         badPage("a row of " + std::to_string(bytes.size()) + " bytes was placed where it does not fit");
@@ -100,14 +131,8 @@ bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t 
     // Each row lies below the one before it (a row ends where the one before
     // it starts), so the bytes between the lowest row and this one are the
     // rows after it, and only they move.
-    const std::size_t n = rowEntries(page);
-    std::size_t previous = kPageSize;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t start = wr::get16(page, kOffsetTable + 2 * k) & kRowOffsetMask;
-        if (start > previous)
-            badPage("row " + std::to_string(k) + " starts above the row before it, so it would end before it starts");
-        previous = start;
-    }
+    if (auto k = misplacedRow(page))
+        badPage("row " + std::to_string(*k) + " starts above the row before it, so it would end before it starts");
     return length <= e.end - e.start || length - (e.end - e.start) <= freeBytes(page);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace jet {
 
@@ -30,6 +31,14 @@ struct RowExtent {
     std::uint16_t flags = 0;
 };
 RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row);
+
+// Before a write changes a data page: throws Damaged, naming the page and
+// `role` (why the write uses it), when it is not a data page of `owner` or a
+// row of its offset table lies outside the page or above the row before it
+// (each row ends where the one before it starts, so such a row overlaps its
+// neighbours).
+void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
+                   const std::string& role);
 
 // Appends a row below the lowest one; returns its row number. Precondition: canTake.
 std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_t> bytes, std::uint16_t flags = 0);

@@ -3,7 +3,6 @@
 #include "jet/format/data_page_writer.h"
 #include "jet/format/page_allocator.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/format/write_bytes.h"
 
 namespace jet {
 
@@ -29,8 +28,10 @@ std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optio
             return true;
         ++tried;
         auto page = batch_.read(p);
-        if (page[0] == 0x01 && wr::get32(page, 4) == maps_.owner && canTake(page, length) &&
-            UsageMapWriter(batch_, maps_.owned, "the pages of " + maps_.what).contains(p))
+        // The map may say a page has room when it has none, but it may not
+        // name a page that is not the table's.
+        checkDataPage(page, p, maps_.owner, "listed as having room by the free pages of " + maps_.what);
+        if (canTake(page, length) && UsageMapWriter(batch_, maps_.owned, "the pages of " + maps_.what).contains(p))
             found = p;
         return !found && tried < kCandidatesTried;
     });

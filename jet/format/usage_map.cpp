@@ -1,6 +1,7 @@
 #include "jet/format/usage_map.h"
 
 #include "jet/format/data_page.h"
+#include "jet/format/map_listing.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
@@ -34,6 +35,13 @@ UsageMap UsageMap::load(Pager& pager, RowId ref, const Where& where, const std::
     } else {
         where.damaged(what + ": unknown map type " + std::to_string(map.type_));
     }
+    PageRef held;
+    auto bitmap = [&pager, &held](std::uint32_t page) {
+        held = pager.page(page);
+        return std::span<const std::uint8_t>(*held);
+    };
+    if (auto fault = mapListingFault(bytes, ref.page, pager.pageCount(), bitmap))
+        where.damaged(what + ": " + *fault);
     return map;
 }
 

@@ -5,6 +5,7 @@
 
 #include "jet/error.h"
 #include "jet/format/data_page_writer.h"
+#include "jet/format/map_listing.h"
 #include "jet/format/write_bytes.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
@@ -108,7 +109,19 @@ UsageMapWriter::Row UsageMapWriter::load() {
     r.type = page[e.start];
     if (r.type > 1)
         return fail("the map has an unknown type " + std::to_string(r.type));
+    if (lists_ == Lists::PagesInUse && !listingChecked_)
+        checkListing(r);
     return r;
+}
+
+void UsageMapWriter::checkListing(const Row& r) {
+    listingChecked_ = true;
+    const auto stored = batch_.read(where_.page).subspan(r.start, r.length);
+    const Bytes row(stored.begin(), stored.end());  // kept while bitmap pages are read
+    auto bitmap = [this](std::uint32_t mapPage) { return bitmapPage(mapPage); };
+    if (auto fault = mapListingFault(row, where_.page, batch_.pageCount(), bitmap))
+        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
+                                            ": " + *fault + ".");
 }
 
 std::vector<std::uint32_t> UsageMapWriter::pages() {

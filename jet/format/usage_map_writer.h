@@ -50,6 +50,8 @@ public:
 private:
     struct Row;
     Row load();
+    // A map of pages in use, before it is trusted (see map_listing.h).
+    void checkListing(const Row& r);
     // A bitmap page of a reference map, checked.
     std::span<const std::uint8_t> bitmapPage(std::uint32_t mapPage);
     // What the map says of a page it does not reach.
@@ -66,6 +68,7 @@ private:
     RowId where_;
     std::string what_;
     Lists lists_;
+    bool listingChecked_ = false;
 };
 
 }  // namespace jet

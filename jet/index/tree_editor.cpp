@@ -64,12 +64,46 @@ void TreeEditor::freePage(std::uint32_t number) {
         freed_.push_back(number);
 }
 
+// What a change on the path relies on: each page the table's, linked to no
+// neighbour at the root, never to itself, and a leaf's neighbours leaves of
+// the table that link back to it (its split or removal relinks them).
+void TreeEditor::checkOnPath(std::uint32_t number) {
+    auto damaged = [number](const std::string& what) {
+        throw Error(ErrorKind::Damaged, "Index page " + std::to_string(number) + " " + what);
+    };
+    const IndexPage& p = page(number);
+    if (p.owner != owner_)
+        damaged("belongs to another table (its owner is page " + std::to_string(p.owner) + ")");
+    if (p.prev == number || p.next == number)
+        damaged("is linked to itself as its own neighbour");
+    if (number == root_) {
+        if (p.prev != 0 || p.next != 0)
+            damaged("is the root of its tree but is linked to neighbours");
+        return;
+    }
+    if (!p.leaf)
+        return;
+    const std::uint32_t prev = p.prev, next = p.next;
+    auto checkNeighbour = [&](std::uint32_t neighbour, bool before) {
+        if (neighbour == 0)
+            return;
+        const IndexPage& n = page(neighbour);
+        if (!n.leaf || n.owner != owner_ || (before ? n.next : n.prev) != number)
+            damaged("has " + std::string(before ? "previous" : "next") + " leaf " + std::to_string(neighbour) +
+                    ", which does not link back to it");
+    };
+    checkNeighbour(prev, true);
+    checkNeighbour(next, false);
+}
+
 TreeEditor::Path TreeEditor::descend(const Bytes& key, RowId row) {
     Path path{root_};
+    checkOnPath(root_);
     while (!page(path.back()).leaf) {
         if (path.size() == kMaxDepth)
             throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
         path.push_back(childFor(page(path.back()), key, row));
+        checkOnPath(path.back());
     }
     return path;
 }

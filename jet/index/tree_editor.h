@@ -41,6 +41,7 @@ private:
     IndexPage& change(std::uint32_t number);
     std::uint32_t newPage(bool leaf);
     void freePage(std::uint32_t number);
+    void checkOnPath(std::uint32_t number);
     Path descend(const Bytes& key, RowId row);
     IndexEntry lastEntryOf(std::uint32_t number);
     void fixSeparators(Path ancestors, std::uint32_t child);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "jet/catalog/catalog.h"
 #include "jet/error.h"
@@ -24,6 +25,7 @@ struct Database::Impl {
     // One Table object per table while anyone holds it, so that a writer's
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
+    std::optional<std::string> damage;  // the first damage met
 };
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& path, OpenOptions options) {
@@ -68,6 +70,16 @@ const std::filesystem::path& Database::path() const { return impl_->path; }
 bool Database::writable() const { return impl_->writable; }
 Pager& Database::pager() { return *impl_->pager; }
 void Database::writeHeld() { impl_->pager->writeHeld(); }
+
+void Database::noteDamage(const Error& error) {
+    if (error.kind() == ErrorKind::Damaged && !impl_->damage)
+        impl_->damage = error.what();
+}
+
+void Database::refuseWriteIfDamaged() const {
+    if (impl_->damage)
+        throw Error(ErrorKind::Damaged, *impl_->damage);
+}
 const Header& Database::header() const { return impl_->header; }
 const Catalog& Database::catalog() const { return impl_->catalog; }
 const Where& Database::where() const { return impl_->where; }

@@ -13,6 +13,7 @@
 namespace jet {
 
 class Catalog;
+class Error;
 class Pager;
 class Table;
 struct Header;
@@ -49,6 +50,13 @@ public:
     // Writes the pages that updates let wait (Commit::Hold); throws Error(Io)
     // as their write did.
     void writeHeld();
+
+    // A database found damaged is never written: the first damage met here,
+    // by a read or by the checks before a write, is thrown again by every
+    // later write. Errors of other kinds are not noted.
+    void noteDamage(const Error& error);
+    // Throws the damage noted, if any.
+    void refuseWriteIfDamaged() const;
 
     Pager& pager();
     const Header& header() const;

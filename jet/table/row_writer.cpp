@@ -296,6 +296,7 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
 
     // The slot that holds the row's bytes now: its own, or where it moved.
     RowId home = id;
+    checkDataPage(batch.read(id.page), id.page, def_.tdefPage, "the page of the row");
     RowExtent homeExtent = rowExtent(batch.read(id.page), id.row);
     RowExtent headerExtent = homeExtent;
     for (int hop = 0; homeExtent.flags & kRowPointer; ++hop) {
@@ -304,6 +305,7 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
                            " is forwarded in a loop");
         auto page = batch.read(home.page);
         home = pointerIn(page.subspan(homeExtent.start, homeExtent.end - homeExtent.start));
+        checkDataPage(batch.read(home.page), home.page, def_.tdefPage, "where the moved row's data lies");
         homeExtent = rowExtent(batch.read(home.page), home.row);
     }
 

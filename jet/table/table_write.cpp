@@ -14,6 +14,17 @@ void requireWritable(Table& table) {
         throw Error(ErrorKind::Usage, "The database '" + os::utf8Text(table.database().path()) +
                                           "' is open for reading only; table '" + table.def().name +
                                           "' cannot be changed.");
+    table.database().refuseWriteIfDamaged();
+}
+
+// The damage a write's checks found stops every later write too.
+[[noreturn]] void rethrowNoted(Table& table, const Error& e) {
+    try {
+        table.where().rethrowLocated(e);
+    } catch (const Error& located) {
+        table.database().noteDamage(located);
+        throw;
+    }
 }
 
 }  // namespace
@@ -23,7 +34,7 @@ RowId Table::insert(const Row& values) {
     try {
         return RowWriter(pager(), mutableDef(), where()).insert(values);
     } catch (const Error& e) {
-        where().rethrowLocated(e);
+        rethrowNoted(*this, e);
     }
 }
 
@@ -32,7 +43,7 @@ void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& c
     try {
         RowWriter(pager(), mutableDef(), where()).update(id, changes, commit);
     } catch (const Error& e) {
-        where().rethrowLocated(e);
+        rethrowNoted(*this, e);
     }
 }
 
