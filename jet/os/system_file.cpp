@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <string>
 #include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "jet/error.h"
@@ -28,13 +30,36 @@ std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 // conflicts with the record locks other programs take (Wine, Samba) but
 // belongs to the open file, not the process, and a new mode replaces the
 // old one in one step.
-int setLock(int fd, LockMode mode) {
+int setRecordLock(int fd, LockMode mode) {
     struct flock fl {};
     fl.l_type = static_cast<short>(mode == LockMode::Exclusive ? F_WRLCK : mode == LockMode::Shared ? F_RDLCK : F_UNLCK);
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// The same with a BSD lock, which the record lock does not see where BSD
+// locks are the system's own (programs that take only flock).
+int setBsdLock(int fd, LockMode mode) {
+    const int op = mode == LockMode::Exclusive ? LOCK_EX | LOCK_NB : mode == LockMode::Shared ? LOCK_SH | LOCK_NB : LOCK_UN;
+    while (::flock(fd, op) != 0) {
+        if (errno != EINTR)
+            return errno == EWOULDBLOCK ? EAGAIN : errno;
+    }
+    return 0;
+}
+
+// Network file systems whose BSD locks are record locks on the server
+// (NFS; SMB and CIFS mounts): a BSD lock of ours would conflict with our own
+// record lock, and the record lock alone refuses other programs' BSD locks.
+bool emulatesBsdLocks(int fd) {
+    constexpr unsigned long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kNfs || type == kSmb || type == kCifs || type == kSmb2;
 }
 
 // pread/pwrite until every byte moved; `op` returns what one call did.
@@ -94,7 +119,17 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         failIo("Cannot open the database", shownAs, errno);
-    return SystemFile(fd, write);
+    // Its own open file, so that where BSD locks are record locks in
+    // disguise its lock is told apart from the record lock (setLocks).
+    int lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd < 0) {
+        const int err = errno;
+        ::close(fd);
+        failIo("Cannot open the database", shownAs, err);
+    }
+    SystemFile file(fd, write, lockFd);
+    file.recordLockOnly_ = emulatesBsdLocks(fd);
+    return file;
 }
 
 SystemFile SystemFile::createNew(const std::filesystem::path& path) {
@@ -108,9 +143,11 @@ SystemFile SystemFile::createNew(const std::filesystem::path& path) {
 }
 
 void SystemFile::close() noexcept {
-    if (native_ != kClosed)
-        ::close(native_);
-    native_ = kClosed;
+    for (Native* n : {&native_, &lockNative_}) {
+        if (*n != kClosed)
+            ::close(*n);
+        *n = kClosed;
+    }
 }
 
 FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
@@ -120,15 +157,43 @@ FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// The BSD lock first: its refusal is another program's. The record lock
+// after it can then be refused by our own BSD lock only where the file
+// system makes BSD locks record locks and was not known to (see
+// emulatesBsdLocks); it is then asked for again without the BSD lock, which
+// another program's lock of either kind refuses alike. No call waits, so the
+// two locks can never deadlock.
+int SystemFile::setLocks(LockMode mode) noexcept {
+    if (mode == LockMode::None) {
+        const int err = setRecordLock(native_, mode);
+        if (lockNative_ != kClosed)
+            setBsdLock(lockNative_, mode);
+        return err;
+    }
+    if (lockNative_ != kClosed && !recordLockOnly_) {
+        if (const int err = setBsdLock(lockNative_, mode); err != 0)
+            return err;
+    }
+    int err = setRecordLock(native_, mode);
+    if (err == EAGAIN || err == EACCES) {
+        if (lockNative_ != kClosed && !recordLockOnly_) {
+            setBsdLock(lockNative_, LockMode::None);
+            err = setRecordLock(native_, mode);
+            recordLockOnly_ = err == 0;
+        }
+    }
+    return err;
+}
+
 void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
-    const int err = setLock(native_, mode);
+    const int err = setLocks(mode);
     if (err == EAGAIN || err == EACCES)
         throw Error(ErrorKind::InUse, "The database " + quoted(shownAs) + " is in use by another program.");
     if (err != 0)
         failIo("Cannot lock the database", shownAs, err);
 }
 
-bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode) == 0; }
+bool SystemFile::tryLock(LockMode mode) noexcept { return setLocks(mode) == 0; }
 
 std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
     struct stat st {};

@@ -44,12 +44,17 @@ public:
     static SystemFile createNew(const std::filesystem::path& path);
 
     SystemFile(SystemFile&& other) noexcept
-        : native_(std::exchange(other.native_, kClosed)), writable_(other.writable_) {}
+        : native_(std::exchange(other.native_, kClosed)),
+          lockNative_(std::exchange(other.lockNative_, kClosed)),
+          writable_(other.writable_),
+          recordLockOnly_(other.recordLockOnly_) {}
     SystemFile& operator=(SystemFile&& other) noexcept {
         if (this != &other) {
             close();
             native_ = std::exchange(other.native_, kClosed);
+            lockNative_ = std::exchange(other.lockNative_, kClosed);
             writable_ = other.writable_;
+            recordLockOnly_ = other.recordLockOnly_;
         }
         return *this;
     }
@@ -61,7 +66,7 @@ public:
     FileIdentity identity(const std::filesystem::path& shownAs) const;
 
     // Puts `mode` in place of the lock this open file holds over the whole
-    // file, without waiting. Throws InUse when another program's lock
+    // file, without waiting: a record lock, and on POSIX a BSD lock too. Throws InUse when another program's lock
     // refuses it, Io when the system fails. What remains held after a
     // refusal differs by system; callers that care use tryLock to restore it.
     void lock(LockMode mode, const std::filesystem::path& shownAs);
@@ -83,11 +88,22 @@ public:
     void flush(const std::filesystem::path& shownAs);
 
 private:
-    SystemFile(Native native, bool writable) : native_(native), writable_(writable) {}
+    SystemFile(Native native, bool writable, Native lockNative = kClosed)
+        : native_(native), lockNative_(lockNative), writable_(writable) {}
     void close() noexcept;  // releases the lock too
+#ifndef _WIN32
+    // 0 when both locks now hold `mode`, else errno.
+    int setLocks(LockMode mode) noexcept;
+#endif
 
     Native native_;
+    // POSIX: a second open of the file, which holds the BSD lock (flock)
+    // beside the record lock of native_. Unused on Windows.
+    Native lockNative_;
     bool writable_;
+    // The file system emulates BSD locks with record locks (NFS, SMB): the
+    // record lock alone then keeps out holders of either kind.
+    bool recordLockOnly_ = false;
 };
 
 }  // namespace jet::os

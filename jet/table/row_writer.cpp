@@ -214,6 +214,10 @@ void RowWriter::checkValues(const Row& values) const {
 }
 
 RowId RowWriter::insert(const Row& values) {
+    // Counted on, the stored count would wrap to 0.
+    if (def_.rowCount == std::numeric_limits<std::uint32_t>::max())
+        throw Error(ErrorKind::Constraint, "The row count of table '" + def_.name + "' is at its maximum (" +
+                                               std::to_string(def_.rowCount) + "): no row can be added.");
     std::uint32_t lastAuto = def_.lastAutoNumber;
     Row row = withAutoNumbers(values, lastAuto);
     checkValues(row);

@@ -5,6 +5,7 @@
 // table whose damage was found before its first write stay as they were.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/wait.h>
@@ -210,6 +211,54 @@ TEST(BadInput, FileLockedByAnotherProgram) {
     ExpectClearFailure(r, "locked file");
     EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
     EXPECT_TRUE(hardness::Bytes(file) == before) << "the locked file changed";
+}
+
+// Another program holds a BSD lock (flock), which record locks do not see:
+// an exclusive one keeps every program of ours out, a shared one the writers.
+TEST(BadInput, FileHeldByABsdLock) {
+    REQUIRE_SHARED();
+    int found = 1;
+    testsupport::run("command -v flock >/dev/null", &found);
+    if (found != 0) GTEST_SKIP() << "no flock command (util-linux)";
+    struct Run {
+        const char* name;
+        std::string command;  // the file's path is appended
+        bool writes;
+        int refused;  // the exit status of a refusal
+    };
+    const std::vector<Run> runs = {
+        {"install", testsupport::shellQuote(CLI_TOOL) + " --yes ", true, 1},
+        {"install check", testsupport::shellQuote(CLI_TOOL) + " --check ", false, 4},
+        {"jet4 check", testsupport::shellQuote(JET4_TOOL) + " check ", false, 1},
+    };
+    for (const char* mode : {"-x", "-s"}) {
+        testsupport::TempDir dir;
+        const fs::path file = dir.copy(Fixture("parcelon/Parcelon.mdb"));
+        const fs::path held = dir.path() / "held";
+        const std::string before = hardness::Bytes(file);
+        // One process holds the lock on its descriptor 9 (flock locks it and
+        // leaves), says so, and waits to be stopped.
+        const std::string holder = "sh -c 'exec 9<\"$0\" && flock " + std::string(mode) +
+                                   " 9 && touch \"$1\" && exec sleep 60' " + shellQuote(file.string()) + " " +
+                                   shellQuote(held.string()) + " >/dev/null 2>&1 & echo $!";
+        const pid_t pid = std::stoi(testsupport::run(holder));
+        for (int i = 0; i < 500 && !fs::exists(held); ++i) ::usleep(10000);
+        ASSERT_TRUE(fs::exists(held)) << "the holder did not take its lock";
+        for (const Run& run : runs) {
+            int status = 0;
+            const std::string out =
+                testsupport::run("timeout -s KILL 60 " + run.command + shellQuote(file.string()) + " </dev/null 2>&1", &status);
+            const bool refused = std::string(mode) == "-x" || run.writes;
+            if (refused) {
+                EXPECT_EQ(status, run.refused) << mode << " " << run.name << "\n" << out;
+                EXPECT_NE(out.find("in use"), std::string::npos) << mode << " " << run.name << "\n" << out;
+            } else {
+                EXPECT_EQ(out.find("in use"), std::string::npos) << mode << " " << run.name << "\n" << out;
+            }
+        }
+        ::kill(pid, SIGKILL);
+        EXPECT_TRUE(hardness::Bytes(file) == before) << mode << ": the held file changed";
+    }
 }
 
 // As a user without rights to the file: root reads and writes anything, so

@@ -143,6 +143,37 @@ TEST(WriteRefusalOther, RowTooLong) {
     EXPECT_EQ(testsupport::fileDigest(file), before);
 }
 
+// The stored row count can count no further: never wrapped round to 0.
+TEST(WriteRefusalOther, RowCountAtItsMaximum) {
+    testsupport::TempDir dir;
+    auto file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    std::uint32_t tdef = 0;
+    Row row;
+    {
+        auto db = Database::open(file);
+        tdef = db->table("Master")->def().tdefPage;
+        row = withService(templateRow(*db), std::u16string(u"DHL-INT-DOC"));
+    }
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(tdef) * 4096 + 16);
+        const char most[4] = {'\xFF', '\xFF', '\xFF', '\xFF'};
+        f.write(most, 4);
+    }
+    const std::string before = testsupport::fileDigest(file);
+    {
+        auto db = Database::open(file, {OpenMode::Write});
+        try {
+            db->table("Master")->insert(row);
+            ADD_FAILURE() << "a row was added past the largest row count";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Constraint) << e.what();
+            EXPECT_NE(std::string(e.what()).find("'Master'"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(testsupport::fileDigest(file), before);
+}
+
 TEST(WriteRefusalOther, ReadOnlyConnection) {
     testsupport::TempDir dir;
     auto file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
