@@ -20,24 +20,7 @@ using testsupport::FileSurgeon;
 
 const jet::TableDef& Def(FileSurgeon& s, const char* table) { return s.table(table).def(); }
 
-// The offset of a map row in its page, and its type.
-std::size_t MapRow(FileSurgeon& s, jet::RowId map) { return s.slot(map.page, map.row).start; }
-
-// Sets the bit of `page` in a map of pages in use, inline or by reference.
-void List(FileSurgeon& s, jet::RowId map, std::uint32_t page) {
-    const std::size_t row = MapRow(s, map);
-    if (s.at(map.page, row) == 0) {
-        const std::uint32_t k = page - s.get32(map.page, row + 1);
-        s.at(map.page, row + 5 + k / 8) |= static_cast<std::uint8_t>(1u << (k % 8));
-        return;
-    }
-    const std::uint32_t bitmap = s.get32(map.page, row + 1 + 4 * (page / 32736));
-    const std::uint32_t k = page % 32736;
-    s.at(bitmap, 4 + k / 8) |= static_cast<std::uint8_t>(1u << (k % 8));
-}
-
-// The first bitmap page of a reference map.
-std::uint32_t BitmapPage(FileSurgeon& s, jet::RowId map) { return s.get32(map.page, MapRow(s, map) + 1); }
+void List(FileSurgeon& s, jet::RowId map, std::uint32_t page) { s.setMapBit(map, page, true); }
 
 // The first root page of a table's real indexes: a lone leaf in these files.
 std::uint32_t IndexRoot(FileSurgeon& s, const char* table) { return Def(s, table).realIndexes.at(0).rootPage; }
@@ -61,9 +44,9 @@ std::uint32_t MasterRowPage(FileSurgeon& s) { return s.rows("Master").back().pag
 // way there meets.
 const Damage kWriteDamage[] = {
     {"MasterMapListsItsBitmapPage", kParcelon,
-     [](FileSurgeon& s) { List(s, Def(s, "Master").ownedPages, BitmapPage(s, Def(s, "Master").ownedPages)); }},
+     [](FileSurgeon& s) { List(s, Def(s, "Master").ownedPages, s.firstBitmapPage(Def(s, "Master").ownedPages)); }},
     {"PanelMapListsItsBitmapPage", kMasterDone,
-     [](FileSurgeon& s) { List(s, Def(s, "Panel").ownedPages, BitmapPage(s, Def(s, "Panel").ownedPages)); }},
+     [](FileSurgeon& s) { List(s, Def(s, "Panel").ownedPages, s.firstBitmapPage(Def(s, "Panel").ownedPages)); }},
     {"PanelMapNamesPagePastTheEnd", kMasterDone,
      [](FileSurgeon& s) { List(s, Def(s, "Panel").ownedPages, s.pageCount() + kPastTheEnd); }},
     {"MasterMapNamesPagePastTheEnd", kParcelon,

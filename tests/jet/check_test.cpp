@@ -9,6 +9,7 @@
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
+#include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
 
@@ -188,6 +189,63 @@ TEST(Check, APageInUseThatTheGlobalMapCallsFreeIsNamed) {
                             " (listed by its owned-pages map) is in use, but the global page map calls it free"),
               std::string::npos)
         << r.output;
+}
+
+// Page maps that name pages they may not: past the end of the file, their
+// own pages, pages of another kind or table; and the global map calling a
+// page of a map free.
+TEST(Check, PageMapsNamingPagesTheyMayNotAreNamed) {
+    REQUIRE_SHARED();
+    using testsupport::FileSurgeon;
+    struct MapCase {
+        const char* what;
+        const char* table;  // the table the report names
+        void (*damage)(FileSurgeon& s);
+        const char* named;
+    };
+    static const auto def = [](FileSurgeon& s, const char* table) -> const TableDef& { return s.table(table).def(); };
+    // The long-value pages map of a column that has one.
+    static const auto longValueMap = [](FileSurgeon& s) {
+        const TableDef& d = def(s, "Master");
+        return d.longValueMaps.at(0).ownedPages;
+    };
+    const MapCase cases[] = {
+        {"owned map past the end", "Panel",
+         [](FileSurgeon& s) { s.setMapBit(def(s, "Panel").ownedPages, s.pageCount() + 3, true); },
+         "the owned-pages map: it lists page"},
+        {"free map past the end", "Panel",
+         [](FileSurgeon& s) { s.setMapBit(def(s, "Panel").freePages, s.pageCount() + 3, true); },
+         ", past the end of the file ("},
+        {"owned map lists its own bitmap page", "Panel",
+         [](FileSurgeon& s) {
+             s.setMapBit(def(s, "Panel").ownedPages, s.firstBitmapPage(def(s, "Panel").ownedPages), true);
+         },
+         "which holds the map itself"},
+        {"free map lists another table's page", "Master",
+         [](FileSurgeon& s) { s.setMapBit(def(s, "Master").freePages, s.rows("Panel").front().page, true); },
+         "its free-space map lists page"},
+        {"free map lists an index page", "Master",
+         [](FileSurgeon& s) { s.setMapBit(def(s, "Master").freePages, def(s, "Master").realIndexes[0].rootPage, true); },
+         "which is not a data page (its type is 4)"},
+        {"long-value map lists a row page", "Master",
+         [](FileSurgeon& s) { s.setMapBit(longValueMap(s), s.rows("Master").front().page, true); },
+         "which belongs to another object"},
+        {"global map calls a bitmap page free", "Master",
+         [](FileSurgeon& s) { s.setMapBit({1, 0}, s.firstBitmapPage(def(s, "Master").ownedPages), true); },
+         "(a bitmap page of its owned-pages map) is in use, but the global page map calls it free"},
+    };
+    for (const MapCase& c : cases) {
+        testsupport::TempDir dir;
+        FileSurgeon surgeon(testsupport::parcelonFixture("Parcelon.mdb"));
+        c.damage(surgeon);
+        const fs::path copy = dir.path() / "damaged.mdb";
+        surgeon.save(copy);
+        const CheckRun r = check(copy);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.lastLine().rfind("FAIL problems=", 0), 0u) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("table '") + c.table + "'"), std::string::npos) << c.what << "\n" << r.output;
+    }
 }
 
 }  // namespace

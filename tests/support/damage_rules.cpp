@@ -31,31 +31,12 @@ testsupport::FieldSpot templateField(FileSurgeon& s, const char* column) {
     return s.field("Master", templateRow(s), column).value();
 }
 
-// The byte and bit of `page` in the owned-pages map of `table`, in either map form.
-std::uint8_t& ownedMapByte(FileSurgeon& s, const char* table, std::uint32_t page, std::uint8_t& bit) {
-    auto ref = def(s, table).ownedPages;
-    std::size_t row = s.slot(ref.page, ref.row).start;
-    if (s.at(ref.page, row) == 0) {
-        std::uint32_t k = page - s.get32(ref.page, row + 1);
-        bit = static_cast<std::uint8_t>(1u << (k % 8));
-        return s.at(ref.page, row + 5 + k / 8);
-    }
-    std::uint32_t bitmap = s.get32(ref.page, row + 1 + 4 * (page / 32736));
-    std::uint32_t k = page % 32736;
-    bit = static_cast<std::uint8_t>(1u << (k % 8));
-    return s.at(bitmap, 4 + k / 8);
-}
-
 void listInOwnedMap(FileSurgeon& s, const char* table, std::uint32_t page) {
-    std::uint8_t bit = 0;
-    std::uint8_t& byte = ownedMapByte(s, table, page, bit);
-    byte = static_cast<std::uint8_t>(byte | bit);
+    s.setMapBit(def(s, table).ownedPages, page, true);
 }
 
 void unlistInOwnedMap(FileSurgeon& s, const char* table, std::uint32_t page) {
-    std::uint8_t bit = 0;
-    std::uint8_t& byte = ownedMapByte(s, table, page, bit);
-    byte = static_cast<std::uint8_t>(byte & ~bit);
+    s.setMapBit(def(s, table).ownedPages, page, false);
 }
 
 // The first page the owned map of `table` lists.

@@ -154,6 +154,20 @@ std::optional<FieldSpot> FileSurgeon::field(const std::string& name, jet::RowId 
     return spot;
 }
 
+void FileSurgeon::setMapBit(jet::RowId map, std::uint32_t page, bool on) {
+    const std::size_t row = slot(map.page, map.row).start;
+    const bool inline_ = at(map.page, row) == 0;
+    const std::uint32_t k = inline_ ? page - get32(map.page, row + 1) : page % 32736;
+    std::uint8_t* byte = inline_ ? &at(map.page, row + 5 + k / 8)
+                                 : &at(get32(map.page, row + 1 + 4 * (page / 32736)), 4 + k / 8);
+    const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
+    *byte = static_cast<std::uint8_t>(on ? *byte | bit : *byte & ~bit);
+}
+
+std::uint32_t FileSurgeon::firstBitmapPage(jet::RowId map) const {
+    return get32(map.page, slot(map.page, map.row).start + 1);
+}
+
 void FileSurgeon::save(const fs::path& to) const {
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));

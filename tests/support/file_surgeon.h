@@ -66,6 +66,11 @@ public:
     void tdefPut32(const jet::TableDef& def, std::size_t offset, std::uint32_t v);
 
     Slot slot(std::uint32_t page, std::uint16_t row) const;
+    // Sets or clears the bit of `page` in the usage map whose row is at
+    // `map`, inline or by reference (in the global map a set bit means free).
+    void setMapBit(jet::RowId map, std::uint32_t page, bool on);
+    // The first bitmap page a reference map names.
+    std::uint32_t firstBitmapPage(jet::RowId map) const;
     // The live rows of a table, in scan order.
     std::vector<jet::RowId> rows(const std::string& table);
     // The first row of `table` where `column` holds the text `value`.
