@@ -5,7 +5,8 @@
 # state from beside it.
 #   scripts/windows-gui-test.sh [OUTDIR]      default: build-windows
 # For each architecture: the title, the client size and the start state with
-# the default database absent and present; the install button following the
+# the default database absent and present; the tab order, and Enter and
+# Escape doing nothing; the install button following the
 # path key by key; the browse dialog's title and filter, a pick and a cancel;
 # a declined confirmation, which leaves the file as it was; an install, whose
 # boxes and status texts come in order and whose file equals the Linux
@@ -33,7 +34,7 @@ export LC_ALL=C.UTF-8
 trap 'end_wine_session "$work"' EXIT
 started=$SECONDS
 
-for arch in x64 x86; do build_window_probe $arch "$work/probe-$arch.exe"; done
+for arch in x64 x86; do build_test_program $arch window_probe "$work/probe-$arch.exe"; done
 new_wine_prefix "$work/wine"
 virtual_display "$work"
 echo "windows-gui-test: Wine prefix and display ready in $((SECONDS - started)) s"
@@ -169,6 +170,17 @@ for arch in x64 x86; do
   expect path 'C:\Parcelon\Parcelon.mdb' "with the default database"
   expect install enabled "with the default database"
   expect focus install "with the default database"
+  for next in path browse install; do
+    xdotool key Tab
+    expect focus $next "after a Tab"
+  done
+  xdotool key shift+Tab
+  expect focus browse "after a Shift+Tab"
+  xdotool key shift+Tab shift+Tab
+  # No default and no cancel button: Enter and Escape do nothing.
+  xdotool key Return Escape
+  probe wait "$confirmation" 1 >/dev/null && fail "Enter or Escape started the install"
+  expect focus install "after Enter and Escape"
   stop_window
   echo "windows-gui-test: $arch: the window at 96 dots per inch done ($((SECONDS - started)) s)"
 done

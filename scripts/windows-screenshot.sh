@@ -18,7 +18,7 @@ ensure_packages xvfb xdotool imagemagick fonts-wine
 work=$(mktemp -d /tmp/add-dhl-docs-shots.XXXXXX)
 trap 'end_wine_session "$work"' EXIT
 
-build_window_probe x64 "$work/probe.exe"
+build_test_program x64 window_probe "$work/probe.exe"
 new_wine_prefix "$work/wine"
 # Wine draws the windows' frames and title bars as Windows does.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1

@@ -10,6 +10,11 @@
 # - the same through files and folders whose names have accents, Greek and
 #   Chinese letters and blanks;
 # - beside another program's lock: both refuse alike and change nothing;
+# - beside the shipping product's engine (a Windows program of the tests,
+#   tests/win32/jet_lock_holder.cpp): while it holds a user lock beyond the
+#   file's end, the Windows and the Linux programs refuse; while it has the
+#   file open without sharing, the Windows programs refuse; while ours hold
+#   the file, its user lock is refused;
 # - `jet4 create-demo`: the same tables, the creation times apart.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
@@ -42,9 +47,13 @@ unset DISPLAY WAYLAND_DISPLAY  # console programs need no window; nothing waits 
 holder=""
 trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
+source scripts/lib/wine.sh
+for arch in x64 x86; do build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"; done
 wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
+# A database large enough that an install holds it for a while.
+"${MAKE_PARCELON:-$(dirname "$linux")/bench/make_parcelon}" "$work/large.mdb" --panels 20000 --master 100 >/dev/null
 
 failures=0
 fail() { echo "windows-smoke: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -213,6 +222,86 @@ same add-dhl-docs-cli "$work/lock" --yes Parcelon.mdb && refused "add-dhl-docs-c
 release_lock
 cmp -s "$original" "$work/lock/Parcelon.mdb" || fail "a refused installation changed the file"
 echo "windows-smoke: locks: writers refused beside another program's lock, readers beside a shared one"
+
+# --- Beside the shipping product's engine --------------------------------------
+# jet_holder MODE FILE: the engine's way of holding FILE (MODE user-lock or
+# exclusive), by a Windows program, until release_lock.
+jet_holder() {
+  rm -f "$work/locked"
+  wine "$work/holder-$arch.exe" "$1" "$(winepath -w "$2")" "$(winepath -w "$work/locked")" &
+  holder=$!
+  for _ in $(seq 100); do [ -e "$work/locked" ] && return 0; sleep 0.1; done
+  fail "$arch: jet_lock_holder $1 could not open $2"
+}
+# refused_on_windows NAME ARGS...: the Windows program says the file is in use.
+refused_on_windows() {
+  (cd "$work/lock" && wine "$exes/$1.exe" "${@:2}") >"$work/w.out" 2>&1 && fail "$arch $1 ran beside an exclusive open"
+  grep -q "in use" "$work/w.out" || fail "$arch $1 did not say that the file is in use"
+}
+jet_holder user-lock "$work/lock/Parcelon.mdb"
+same jet4 "$work/lock" check Parcelon.mdb && refused "jet4 check beside a Jet user lock"
+same add-dhl-docs-cli "$work/lock" --yes Parcelon.mdb && refused "add-dhl-docs-cli beside a Jet user lock"
+release_lock
+jet_holder exclusive "$work/lock/Parcelon.mdb"
+refused_on_windows jet4 check Parcelon.mdb
+refused_on_windows add-dhl-docs-cli --yes Parcelon.mdb
+release_lock
+cmp -s "$original" "$work/lock/Parcelon.mdb" || fail "$arch: a refusal beside the engine changed the file"
+# With nobody holding the file the engine takes its lock: a refusal below means ours.
+wine "$work/holder-$arch.exe" try-user-lock "$(winepath -w "$work/lock/Parcelon.mdb")" >/dev/null 2>&1 ||
+  fail "$arch: the engine's user lock was refused on a file that nobody holds"
+
+# while_ours_hold WHAT COMMAND... FILE: runs COMMAND on a new copy FILE of
+# the large database, stops it once its lock on FILE shows in /proc/locks
+# (Wine's locks are the wineserver's), and checks that the engine's user
+# lock is then refused. The attempt counts when the program was still
+# stopped with its lock held afterwards; else (it had just let go, as when it
+# changes its lock) it is made again, while the program runs and up to five
+# runs.
+while_ours_hold() {
+  local what=$1 file=${!#} inode ours held try outcome=""
+  shift
+  for try in 1 2 3 4 5; do
+    cp "$work/large.mdb" "$file.new" && mv "$file.new" "$file"  # a new file: no lock left over from the last try
+    inode=$(stat -c %i "$file")
+    "$@" >/dev/null 2>&1 &
+    ours=$!
+    outcome=inconclusive
+    while [ "$outcome" = inconclusive ] && kill -0 "$ours" 2>/dev/null; do
+      grep -q ":$inode " /proc/locks || continue
+      kill -STOP "$ours" 2>/dev/null || break
+      # Wine may run the program in a process of its own, whose command line
+      # names the file (a new one, so nobody else's).
+      held="$ours $(pgrep -f -- "$file" || true)"
+      # shellcheck disable=SC2086  # one process id a word
+      kill -STOP $held 2>/dev/null || true
+      if grep -q ":$inode " /proc/locks; then
+        if wine "$work/holder-$arch.exe" try-user-lock "$(winepath -w "$file")" >"$work/try.out" 2>&1; then
+          outcome=granted
+        else
+          outcome=refused
+        fi
+        grep -q ":$inode " /proc/locks || outcome=inconclusive
+      fi
+      # shellcheck disable=SC2086
+      kill -CONT $held 2>/dev/null || true
+    done
+    wait "$ours" || fail "$arch: $what failed"
+    [ "$outcome" = inconclusive ] || break
+  done
+  case $outcome in
+    granted) fail "$arch: the engine took its user lock while $what held the file" ;;
+    inconclusive) fail "$arch: $what never held the file long enough to try the engine's lock" ;;
+  esac
+}
+while_ours_hold "the Linux add-dhl-docs-cli" "$linux/add-dhl-docs-cli" --yes "$work/lock/linux-install.mdb"
+while_ours_hold "the Linux jet4 check" "$linux/jet4" check "$work/lock/linux-check.mdb"
+while_ours_hold "the Windows add-dhl-docs-cli" wine "$exes/add-dhl-docs-cli.exe" --yes "$work/lock/windows-install.mdb"
+while_ours_hold "the Windows jet4 check" wine "$exes/jet4.exe" check "$work/lock/windows-check.mdb"
+cmp -s "$work/lock/linux-install.mdb" "$work/lock/windows-install.mdb" ||
+  fail "$arch: the installs beside the attempts differ"
+echo "windows-smoke: beside the engine: every program refused beside its user lock, the Windows ones beside its" \
+  "exclusive open; its user lock refused while ours held the file"
 done
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"

@@ -27,19 +27,19 @@ virtual_display() {
   export DISPLAY=":$(cat "$dir/display")"
 }
 
-# build_window_probe ARCH FILE: the tests' probe (tests/win32/window_probe.cpp)
-# for x64 or x86.
-build_window_probe() {
+# build_test_program ARCH NAME FILE: one of the tests' Windows programs
+# (tests/win32/NAME.cpp) for x64 or x86.
+build_test_program() {
   local triple
   triple=$([ "$1" = x64 ] && echo x86_64 || echo i686)-w64-mingw32
-  "$triple-g++-posix" -std=c++20 -O1 -static -DUNICODE -D_UNICODE tests/win32/window_probe.cpp -o "$2" -lcomctl32
+  "$triple-g++-posix" -std=c++20 -O1 -static -Wall -Wextra -DUNICODE -D_UNICODE "tests/win32/$2.cpp" -o "$3" -lcomctl32
 }
 
 # end_wine_session DIR: stops the display and the prefix's Wine that were
 # started for DIR (the prefix being DIR/wine), and removes DIR.
 display_pid=""
 end_wine_session() {
-  [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
   [ "${WINEPREFIX:-}" != "$1/wine" ] || wineserver -k 2>/dev/null || true
+  [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
   rm -rf "$1"
 }
