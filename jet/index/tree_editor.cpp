@@ -66,8 +66,9 @@ void TreeEditor::freePage(std::uint32_t number) {
 
 // What a change on the path relies on: each page the table's, linked to no
 // neighbour at the root, never to itself, and a leaf's neighbours leaves of
-// the table that link back to it (its split or removal relinks them).
-void TreeEditor::checkOnPath(std::uint32_t number) {
+// the table that link back to it (its split or removal relinks them) and,
+// under its parent, the children beside its own.
+void TreeEditor::checkOnPath(std::uint32_t number, std::uint32_t parent) {
     auto damaged = [number](const std::string& what) {
         throw Error(ErrorKind::Damaged, "Index page " + std::to_string(number) + " " + what);
     };
@@ -94,16 +95,23 @@ void TreeEditor::checkOnPath(std::uint32_t number) {
     };
     checkNeighbour(prev, true);
     checkNeighbour(next, false);
+    const IndexPage& up = page(parent);
+    std::vector<std::uint32_t> children;
+    for (const IndexEntry& e : up.entries) children.push_back(e.child);
+    if (up.tail != 0) children.push_back(up.tail);
+    const std::size_t at = childSlot(up, number);
+    if ((at > 0 && prev != children[at - 1]) || (at + 1 < children.size() && next != children[at + 1]))
+        damaged("is not linked to the leaves beside it under index page " + std::to_string(parent));
 }
 
 TreeEditor::Path TreeEditor::descend(const Bytes& key, RowId row) {
     Path path{root_};
-    checkOnPath(root_);
+    checkOnPath(root_, 0);
     while (!page(path.back()).leaf) {
         if (path.size() == kMaxDepth)
             throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
         path.push_back(childFor(page(path.back()), key, row));
-        checkOnPath(path.back());
+        checkOnPath(path.back(), path[path.size() - 2]);
     }
     return path;
 }

@@ -41,7 +41,8 @@ private:
     IndexPage& change(std::uint32_t number);
     std::uint32_t newPage(bool leaf);
     void freePage(std::uint32_t number);
-    void checkOnPath(std::uint32_t number);
+    // `parent`: the page above it on the path (0 for the root).
+    void checkOnPath(std::uint32_t number, std::uint32_t parent);
     Path descend(const Bytes& key, RowId row);
     IndexEntry lastEntryOf(std::uint32_t number);
     void fixSeparators(Path ancestors, std::uint32_t child);
