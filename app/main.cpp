@@ -19,7 +19,7 @@ int main(int /*argc*/, char* argv[]) {
     ui::UseDefaultFont();
 
     ui::MainWindow window;
-    util::QtWindowing toolkit(&window, [&window](const QString& text) { window.statusBar().setPanelText(2, text); });
+    util::QtWindowing toolkit(&window, [&window](const QString& text) { window.ShowStatus(text); });
     util::ScopedToolkit installed(toolkit);
 
     window.show();

@@ -20,6 +20,13 @@ void frmMain::Form_Load() {
 void frmMain::txtPath_Change() { view_.SetInstallEnabled(FileExists(view_.PathText())); }
 
 void frmMain::cmdAddService_Click() {
+    if (installing_)
+        return;
+    installing_ = true;
+    struct Done {
+        bool& installing;
+        ~Done() { installing = false; }
+    } done{installing_};
     util::Windowing& toolkit = util::Toolkit();
     try {
         toolkit.SetPointer(util::Pointer::Hourglass);

@@ -21,6 +21,11 @@ public:
     // Where the focus starts when the window is first shown.
     ui::layout::Control FirstFocus() const;
 
+    // From the install click until its pointer is reset; a click meanwhile
+    // (from a box's event loop) starts nothing.
+    bool Installing() const { return installing_; }
+
 private:
     ui::FormView& view_;
+    bool installing_ = false;
 };

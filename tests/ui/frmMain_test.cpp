@@ -159,4 +159,27 @@ TEST(FormBehaviour, AToolkitFailureIsReportedAndThePointerReset) {
     EXPECT_EQ(toolkit.Calls().back().pointer, util::Pointer::Default);
 }
 
+TEST(FormBehaviour, AClickWhileAnInstallRunsStartsNothing) {
+    // A box's event loop may deliver a click of the install button.
+    struct ClickingInBoxes : util::RecordingWindowing {
+        BoxAnswer MsgBox(const std::string& text, util::BoxStyle style, const std::string& title) override {
+            const BoxAnswer answer = RecordingWindowing::MsgBox(text, style, title);
+            if (form) {
+                EXPECT_TRUE(form->Installing());
+                form->cmdAddService_Click();
+            }
+            return answer;
+        }
+        frmMain* form = nullptr;
+    } toolkit;
+    util::ScopedToolkit installed(toolkit);
+    testsupport::WinePrefix prefix;
+    prefix.placeDefault();
+    PlainView view;
+    toolkit.form = &view.form;
+    view.form.cmdAddService_Click();
+    EXPECT_EQ(toolkit.Boxes().size(), 3u) << "the confirmation and the two error boxes, once";
+    EXPECT_FALSE(view.form.Installing());
+}
+
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -15,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/support/fixtures.h"
 #include "tests/ui_qt/qt_harness.h"
@@ -55,7 +61,15 @@ protected:
         window_->show();
         ASSERT_TRUE(uitest::WaitUntil([this] { return window_->isVisible(); }));
     }
-    void status(const QString& text) { window_->statusBar().setPanelText(2, text); }
+    // As the program wires it; `duringInstall` runs at the first text.
+    void status(const QString& text) {
+        if (duringInstall_)
+            std::exchange(duringInstall_, {})();
+        closedBeforeAText_ = closedBeforeAText_ || !window_->isVisible();
+        window_->ShowStatus(text);
+    }
+    bool closedBeforeAText_ = false;
+    std::function<void()> duringInstall_;
 
     QLineEdit* path() const { return window_->findChild<QLineEdit*>(QStringLiteral("txtPath")); }
     QPushButton* install() const { return window_->findChild<QPushButton*>(QStringLiteral("cmdAddService")); }
@@ -242,6 +256,68 @@ TEST_F(WindowTest, TheFailureTextReplacesWhatAFailedStepWrote) {
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_TRUE(statusAtTheError.startsWith(QStringLiteral("Adding service settings"))) << statusAtTheError.toStdString();
     EXPECT_EQ(statusLine(), kFailed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Records each text panel 2 shows when it is painted while the install keeps
+// the thread (no box open), and the pointer then.
+class PaintsWhileWorking : public QObject {
+public:
+    explicit PaintsWhileWorking(QWidget* panel) : panel_(panel) { panel->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == panel_ && event->type() == QEvent::Paint && QApplication::overrideCursor() &&
+            !QApplication::activeModalWidget() && !static_cast<QLabel*>(panel_)->text().isEmpty()) {
+            texts << static_cast<QLabel*>(panel_)->text();
+            hourglass = hourglass && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        }
+        return false;
+    }
+    QStringList texts;
+    bool hourglass = true;
+
+private:
+    QWidget* panel_;
+};
+
+TEST_F(WindowTest, TheStatusLineIsPaintedUnderTheHourglassWhileTheInstallKeepsTheThread) {
+    REQUIRE_SHARED();
+    prefix_.placeDefault(testsupport::sharedDir() / "fixtures/parcelon/Parcelon.mdb");
+    start();
+    PaintsWhileWorking paints(window_->findChild<QWidget*>(QStringLiteral("panel2")));
+    uitest::ModalDriver boxes;
+    boxes.then(confirm(QMessageBox::Ok)).then(acknowledge(QMessageBox::Information));
+    install()->click();
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_FALSE(paints.texts.isEmpty()) << "nothing was painted before the success box";
+    EXPECT_TRUE(paints.texts.front().startsWith(QStringLiteral("Adding service settings 0 of "))) << paints.texts.front().toStdString();
+    EXPECT_TRUE(paints.hourglass);
+}
+
+TEST_F(WindowTest, InputMadeDuringTheInstallIsDroppedAndACloseRequestWaitsForItsEnd) {
+    REQUIRE_SHARED();
+    // No panel to fill: after the confirmation no box opens, so nothing reads
+    // the input queued during the work before the install has ended.
+    prefix_.placeDefault(testsupport::sharedDir() / "fixtures/parcelon/Parcelon-nopanel.mdb");
+    start();
+    duringInstall_ = [this] {
+        const QPointF centre = QRectF(install()->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(install(), new QMouseEvent(type, centre, install()->mapToGlobal(centre),
+                                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(path(), new QKeyEvent(type, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        QCoreApplication::postEvent(window_.get(), new QCloseEvent);
+    };
+    uitest::ModalDriver boxes;  // a second confirmation would be an unexpected box
+    boxes.then(confirm(QMessageBox::Ok));
+    install()->click();
+    EXPECT_FALSE(closedBeforeAText_) << "the close did not wait for the install";
+    for (QDeadlineTimer settle(300); !settle.hasExpired();)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(statusLine(), kFailed);
+    EXPECT_EQ(path()->text(), kDefaultPath) << "keys typed during the install were replayed afterwards";
+    EXPECT_FALSE(window_->isVisible()) << "the close request was lost";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

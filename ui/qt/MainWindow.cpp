@@ -1,18 +1,49 @@
 #include "ui/qt/MainWindow.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "ui/qt/CaptionedFrame.h"
 #include "ui/qt/StatusBar.h"
 #include "ui/qt/WindowIcon.h"
 #include "ui/qt/twips.h"
+#include "util/qt/display_now.h"
 
 namespace ui {
 
 namespace {
+
+// While the install keeps the thread, the status line is painted at most this
+// often when texts come close together (the Master step writes one for each
+// column), and always when a text follows a pause of kStatusPause.
+constexpr std::chrono::nanoseconds kStatusPaintInterval = std::chrono::milliseconds(1);
+constexpr std::chrono::nanoseconds kStatusPause = std::chrono::microseconds(250);
+
+bool IsInput(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QPushButton* makeButton(const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -59,11 +90,73 @@ MainWindow::MainWindow(QWidget* parent)
         setTabOrder(control(layout::kTabOrder[i - 1]), control(layout::kTabOrder[i]));
 
     connect(txtPath, &QLineEdit::textChanged, this, [this] { form_.txtPath_Change(); });
-    connect(cmdAddService, &QPushButton::clicked, this, [this] { form_.cmdAddService_Click(); });
+    connect(cmdAddService, &QPushButton::clicked, this, &MainWindow::cmdAddService_Clicked);
     connect(cmdCD, &QPushButton::clicked, this, [this] { form_.cmdCD_Click(); });
 
     form_.Form_Load();
     control(form_.FirstFocus())->setFocus();
+}
+
+void MainWindow::cmdAddService_Clicked() {
+    if (installing_)
+        return;
+    installing_ = true;
+    qApp->installEventFilter(this);
+    form_.cmdAddService_Click();
+    // What the user did while the hourglass showed is still queued: read it
+    // all and let it go, so that no click starts a second install.
+    util::SyncDisplay();
+    QApplication::processEvents();
+    qApp->removeEventFilter(this);
+    installing_ = false;
+    lastStatusPaint_.invalidate();
+    lastStatusPaintTook_ = {};
+    if (std::exchange(closeWaits_, false))
+        close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsInput(*event))
+        return false;
+    // Input reaches a box's window first, then the box's controls.
+    const QWidget* box = QApplication::activeModalWidget();
+    if (!box)
+        return true;
+    if (watched == static_cast<QObject*>(box->windowHandle()))
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    return !(target && (target == box || box->isAncestorOf(target)));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!installing_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    closeWaits_ = true;
+    event->ignore();
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    SBar->setPanelText(2, text);
+    // The pause since the last text, its own painting left out.
+    const std::chrono::nanoseconds sinceLastText(lastStatusText_.isValid() ? lastStatusText_.nsecsElapsed() : 0);
+    lastStatusText_.start();
+    if (!installing_)
+        return;  // the event loop paints it
+    // A text that follows a pause is painted, as it may stay long; of a run
+    // of texts close together, one whenever painting has taken no more than
+    // a tenth of the time since the last paint.
+    const std::chrono::nanoseconds interval = std::max(kStatusPaintInterval, 10 * lastStatusPaintTook_);
+    const bool due = !lastStatusPaint_.isValid() || sinceLastText >= kStatusPause ||
+                     std::chrono::nanoseconds(lastStatusPaint_.nsecsElapsed()) >= interval;
+    if (!due)
+        return;
+    lastStatusPaint_.start();
+    SBar->repaint();
+    util::FlushDisplay();
+    lastStatusPaintTook_ = std::chrono::nanoseconds(lastStatusPaint_.nsecsElapsed());
+    lastStatusText_.start();
 }
 
 void MainWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }

@@ -3,6 +3,8 @@
 // notifications.
 #pragma once
 
+#include <QElapsedTimer>
+#include <chrono>
 #include <QWidget>
 
 #include "ui/FormView.h"
@@ -28,7 +30,20 @@ public:
     // The status bar `SBar`; panel 2 is the status line.
     StatusBar& statusBar() { return *SBar; }
 
+    // Writes the status line. While the install keeps the thread it is
+    // painted at once, texts that follow each other closely at a bounded
+    // rate; otherwise at the next turn of the event loop.
+    void ShowStatus(const QString& text);
+
+protected:
+    // While an install runs, a request to close waits for its end.
+    void closeEvent(QCloseEvent* event) override;
+    // While an install runs, input to anything but the open box is dropped.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void cmdAddService_Clicked();
+
     void SetTitle(const std::string& title) override;
     void SetInstallCaption(const std::string& caption) override;
     void SetInstallEnabled(bool enabled) override;
@@ -47,6 +62,11 @@ private:
     QLineEdit* txtPath;
     QPushButton* cmdAddService;
     frmMain form_;
+    bool installing_ = false;  // from the click until its queued input is dropped
+    bool closeWaits_ = false;
+    QElapsedTimer lastStatusText_;
+    QElapsedTimer lastStatusPaint_;
+    std::chrono::nanoseconds lastStatusPaintTook_{0};
 };
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "util/line_breaks.h"
+#include "util/qt/display_now.h"
 
 namespace util {
 
@@ -56,8 +57,13 @@ BoxAnswer QtWindowing::MsgBox(const std::string& text, BoxStyle style, const std
         break;
     }
 
-    ArrowWhileBoxIsOpen arrow;
-    box.exec();
+    {
+        ArrowWhileBoxIsOpen arrow;
+        box.exec();
+    }
+    // The work goes on without the event loop: the box leaves the screen
+    // and the hourglass is back at once.
+    FlushDisplay();
     return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
@@ -67,10 +73,11 @@ void QtWindowing::SetPointer(Pointer pointer) {
             QApplication::changeOverrideCursor(Qt::WaitCursor);
         else
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        return;
+    } else {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
     }
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    FlushDisplay();  // shown now, not when the work is over
 }
 
 void QtWindowing::SetStatusLine(const std::string& text) {
