@@ -120,8 +120,9 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     if (fd < 0)
         failIo("Cannot open the database", shownAs, errno);
     // Its own open file, so that where BSD locks are record locks in
-    // disguise its lock is told apart from the record lock (setLocks).
-    int lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // disguise its lock is told apart from the record lock (setLocks). Open
+    // as the file is: such a lock is exclusive only on a file open for writing.
+    int lockFd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (lockFd < 0) {
         const int err = errno;
         ::close(fd);
@@ -171,8 +172,11 @@ int SystemFile::setLocks(LockMode mode) noexcept {
         return err;
     }
     if (lockNative_ != kClosed && !recordLockOnly_) {
-        if (const int err = setBsdLock(lockNative_, mode); err != 0)
+        const int err = setBsdLock(lockNative_, mode);
+        if (err == EAGAIN)
             return err;
+        // A file system without BSD locks: no other program holds one either.
+        recordLockOnly_ = err != 0;
     }
     int err = setRecordLock(native_, mode);
     if (err == EAGAIN || err == EACCES) {

@@ -261,6 +261,34 @@ TEST(BadInput, FileHeldByABsdLock) {
     }
 }
 
+// Where BSD locks are record locks in disguise (NFS, SMB; here a preload
+// library makes them so on any file system), our own two locks must not
+// refuse each other, and another program's BSD lock still keeps us out.
+TEST(BadInput, BsdLocksThatAreRecordLocks) {
+    REQUIRE_SHARED();
+    const std::string preload = "env LD_PRELOAD=" + shellQuote(FLOCK_AS_RECORD_LOCK) +
+                                " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+    testsupport::TempDir dir;
+    const fs::path file = dir.copy(Fixture("parcelon/Parcelon.mdb"));
+    const hardness::CliResult installed = hardness::RunCli("--yes " + shellQuote(file.string()), preload);
+    EXPECT_EQ(installed.status, 0) << installed.out << installed.err;
+
+    const fs::path other = dir.copy(Fixture("parcelon/Parcelon.mdb"), "other.mdb");
+    const fs::path held = dir.path() / "held";
+    const std::string before = hardness::Bytes(other);
+    // The holder's lock is exclusive: its descriptor is open for writing too.
+    const std::string holder = preload + " sh -c 'exec 9<>\"$0\" && flock -x 9 && touch \"$1\" && exec sleep 60' " +
+                               shellQuote(other.string()) + " " + shellQuote(held.string()) + " >/dev/null 2>&1 & echo $!";
+    const pid_t pid = std::stoi(testsupport::run(holder));
+    for (int i = 0; i < 500 && !fs::exists(held); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(held)) << "the holder did not take its lock";
+    const hardness::CliResult refused = hardness::RunCli("--yes " + shellQuote(other.string()), preload);
+    ::kill(pid, SIGKILL);
+    ExpectClearFailure(refused, "held by a disguised BSD lock");
+    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    EXPECT_TRUE(hardness::Bytes(other) == before) << "the held file changed";
+}
+
 // As a user without rights to the file: root reads and writes anything, so
 // when run as root the front end runs as 'nobody'.
 TEST(BadInput, UnreadableAndReadOnlyFiles) {
