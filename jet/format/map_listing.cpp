@@ -1,6 +1,6 @@
 #include "jet/format/map_listing.h"
 
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "jet/format/write_bytes.h"
@@ -11,16 +11,29 @@ namespace {
 
 constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;
 
-// The first set bit at or after bit k, if any; empty bytes are passed over a
-// byte at a time.
+// The index of the first byte at or after `from` that is not zero, or
+// bits.size(). Eight bytes at a time: every write checks the maps it uses,
+// and past the end of the file a bitmap page is all zeros.
+std::size_t firstNonZeroByte(std::span<const std::uint8_t> bits, std::size_t from) {
+    std::uint64_t word = 0;
+    while (from + sizeof word <= bits.size()) {
+        std::memcpy(&word, bits.data() + from, sizeof word);
+        if (word != 0)
+            break;
+        from += sizeof word;
+    }
+    while (from < bits.size() && bits[from] == 0)
+        ++from;
+    return from;
+}
+
+// The first set bit at or after bit k, if any.
 std::optional<std::size_t> firstSetFrom(std::span<const std::uint8_t> bits, std::size_t k) {
     while (k < bits.size() * 8) {
         if (k % 8 == 0) {
-            const auto set = std::find_if(bits.begin() + static_cast<std::ptrdiff_t>(k / 8), bits.end(),
-                                          [](std::uint8_t b) { return b != 0; });
-            if (set == bits.end())
+            k = firstNonZeroByte(bits, k / 8) * 8;
+            if (k >= bits.size() * 8)
                 return std::nullopt;
-            k = static_cast<std::size_t>(set - bits.begin()) * 8;
         }
         if ((static_cast<unsigned>(bits[k / 8]) >> (k % 8)) & 1u)
             return k;
@@ -54,11 +67,22 @@ std::optional<std::string> mapListingFault(std::span<const std::uint8_t> row, st
     }
     const std::size_t slots = row.size() >= 1 ? (row.size() - 1) / 4 : 0;
     auto slotPage = [&](std::size_t i) { return wr::get32(row, 1 + 4 * i); };
+    // The bits of a bitmap page, fetched once while the same one is asked
+    // for (below 128 MB a file has only one).
+    std::uint32_t fetchedPage = 0;
+    std::span<const std::uint8_t> fetched;
+    auto bitsOf = [&](std::uint32_t page) {
+        if (fetched.empty() || page != fetchedPage) {
+            fetched = bitmap(page).subspan(4);
+            fetchedPage = page;
+        }
+        return fetched;
+    };
     for (std::size_t i = pageCount / kPagesPerBitmapPage; i < slots; ++i) {
         if (slotPage(i) == 0)
             continue;
         const std::uint64_t base = i * std::uint64_t{kPagesPerBitmapPage};
-        if (auto k = firstSetFrom(bitmap(slotPage(i)).subspan(4), pageCount > base ? pageCount - base : 0))
+        if (auto k = firstSetFrom(bitsOf(slotPage(i)), pageCount > base ? pageCount - base : 0))
             return pastTheEnd(base + *k, pageCount);
     }
     std::vector<std::uint32_t> own{rowPage};
@@ -68,7 +92,7 @@ std::optional<std::string> mapListingFault(std::span<const std::uint8_t> row, st
     for (std::uint32_t page : own) {
         const std::size_t i = page / kPagesPerBitmapPage;
         if (page < pageCount && i < slots && slotPage(i) != 0 &&
-            bitSet(bitmap(slotPage(i)).subspan(4), page % kPagesPerBitmapPage))
+            bitSet(bitsOf(slotPage(i)), page % kPagesPerBitmapPage))
             return "it lists page " + std::to_string(page) + ", " + ownPage;
     }
     return std::nullopt;
