@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     QApplication application(toolkitArgc, argv);
     ui::UseDefaultFont();
     ui::MainWindow window;
-    util::QtWindowing toolkit(&window, [&window](const QString& text) { window.ShowStatus(text); });
+    util::QtWindowing toolkit(
+        &window, [&window](const QString& text) { window.ShowStatus(text); }, [&window] { window.CatchUpStatus(); });
     util::ScopedToolkit installed(toolkit);
     window.show();
 

@@ -22,10 +22,8 @@ namespace ui {
 namespace {
 
 // While the install keeps the thread, the status line is painted at most this
-// often when texts come close together (the Master step writes one for each
-// column), and always when a text follows a pause of kStatusPause.
+// often (the Master step writes a text for each column).
 constexpr std::chrono::nanoseconds kStatusPaintInterval = std::chrono::milliseconds(1);
-constexpr std::chrono::nanoseconds kStatusPause = std::chrono::microseconds(250);
 
 bool IsInput(const QEvent& event) {
     switch (event.type()) {
@@ -111,6 +109,8 @@ void MainWindow::cmdAddService_Clicked() {
     installing_ = false;
     lastStatusPaint_.invalidate();
     lastStatusPaintTook_ = {};
+    statusBehind_ = false;
+    redrawnWhileWorking_ = false;
     if (std::exchange(closeWaits_, false))
         close();
 }
@@ -139,24 +139,37 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::ShowStatus(const QString& text) {
     SBar->setPanelText(2, text);
-    // The pause since the last text, its own painting left out.
-    const std::chrono::nanoseconds sinceLastText(lastStatusText_.isValid() ? lastStatusText_.nsecsElapsed() : 0);
-    lastStatusText_.start();
     if (!installing_)
         return;  // the event loop paints it
-    // A text that follows a pause is painted, as it may stay long; of a run
-    // of texts close together, one whenever painting has taken no more than
-    // a tenth of the time since the last paint.
+    // Of texts close together, one whenever painting has taken no more than
+    // a tenth of the time since the last paint; one left behind is painted
+    // by CatchUpStatus.
     const std::chrono::nanoseconds interval = std::max(kStatusPaintInterval, 10 * lastStatusPaintTook_);
-    const bool due = !lastStatusPaint_.isValid() || sinceLastText >= kStatusPause ||
+    const bool due = !lastStatusPaint_.isValid() ||
                      std::chrono::nanoseconds(lastStatusPaint_.nsecsElapsed()) >= interval;
-    if (!due)
+    statusBehind_ = !due;
+    if (due)
+        PaintStatus();
+}
+
+void MainWindow::CatchUpStatus() {
+    if (!installing_)
         return;
+    // Where the confirmation box lay, the window is drawn again once the box
+    // has surely left the screen.
+    if (!std::exchange(redrawnWhileWorking_, true)) {
+        repaint();
+        util::FlushDisplay();
+    }
+    if (std::exchange(statusBehind_, false))
+        PaintStatus();
+}
+
+void MainWindow::PaintStatus() {
     lastStatusPaint_.start();
     SBar->repaint();
     util::FlushDisplay();
     lastStatusPaintTook_ = std::chrono::nanoseconds(lastStatusPaint_.nsecsElapsed());
-    lastStatusText_.start();
 }
 
 void MainWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }

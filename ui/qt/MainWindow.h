@@ -34,6 +34,9 @@ public:
     // painted at once, texts that follow each other closely at a bounded
     // rate; otherwise at the next turn of the event loop.
     void ShowStatus(const QString& text);
+    // Called now and then from long work: paints the status line if the rate
+    // left its last text unpainted, and once the whole window.
+    void CatchUpStatus();
 
 protected:
     // While an install runs, a request to close waits for its end.
@@ -43,6 +46,7 @@ protected:
 
 private:
     void cmdAddService_Clicked();
+    void PaintStatus();
 
     void SetTitle(const std::string& title) override;
     void SetInstallCaption(const std::string& caption) override;
@@ -64,9 +68,10 @@ private:
     frmMain form_;
     bool installing_ = false;  // from the click until its queued input is dropped
     bool closeWaits_ = false;
-    QElapsedTimer lastStatusText_;
     QElapsedTimer lastStatusPaint_;
     std::chrono::nanoseconds lastStatusPaintTook_{0};
+    bool statusBehind_ = false;
+    bool redrawnWhileWorking_ = false;
 };
 
 }  // namespace ui

@@ -32,7 +32,8 @@ private:
 
 }  // namespace
 
-QtWindowing::QtWindowing(QWidget* owner, StatusSink statusLine) : owner_(owner), statusLine_(std::move(statusLine)) {}
+QtWindowing::QtWindowing(QWidget* owner, StatusSink statusLine, WhileWorking whileWorking)
+    : owner_(owner), statusLine_(std::move(statusLine)), whileWorking_(std::move(whileWorking)) {}
 
 BoxAnswer QtWindowing::MsgBox(const std::string& text, BoxStyle style, const std::string& title) {
     QMessageBox box(owner_);
@@ -83,6 +84,11 @@ void QtWindowing::SetPointer(Pointer pointer) {
 void QtWindowing::SetStatusLine(const std::string& text) {
     if (statusLine_)
         statusLine_(QString::fromStdString(text));
+}
+
+void QtWindowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {
+    if (whileWorking_)
+        whileWorking_();
 }
 
 }  // namespace util

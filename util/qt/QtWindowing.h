@@ -14,24 +14,29 @@ namespace util {
 class QtWindowing : public Windowing {
 public:
     using StatusSink = std::function<void(const QString&)>;
+    using WhileWorking = std::function<void()>;
 
     // Boxes are centred on `owner` (may be null); status texts go to
-    // `statusLine`, which shows them as they come.
-    QtWindowing(QWidget* owner, StatusSink statusLine);
+    // `statusLine`, which shows them as they come. `whileWorking` (may be
+    // empty) is called now and then from long work that writes no text.
+    QtWindowing(QWidget* owner, StatusSink statusLine, WhileWorking whileWorking = {});
 
     // Modal to the application, text shown as plain text (a path with `<` is
     // not markup). The arrow is shown over the box even while the wait
-    // cursor is set, since the box wants a click. When it returns, the box
-    // is off the screen and `owner` drawn again.
+    // cursor is set, since the box wants a click.
     BoxAnswer MsgBox(const std::string& text, BoxStyle style, const std::string& title) override;
     // Shown at once. Repeated hourglasses do not stack: one reset restores
     // the default.
     void SetPointer(Pointer pointer) override;
     void SetStatusLine(const std::string& text) override;
+    // The window shows no count: the status line keeps the Master step's
+    // last text, which this makes sure is painted.
+    void ShowPanelProgress(std::size_t visited, std::size_t filled) override;
 
 private:
     QPointer<QWidget> owner_;
     StatusSink statusLine_;
+    WhileWorking whileWorking_;
 };
 
 }  // namespace util
