@@ -21,6 +21,10 @@ std::wstring WithWindowsLineBreaks(const std::string& text) {
 
 void ShowCursor(LPCWSTR cursor) { SetCursor(LoadCursorW(nullptr, cursor)); }
 
+// Paints now what is due in `window` and its controls: the thread is at work
+// and dispatches no WM_PAINT of its own.
+void PaintNow(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
 }  // namespace
 
 Win32Windowing::Win32Windowing(HWND owner, StatusSink statusLine)
@@ -34,6 +38,7 @@ BoxAnswer Win32Windowing::MsgBox(const std::string& text, BoxStyle style, const 
     // The box showed the arrow; the work goes on under the hourglass.
     if (busy_)
         ShowCursor(IDC_WAIT);
+    PaintNow(owner_);
     return answer == IDOK ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
@@ -53,6 +58,15 @@ void Win32Windowing::SetPointer(Pointer pointer) {
 void Win32Windowing::SetStatusLine(const std::string& text) {
     if (statusLine_)
         statusLine_(Wide(text));
+}
+
+void Win32Windowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {
+    PaintNow(owner_);
+    // A look at the queue that takes nothing from it (the filter matches no
+    // message): Windows calls a program hung, and ghosts its window, when it
+    // has not looked for five seconds. The input stays queued, to be dropped.
+    MSG none;
+    PeekMessageW(&none, nullptr, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
 }
 
 }  // namespace util

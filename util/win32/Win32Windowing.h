@@ -19,13 +19,17 @@ public:
     Win32Windowing(HWND owner, StatusSink statusLine);
 
     // The system's message box, its style value being the system's own
-    // flags; line breaks become CR LF.
+    // flags; line breaks become CR LF. When it returns, the window is drawn
+    // again where the box lay.
     BoxAnswer MsgBox(const std::string& text, BoxStyle style, const std::string& title) override;
     // The hourglass shows at once and stays while the thread works; the
     // window answers WM_SETCURSOR with it while Busy(). Back to the default,
     // the mouse and key input that came in meanwhile is dropped.
     void SetPointer(Pointer pointer) override;
     void SetStatusLine(const std::string& text) override;
+    // The window shows no count; during the long step it paints what is due
+    // (where the confirmation box lay) and tells Windows that it is not hung.
+    void ShowPanelProgress(std::size_t visited, std::size_t filled) override;
 
     bool Busy() const { return busy_; }
 
