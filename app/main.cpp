@@ -16,6 +16,8 @@ int main(int /*argc*/, char* argv[]) {
     auto startup = std::make_unique<StartupMessages>();
     QApplication application(toolkitArgc, toolkitArgv);
     startup.reset();
+    // Lets a desktop match the running window to its entry (and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("add-dhl-docs"));
     ui::UseDefaultFont();
 
     ui::MainWindow window;

@@ -33,6 +33,9 @@ inline constexpr Twips kcmdAddService{1320, 960, 3135, 495};
 // Status bar panels: panel 1 fixed, panel 2 stretches over the rest.
 inline constexpr int kPanel1Width = 800;
 inline constexpr int kPanel2MinWidth = 1440;
+// Room kept at the right end, where a size grip would sit: with it, panel 2
+// is 4785 twips wide in the 5895-twip window.
+inline constexpr int kStatusBarRightEnd = 310;
 
 inline constexpr Rgb kFrame1CaptionColour{128, 0, 0};  // dark red
 inline constexpr Rgb ktxtPathTextColour{0, 0, 255};    // blue

@@ -10,10 +10,6 @@ namespace ui {
 
 namespace {
 
-// Room kept at the right end, where a size grip would sit: with it, panel 2
-// is 4785 twips wide in the 5895-twip window.
-constexpr int kRightEnd = 310;
-
 QLabel* makePanel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -45,7 +41,7 @@ QLabel* StatusBar::panel(int number) const {
 
 void StatusBar::resizeEvent(QResizeEvent* /*event*/) {
     const int first = Pixels(layout::kPanel1Width);
-    const int second = std::max(Pixels(layout::kPanel2MinWidth), width() - first - Pixels(kRightEnd));
+    const int second = std::max(Pixels(layout::kPanel2MinWidth), width() - first - Pixels(layout::kStatusBarRightEnd));
     panel1_->setGeometry(0, 0, first, height());
     panel2_->setGeometry(first, 0, second, height());
 }

@@ -19,9 +19,6 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 // The form's font, in points (the Qt window's too).
 constexpr int kFontPoints = 8;
-// Room left at the status bar's right end, where a size grip would sit:
-// with it, panel 2 is 4785 twips wide in the 5895-twip window.
-constexpr int kStatusBarRightEnd = 310;
 
 // Control numbers; 1 and 2 are IDOK and IDCANCEL, which dialog navigation
 // sends for Enter and Escape.
@@ -262,7 +259,7 @@ void MainWindow::LayOut(UINT dpi) {
     place(cmdCD_, layout::kcmdCD, frame.left, frame.top);
     place(txtPath_, layout::ktxtPath, frame.left, frame.top);
     place(cmdAddService_, layout::kcmdAddService, 0, 0);
-    const int panelEdges[2] = {px(layout::kPanel1Width), px(layout::kClientWidth - kStatusBarRightEnd)};
+    const int panelEdges[2] = {px(layout::kPanel1Width), px(layout::kClientWidth - layout::kStatusBarRightEnd)};
     SendMessageW(SBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(panelEdges));
 
     const HFONT previous = font_;
