@@ -1,6 +1,7 @@
 // The Panel step: does any panel offer the service, and if not, the service in
 // the first free slot of every panel that offers the template.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "db/Connection.h"
@@ -9,6 +10,7 @@
 #include "install/existence_check.h"
 #include "install/panel_slots.h"
 #include "install/query_texts.h"
+#include "platform/file_session.h"
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
 
@@ -44,6 +46,9 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
     bool result = false;
     std::string description;
     std::int32_t number = 0;
+    // A failure part way undoes the panels this step saved, not the Master row.
+    std::optional<platform::Savepoint> savepoint;
+    Attempt([&] { savepoint.emplace(path); });
 
     if (!OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
         ReportError(description, headline, "");
@@ -63,11 +68,13 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
                            util::Toolkit().ShowPanelProgress(visited, filled);
                    }
                })) {
-        // Rows saved before the failure stay, but the step is not satisfied.
         result = false;
         const std::string failure = platform::Err().Description();
         ReportError(failure, headline, "");
         util::Toolkit().SetStatusLine(failure);
+        CloseRecordset(panels);
+        if (savepoint)
+            Attempt([&] { savepoint->Rollback(); });  // else the session undoes everything
     }
     CloseRecordset(panels);
     platform::Err().Clear();

@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 
 #include <array>
+#include <atomic>
 #include <string_view>
 
 #include "jet/error.h"
@@ -113,8 +114,15 @@ namespace {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> failuresMet{0};
+}  // namespace
+
+std::uint64_t engineFailures() { return failuresMet.load(); }
+
 void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step) {
     const bool opening = step == EngineStep::Open;
+    if (error.kind() == jet::ErrorKind::Damaged || error.kind() == jet::ErrorKind::Io) ++failuresMet;
     switch (error.kind()) {
     case jet::ErrorKind::NotFound:
         if (opening) raise(ErrorCode::FileNotFound, {path});

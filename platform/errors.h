@@ -53,4 +53,8 @@ std::string describe(ErrorCode code, const std::vector<std::string>& items = {})
 enum class EngineStep { Open, Operation };
 [[noreturn]] void raiseFrom(const jet::Error& error, const std::string& path, EngineStep step);
 
+// How many engine errors of damage or of a failed read, write or flush
+// raiseFrom has met in this process: changes made meanwhile must not stand.
+std::uint64_t engineFailures();
+
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-FileSession::FileSession(const std::string& path) {
+FileSession::FileSession(const std::string& path) : path_(path), failuresBefore_(engineFailures()) {
     try {
         database_ = openDatabase(path, true);
     } catch (const jet::Error& e) {
@@ -15,6 +15,59 @@ FileSession::FileSession(const std::string& path) {
     }
 }
 
-FileSession::~FileSession() = default;
+FileSession::~FileSession() {
+    if (done_) return;
+    try {
+        database_->rollBack();
+    } catch (const jet::Error&) {
+        // The journal stays beside the file: its next open undoes the changes.
+    }
+}
+
+bool FileSession::Spoiled() const { return engineFailures() != failuresBefore_; }
+
+void FileSession::Commit() {
+    done_ = true;
+    try {
+        database_->commit();
+    } catch (const jet::Error& e) {
+        raiseFrom(e, path_, EngineStep::Operation);
+    }
+}
+
+void FileSession::Rollback() {
+    done_ = true;
+    try {
+        database_->rollBack();
+    } catch (const jet::Error& e) {
+        raiseFrom(e, path_, EngineStep::Operation);
+    }
+}
+
+Savepoint::Savepoint(const std::string& path) : path_(path) {
+    database_ = liveWritableDatabase(path);
+    if (!database_) return;
+    try {
+        database_->beginSavepoint();
+    } catch (const jet::Error& e) {
+        raiseFrom(e, path_, EngineStep::Operation);
+    }
+}
+
+void Savepoint::Rollback() {
+    if (!database_) return;
+    try {
+        database_->rollBackToSavepoint();
+    } catch (const jet::Error& e) {
+        raiseFrom(e, path_, EngineStep::Operation);
+    }
+}
+
+NoticeScope::NoticeScope(std::function<void(const std::string&)> tell)
+    : previous_(jet::Database::setNoticeSink(std::move(tell))) {
+    if (previous_) jet::Database::setNoticeSink(previous_);
+}
+
+NoticeScope::~NoticeScope() { jet::Database::setNoticeSink(std::move(previous_)); }
 
 }  // namespace platform

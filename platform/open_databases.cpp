@@ -45,4 +45,14 @@ std::shared_ptr<jet::Database> openDatabase(const std::string& dataSource, bool 
     return db;
 }
 
+std::shared_ptr<jet::Database> liveWritableDatabase(const std::string& dataSource) {
+    const std::filesystem::path path = jet::os::resolveDrivePath(dataSource);
+    const std::lock_guard lock(registryMutex);
+    for (const OpenFile& f : registry) {
+        if (!sameFile(f.path, path)) continue;
+        if (auto db = f.database.lock(); db && db->writable()) return db;
+    }
+    return nullptr;
+}
+
 }  // namespace platform

@@ -18,5 +18,7 @@ namespace platform {
 // when `write` is false, else a new open. Throws jet::Error as the engine's
 // open does.
 std::shared_ptr<jet::Database> openDatabase(const std::string& dataSource, bool write);
+// The live writable open of that file, or null.
+std::shared_ptr<jet::Database> liveWritableDatabase(const std::string& dataSource);
 
 }  // namespace platform

@@ -131,7 +131,7 @@ void createDatabase(const std::filesystem::path& path, const std::vector<TableSp
             objectWriter.insert(catalogRow(objects, o, now));
             aceWriter.insert(aceRow(aces, o.id, kOwnerSid, kAllRights, o.type == kTypeContainer));
         }
-        pager.file().flush();
+        pager.commit();
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove(path, ec);

@@ -10,6 +10,7 @@
 
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
+#include "jet/os/fault.h"
 #include "jet/os/system_file.h"
 #include "jet/os/writeback.h"
 
@@ -23,6 +24,8 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     SystemFile& file() { return file_; }
+    const FileIdentity& identity() const { return identity_; }
+    int writers() const { return writers_; }
     // What writers write starts on its way to the disk meanwhile.
     Writeback& writeback(const std::filesystem::path& shownAs);
     // Before the flush that makes the writes durable: the one under way is done.
@@ -170,7 +173,29 @@ void FileHandle::flush() {
     if (!write_)
         return;
     file_->settleWriteback();
+    if (!passThroughFaults(FaultOperation::Flush, "Cannot flush the database", shownAs_, 0))
+        return;
     file_->file().flush(shownAs_);
+    afterFlush(path_);
+}
+
+void FileHandle::truncate(std::uint64_t size) {
+    if (!write_)
+        throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");
+    file_->file().truncate(size, shownAs_);
+}
+
+std::uint64_t FileHandle::identityVolume() const { return file_->identity().volume; }
+std::uint64_t FileHandle::identityIndex() const { return file_->identity().index; }
+
+bool FileHandle::stillNamed() const {
+    const auto now = SystemFile::lookUp(path_);
+    return now && now->first == file_->identity() && now->second == size();
+}
+
+bool FileHandle::otherWriter() const {
+    std::lock_guard guard(registryMutex);
+    return file_->writers() > (write_ ? 1 : 0);
 }
 
 }  // namespace jet::os

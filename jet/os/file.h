@@ -44,7 +44,19 @@ public:
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // `parts` one after the other from `offset` on.
     void writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts);
+    // Through the fault plan (fault.h), as the writes are.
     void flush();
+    // Writing handles only: cuts the file to `size` bytes.
+    void truncate(std::uint64_t size);
+
+    // What makes this the file it is (see system_file.h), as its open found it.
+    std::uint64_t identityVolume() const;
+    std::uint64_t identityIndex() const;
+    // Whether the path still names this file, at the size it has now: false
+    // when another program moved, replaced or removed it meanwhile.
+    bool stillNamed() const;
+    // Whether another handle of this process holds the file open for writing.
+    bool otherWriter() const;
 
 private:
     FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write);

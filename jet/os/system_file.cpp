@@ -202,12 +202,12 @@ bool SystemFile::tryLock(LockMode mode) noexcept { return setLocks(mode) == 0; }
 std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
     struct stat st {};
     if (::fstat(native_, &st) != 0)
-        failIo("Cannot read the size of the database", shownAs, errno);
+        failIo(what("Cannot read the size of"), shownAs, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
-    transferAll(out.size(), offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
+    transferAll(out.size(), offset, shownAs, what("Cannot read").c_str(), [&](std::size_t done, off_t at) {
         return ::pread(native_, out.data() + done, out.size() - done, at);
     });
 }
@@ -215,7 +215,7 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
     std::vector<iovec> left;
-    transferAll(totalSize(parts), offset, shownAs, "Cannot read the database", [&](std::size_t done, off_t at) {
+    transferAll(totalSize(parts), offset, shownAs, what("Cannot read").c_str(), [&](std::size_t done, off_t at) {
         still(parts, done, left);
         return ::preadv(native_, left.data(), static_cast<int>(left.size()), at);
     });
@@ -223,7 +223,7 @@ void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::u
 
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
-    transferAll(bytes.size(), offset, shownAs, "Cannot write the database", [&](std::size_t done, off_t at) {
+    transferAll(bytes.size(), offset, shownAs, what("Cannot write").c_str(), [&](std::size_t done, off_t at) {
         return ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
     });
 }
@@ -231,7 +231,7 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
     std::vector<iovec> left;
-    transferAll(totalSize(parts), offset, shownAs, "Cannot write the database", [&](std::size_t done, off_t at) {
+    transferAll(totalSize(parts), offset, shownAs, what("Cannot write").c_str(), [&](std::size_t done, off_t at) {
         still(parts, done, left);
         return ::pwritev(native_, left.data(), static_cast<int>(left.size()), at);
     });
@@ -241,7 +241,48 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
     // The data and what reading it back needs (the size), not the times:
     // a journal commit less on most file systems.
     if (::fdatasync(native_) != 0)
-        failIo("Cannot flush the database", shownAs, errno);
+        failIo(what("Cannot flush"), shownAs, errno);
+}
+
+SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
+    const int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : (write ? O_RDWR : O_RDONLY);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT && !create)
+            throw Error(ErrorKind::NotFound, "There is no journal " + quoted(path) + ".");
+        failIo(create ? "Cannot create the journal" : "Cannot open the journal", path, errno);
+    }
+    return SystemFile(fd, create || write, kClosed, "journal");
+}
+
+bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+void SystemFile::flushFolder(const std::filesystem::path& folder, const std::filesystem::path& shownAs) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failIo("Cannot flush the folder of", shownAs, errno);
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder (EINVAL): they keep names at once.
+    if (err != 0 && err != EINVAL)
+        failIo("Cannot flush the folder of", shownAs, err);
+}
+
+std::optional<std::pair<FileIdentity, std::uint64_t>> SystemFile::lookUp(const std::filesystem::path& path) noexcept {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair{FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                     static_cast<std::uint64_t>(st.st_size)};
+}
+
+void SystemFile::truncate(std::uint64_t size, const std::filesystem::path& shownAs) {
+    int result;
+    do {
+        result = ::ftruncate(native_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        failIo(what("Cannot cut"), shownAs, errno);
 }
 
 }  // namespace jet::os

@@ -7,7 +7,9 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace jet::os {
@@ -42,12 +44,25 @@ public:
     // A file that must not exist yet, open for writing. Throws Usage when
     // it exists, Io on anything else.
     static SystemFile createNew(const std::filesystem::path& path);
+    // The rollback journal beside a database: messages call it the journal.
+    // `create` makes it anew (empty, whatever was there); else an existing
+    // one opens (NotFound when there is none).
+    static SystemFile openJournal(const std::filesystem::path& path, bool create, bool write);
+    // Removes a file; false when the system refused (it may not exist).
+    static bool remove(const std::filesystem::path& path) noexcept;
+    // Makes the folder's list of names durable (a file created or removed in
+    // it). Nothing to do on Windows, whose file systems keep names with the file.
+    static void flushFolder(const std::filesystem::path& folder, const std::filesystem::path& shownAs);
+    // The identity and size of the file a path names now; nullopt when it
+    // names none.
+    static std::optional<std::pair<FileIdentity, std::uint64_t>> lookUp(const std::filesystem::path& path) noexcept;
 
     SystemFile(SystemFile&& other) noexcept
         : native_(std::exchange(other.native_, kClosed)),
           lockNative_(std::exchange(other.lockNative_, kClosed)),
           writable_(other.writable_),
-          recordLockOnly_(other.recordLockOnly_) {}
+          recordLockOnly_(other.recordLockOnly_),
+          noun_(other.noun_) {}
     SystemFile& operator=(SystemFile&& other) noexcept {
         if (this != &other) {
             close();
@@ -55,6 +70,7 @@ public:
             lockNative_ = std::exchange(other.lockNative_, kClosed);
             writable_ = other.writable_;
             recordLockOnly_ = other.recordLockOnly_;
+            noun_ = other.noun_;
         }
         return *this;
     }
@@ -86,10 +102,13 @@ public:
     void writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                    const std::filesystem::path& shownAs);
     void flush(const std::filesystem::path& shownAs);
+    // Cuts the file (or extends it with zeros) to `size` bytes.
+    void truncate(std::uint64_t size, const std::filesystem::path& shownAs);
 
 private:
-    SystemFile(Native native, bool writable, Native lockNative = kClosed)
-        : native_(native), lockNative_(lockNative), writable_(writable) {}
+    SystemFile(Native native, bool writable, Native lockNative = kClosed, const char* noun = "database")
+        : native_(native), lockNative_(lockNative), writable_(writable), noun_(noun) {}
+    std::string what(const char* verb) const { return std::string(verb) + " the " + noun_; }
     void close() noexcept;  // releases the lock too
 #ifndef _WIN32
     // 0 when both locks now hold `mode`, else errno.
@@ -104,6 +123,7 @@ private:
     // The file system emulates BSD locks with record locks (NFS, SMB): the
     // record lock alone then keeps out holders of either kind.
     bool recordLockOnly_ = false;
+    const char* noun_;  // what messages call the file
 };
 
 }  // namespace jet::os

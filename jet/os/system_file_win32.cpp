@@ -116,7 +116,7 @@ bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode)
 std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(native_, &size))
-        failIo("Cannot read the size of the database", shownAs, GetLastError());
+        failIo(what("Cannot read the size of"), shownAs, GetLastError());
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -127,9 +127,9 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
         DWORD n = 0;
         if (!ReadFile(native_, out.data() + done, chunk(out.size() - done), &n, &o) &&
             GetLastError() != ERROR_HANDLE_EOF)
-            failIo("Cannot read the database", shownAs, GetLastError());
+            failIo(what("Cannot read"), shownAs, GetLastError());
         if (n == 0)
-            throw Error(ErrorKind::Io, "Cannot read the database " + quoted(shownAs) + ": it ended at byte " +
+            throw Error(ErrorKind::Io, what("Cannot read") + " " + quoted(shownAs) + ": it ended at byte " +
                                            std::to_string(offset + done) + ".");
         done += n;
     }
@@ -151,7 +151,7 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
         OVERLAPPED o = at(offset + done);
         DWORD n = 0;
         if (!WriteFile(native_, bytes.data() + done, chunk(bytes.size() - done), &n, &o) || n == 0)
-            failIo("Cannot write the database", shownAs, GetLastError());
+            failIo(what("Cannot write"), shownAs, GetLastError());
         done += n;
     }
 }
@@ -167,7 +167,47 @@ void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const
 
 void SystemFile::flush(const std::filesystem::path& shownAs) {
     if (!FlushFileBuffers(native_))
-        failIo("Cannot flush the database", shownAs, GetLastError());
+        failIo(what("Cannot flush"), shownAs, GetLastError());
+}
+
+SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
+    // Shared for deletion too: the journal is removed while still open.
+    HANDLE h = CreateFileW(path.c_str(), (create || write) ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (!create && (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND))
+            throw Error(ErrorKind::NotFound, "There is no journal " + quoted(path) + ".");
+        failIo(create ? "Cannot create the journal" : "Cannot open the journal", path, err);
+    }
+    return SystemFile(h, create || write, kClosed, "journal");
+}
+
+bool SystemFile::remove(const std::filesystem::path& path) noexcept { return DeleteFileW(path.c_str()) != 0; }
+
+void SystemFile::flushFolder(const std::filesystem::path&, const std::filesystem::path&) {}
+
+std::optional<std::pair<FileIdentity, std::uint64_t>> SystemFile::lookUp(const std::filesystem::path& path) noexcept {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!known)
+        return std::nullopt;
+    return std::pair{FileIdentity{info.dwVolumeSerialNumber,
+                                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+                     (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+}
+
+void SystemFile::truncate(std::uint64_t size, const std::filesystem::path& shownAs) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(native_, FileEndOfFileInfo, &end, sizeof end))
+        failIo(what("Cannot cut"), shownAs, GetLastError());
 }
 
 }  // namespace jet::os

@@ -53,26 +53,32 @@ void HeldPages::writeTo(Pager& pager) {
         return std::tie(a.phase, a.existing, a.pageNo) < std::tie(b.phase, b.existing, b.pageNo);
     });
 
+    // As stored: encoded where the database is, once, for the journal and the file.
     std::vector<PageBytes> encoded;
+    if (pager.encodingKey() != 0) {
+        encoded.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            encoded[i] = *order[i].held->bytes;
+            pager.transcode(order[i].pageNo, encoded[i]);
+        }
+    }
+    auto stored = [&](std::size_t i) -> std::span<const std::uint8_t> {
+        return encoded.empty() ? std::span<const std::uint8_t>(*order[i].held->bytes) : encoded[i];
+    };
     std::vector<std::span<const std::uint8_t>> parts;
     std::size_t written = 0;
     try {
+        std::vector<Journal::PageWrite> journaled;
+        journaled.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) journaled.push_back({order[i].pageNo, stored(i)});
+        pager.protect(journaled);
         while (written < order.size()) {
             std::size_t end = written + 1;
             while (end < order.size() && end - written < kMostPagesPerWrite &&
                    order[end].pageNo == order[end - 1].pageNo + 1)
                 ++end;
             parts.clear();
-            if (pager.encodingKey() != 0) {
-                encoded.resize(end - written);
-                for (std::size_t i = written; i < end; ++i) {
-                    encoded[i - written] = *order[i].held->bytes;
-                    pager.transcode(order[i].pageNo, encoded[i - written]);
-                }
-                parts.assign(encoded.begin(), encoded.end());
-            } else {
-                for (std::size_t i = written; i < end; ++i) parts.emplace_back(*order[i].held->bytes);
-            }
+            for (std::size_t i = written; i < end; ++i) parts.push_back(stored(i));
             os::writeThroughFaults(pager.file(), static_cast<std::uint64_t>(order[written].pageNo) * kPageSize, parts);
             for (std::size_t i = written; i < end; ++i)
                 if (order[i].held->newToFile)

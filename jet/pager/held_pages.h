@@ -34,6 +34,8 @@ public:
     };
 
     std::size_t size() const { return pages_.size(); }
+    // Forgets every held page unwritten (the change is being undone).
+    void clear() { pages_.clear(); }
     // The content held for the page, or null.
     PageRef find(std::uint32_t pageNo) const;
 
@@ -44,7 +46,7 @@ public:
     void add(std::span<const Change> changes, std::uint32_t filePages);
 
     // Writes every held page to the pager's file, encoded if the database
-    // is, in phase order (within a phase: new pages, then by number), runs of
+    // is, after the pager journaled what they replace, in phase order (within a phase: new pages, then by number), runs of
     // neighbouring pages in one call. On a failed write the pages not known
     // to be written are dropped from the pager's cache, the pager counts
     // only the pages the file holds, nothing stays held, and the error is

@@ -12,9 +12,141 @@
 namespace jet {
 
 Pager::Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages)
-    : file_(std::move(file)), limit_(std::max<std::size_t>(cachePages, 8)) {
-    std::uint64_t pages = file_->size() / kPageSize;
-    pageCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFu));
+    : file_(std::move(file)), limit_(std::max<std::size_t>(cachePages, 8)), journal_(*file_) {
+    forgetEverything();
+}
+
+namespace {
+std::uint32_t pagesIn(std::uint64_t length) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(length / kPageSize, 0xFFFFFFu));
+}
+}  // namespace
+
+void Pager::forgetEverything() {
+    held_.clear();
+    for (auto& cached : lru_) release(std::move(cached.page));
+    lru_.clear();
+    cache_.clear();
+    ++generation_;
+    ++epoch_;
+    pageCount_ = pagesIn(file_->size());
+}
+
+Pager::JournalOpened Pager::openJournal() {
+    std::string message;
+    const JournalFinding finding = journal_.inspect(message);
+    if (finding == JournalFinding::Refused && file_->writable())
+        throw Error(ErrorKind::Damaged, message + " The database is not written while that journal is beside it.");
+    if (finding == JournalFinding::Refused)
+        message += " The database is read as it stands.";
+    if (finding == JournalFinding::Hot && !file_->writable())
+        pageCount_ = pagesIn(journal_.originalLength());
+    else
+        forgetEverything();
+    return {finding, message};
+}
+
+std::uint64_t Pager::length() const {
+    return journal_.overlaying() ? journal_.originalLength() : file_->size();
+}
+
+void Pager::refuseIfFailed() const {
+    if (failure_ == Failure::None)
+        return;
+    throw Error(ErrorKind::Io, "Nothing more is written to '" + os::utf8Text(path()) +
+                                   "': a write failed, and the changes made to it were " +
+                                   (failure_ == Failure::RolledBack ? "undone."
+                                                                    : "left for the next open to undo."));
+}
+
+void Pager::fail() {
+    failure_ = Failure::LeftToNextOpen;
+    try {
+        journal_.rollBack();
+        failure_ = Failure::RolledBack;
+    } catch (const Error&) {
+        // The journal stays: the next open of the file undoes the change.
+    }
+    forgetEverything();
+}
+
+void Pager::writeHeld() {
+    if (held_.size() == 0)
+        return;
+    refuseIfFailed();
+    unflushed_ = true;
+    try {
+        held_.writeTo(*this);
+    } catch (const Error&) {
+        fail();
+        throw;
+    }
+}
+
+void Pager::protect(std::span<const Journal::PageWrite> pages) {
+#ifndef JET_NO_JOURNAL
+    journal_.protect(pages);
+#else
+    (void)pages;  // the bench's build without a journal
+#endif
+}
+
+void Pager::beginSavepoint() {
+    writeHeld();
+    journal_.beginSavepoint(pageCount_);
+}
+
+void Pager::rollBackToSavepoint() {
+    refuseIfFailed();
+    if (!journal_.inSavepoint())
+        return;
+    held_.clear();
+    try {
+        journal_.rollBackToSavepoint();
+    } catch (const Error&) {
+        fail();
+        throw;
+    }
+    forgetEverything();
+}
+
+void Pager::commit() {
+    refuseIfFailed();
+    if (!file_->writable())
+        return;
+    try {
+        writeHeld();
+        if (!unflushed_ && !journal_.active())
+            return;  // nothing written since the last commit
+        file_->flush();
+        if (journal_.active() && !file_->stillNamed())
+            throw Error(ErrorKind::Io, "The database '" + os::utf8Text(path()) +
+                                           "' was moved or replaced by another program while it was being "
+                                           "changed: the changes were not kept.");
+        journal_.commit();
+        unflushed_ = false;
+    } catch (const Error&) {
+        if (failure_ == Failure::None)
+            fail();
+        throw;
+    }
+}
+
+void Pager::rollBack() {
+    if (!file_->writable())
+        return;
+    held_.clear();
+    unflushed_ = false;
+    if (failure_ == Failure::None) {
+        journal_.rollBack();
+        forgetEverything();
+        return;
+    }
+    if (failure_ == Failure::LeftToNextOpen) {
+        journal_.rollBack();  // another try
+        failure_ = Failure::RolledBack;
+        forgetEverything();
+    }
 }
 
 PageRef Pager::page(std::uint32_t pageNo) {
@@ -35,7 +167,10 @@ PageRef Pager::page(std::uint32_t pageNo) {
                                             std::to_string(pageNo) + " lies beyond the end of the file (" +
                                             std::to_string(pageCount_) + " pages).");
     auto bytes = emptyBuffer();
-    file_->read(static_cast<std::uint64_t>(pageNo) * kPageSize, *bytes);
+    if (journal_.overlays(pageNo))
+        journal_.readOriginal(pageNo, *bytes);
+    else
+        file_->read(static_cast<std::uint64_t>(pageNo) * kPageSize, *bytes);
     ++fileReads_;
     ++fileReadCalls_;
     transcode(pageNo, *bytes);
@@ -50,7 +185,7 @@ void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
     const std::uint64_t end =
         std::min<std::uint64_t>({std::uint64_t{first} + count, pageCount_, std::uint64_t{first} + limit_ / 2});
     std::uint32_t n = 0;
-    while (first + n < end && !cached(first + n)) ++n;
+    while (first + n < end && !cached(first + n) && !journal_.overlays(first + n)) ++n;
     if (n < 2) return;  // page() reads a single page as well
     // Straight into the pages' own buffers.
     std::vector<std::shared_ptr<PageBytes>> pages(n);

@@ -13,6 +13,7 @@
 
 #include "jet/os/file.h"
 #include "jet/pager/held_pages.h"
+#include "jet/pager/journal.h"
 #include "jet/pager/page.h"
 
 namespace jet {
@@ -29,6 +30,9 @@ public:
 
     // Pages of the file, and those appended to it that are still held.
     std::uint32_t pageCount() const { return pageCount_; }
+    // The file's length as this pager reads it (before an interrupted
+    // change, for a reader of its journal).
+    std::uint64_t length() const;
     // A writer that appended pages says so here.
     void setPageCount(std::uint32_t count) { pageCount_ = count; }
 
@@ -58,7 +62,34 @@ public:
     // Pages committed and not yet written (see held_pages.h). page() gives
     // their new content; writeHeld() writes them.
     HeldPages& held() { return held_; }
-    void writeHeld() { held_.writeTo(*this); }
+    void writeHeld();
+
+    // The change under way, all or nothing (journal.h). At open, under the
+    // file's lock: a journal left by an interrupted change is rolled back by
+    // a writer, read around by a reader; returns what to tell the user, if
+    // anything. A writer meeting a journal it must not apply throws
+    // Error(Damaged); a reader reads the file as it stands.
+    struct JournalOpened {
+        JournalFinding finding;
+        std::string message;
+    };
+    JournalOpened openJournal();
+    // Before pages go to the file: their originals journaled and flushed.
+    void protect(std::span<const Journal::PageWrite> pages);
+    // What follows can be undone on its own (the change goes on).
+    void beginSavepoint();
+    void rollBackToSavepoint();
+    // Held pages written, the file flushed, still the file the path names,
+    // then the commit point. A failure rolls the change back and is thrown.
+    void commit();
+    // Every change since the last commit undone; throws when the undoing
+    // cannot write (the journal then stays, for the next open).
+    void rollBack();
+    // After a failed write (or commit) the change was rolled back on the
+    // spot: nothing more is written; this throws the reason.
+    void refuseIfFailed() const;
+    // Rollbacks so far: what was read from the pages before one is stale.
+    std::uint64_t epoch() const { return epoch_; }
     // Counts replace() and drop() calls: what was decoded from pages read
     // before a change may be stale, and can be read again.
     std::uint64_t generation() const { return generation_; }
@@ -80,6 +111,10 @@ public:
 
 private:
     void remember(std::uint32_t pageNo, PageRef page);
+    // A failure part way: the change rolled back now, or left to the next open.
+    void fail();
+    // After a rollback: nothing in memory says more than the file.
+    void forgetEverything();
     // A buffer for a page about to be read: a spare one if there is one.
     std::shared_ptr<PageBytes> emptyBuffer();
     // A page the cache lets go of: its buffer is kept for the next page read
@@ -94,6 +129,10 @@ private:
     std::uint64_t fileReadCalls_ = 0;
     std::uint64_t fetches_ = 0;
     std::uint64_t generation_ = 0;
+    std::uint64_t epoch_ = 0;
+    bool unflushed_ = false;  // written since the last commit
+    enum class Failure { None, RolledBack, LeftToNextOpen } failure_ = Failure::None;
+    Journal journal_;
     std::function<void(std::uint32_t)> observer_;
     HeldPages held_;
     struct Cached {

@@ -54,6 +54,7 @@ std::uint32_t WriteBatch::append() {
 }
 
 void WriteBatch::commit(Commit commit) {
+    pager_.refuseIfFailed();
     std::vector<HeldPages::Change> changes;
     changes.reserve(pages_.size());
     for (const auto& [pageNo, c] : pages_)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <mutex>
+#include <utility>
 
 #include "jet/catalog/catalog.h"
 #include "jet/error.h"
@@ -26,7 +28,27 @@ struct Database::Impl {
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
     std::optional<std::string> damage;  // the first damage met
+    std::string openNotice;
+    bool journalRefused = false;
+    // After a rollback nothing read before it is trusted.
+    void forget() {
+        tables.clear();
+        catalog = Catalog::read(*pager, where);
+    }
 };
+
+namespace {
+std::mutex sinkMutex;
+Database::NoticeSink& noticeSink() {
+    static Database::NoticeSink sink;
+    return sink;
+}
+}  // namespace
+
+Database::NoticeSink Database::setNoticeSink(NoticeSink sink) {
+    std::lock_guard guard(sinkMutex);
+    return std::exchange(noticeSink(), std::move(sink));
+}
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& path, OpenOptions options) {
     auto impl = std::make_unique<Impl>();
@@ -37,12 +59,22 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     std::filesystem::path resolved = os::resolveDrivePath(shownAs);
     auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
 
-    std::uint64_t size = file->size();
-    PageBytes page0{};
-    file->read(0, std::span(page0).first(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize))));
-    impl->header = readHeader(page0, size, shownAs);
-
     impl->pager = std::make_unique<Pager>(std::move(file), options.cachePages);
+    // Before anything is read: an interrupted change is undone, or read around.
+    const Pager::JournalOpened journal = impl->pager->openJournal();
+    impl->openNotice = journal.message;
+    impl->journalRefused = journal.finding == JournalFinding::Refused;
+    if (!impl->openNotice.empty()) {
+        std::lock_guard guard(sinkMutex);
+        if (noticeSink())
+            noticeSink()(impl->openNotice);
+    }
+
+    // Page 0 is never changed by a writer: the file's own is the original.
+    const std::uint64_t size = impl->pager->length();
+    PageBytes page0{};
+    impl->pager->file().read(0, std::span(page0).first(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize))));
+    impl->header = readHeader(page0, size, shownAs);
     impl->pager->setEncodingKey(impl->header.encodingKey);
     impl->catalog = Catalog::read(*impl->pager, impl->where);
     return std::shared_ptr<Database>(new Database(std::move(impl)));
@@ -52,19 +84,31 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
     if (impl_->writable && impl_->pager) {
-        // A destructor cannot report: writers write what they held before
-        // this (a recordset does when it moves past its last row or closes);
-        // a failure of the flush goes unreported.
+        // A destructor cannot report: callers that must know commit first.
+        // What fails here is undone, now or by the next open.
         try {
-            impl_->pager->writeHeld();
-        } catch (const Error&) {
-        }
-        try {
-            impl_->pager->file().flush();
+            impl_->pager->commit();
         } catch (const Error&) {
         }
     }
 }
+
+void Database::commit() { impl_->pager->commit(); }
+
+void Database::rollBack() {
+    impl_->pager->rollBack();
+    impl_->forget();
+}
+
+void Database::beginSavepoint() { impl_->pager->beginSavepoint(); }
+
+void Database::rollBackToSavepoint() {
+    impl_->pager->rollBackToSavepoint();
+    impl_->forget();
+}
+
+const std::string& Database::openNotice() const { return impl_->openNotice; }
+bool Database::journalRefused() const { return impl_->journalRefused; }
 
 const std::filesystem::path& Database::path() const { return impl_->path; }
 bool Database::writable() const { return impl_->writable; }

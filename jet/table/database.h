@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,28 @@ public:
     void noteDamage(const Error& error);
     // Throws the damage noted, if any.
     void refuseWriteIfDamaged() const;
+    // The changes made since the open (or the last commit) are one change,
+    // all or nothing (jet/pager/journal.h). commit() makes them stand and
+    // throws every failure on the way (the final flush's included), after
+    // which they are undone. rollBack() undoes them; it throws when it
+    // cannot write, and the next open then undoes them. A writer that ends
+    // without either commits, if nothing failed; else it undoes the changes.
+    void commit();
+    void rollBack();
+    // From here on, changes that rollBackToSavepoint() undoes on their own,
+    // the earlier ones kept.
+    void beginSavepoint();
+    void rollBackToSavepoint();
+
+    // What the open found and did about an interrupted change (a journal
+    // rolled back, read around or refused); empty when nothing. Also told to
+    // the notice sink, when one is set.
+    const std::string& openNotice() const;
+    // A journal was beside the file that must not be applied (the notice says why).
+    bool journalRefused() const;
+    // Returns the sink it replaces.
+    using NoticeSink = std::function<void(const std::string&)>;
+    static NoticeSink setNoticeSink(NoticeSink sink);
 
     Pager& pager();
     const Header& header() const;

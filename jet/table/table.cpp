@@ -9,7 +9,7 @@
 namespace jet {
 
 Table::Table(std::shared_ptr<Database> db, TableDef def)
-    : db_(std::move(db)), def_(std::move(def)), where_(db_->where().withTable(def_.name)) {}
+    : db_(std::move(db)), def_(std::move(def)), where_(db_->where().withTable(def_.name)), epoch_(pager().epoch()) {}
 
 Pager& Table::pager() { return db_->pager(); }
 

@@ -164,6 +164,8 @@ public:
     const Where& where() const { return where_; }
     TableDef& mutableDef() { return def_; }
     void countPages(std::uint64_t n) { pagesRead_ += n; }
+    // The pager's epoch when the definition was read (Pager::epoch).
+    std::uint64_t epoch() const { return epoch_; }
 
     Table(std::shared_ptr<Database> db, TableDef def);
     Table(const Table&) = delete;
@@ -183,6 +185,7 @@ private:
     TableDef def_;
     Where where_;
     std::uint64_t pagesRead_ = 0;
+    std::uint64_t epoch_ = 0;
     std::optional<UsageMap> owned_;
     std::vector<std::uint32_t> ownedMapPages_;  // what owned_ was read from
     std::uint64_t ownedGeneration_ = 0;

@@ -1,6 +1,7 @@
 // Table::insert and Table::update: the database's write side for one table.
 #include "jet/error.h"
 #include "jet/os/drive_path.h"
+#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/row_writer.h"
 #include "jet/table/table.h"
@@ -15,6 +16,11 @@ void requireWritable(Table& table) {
                                           "' is open for reading only; table '" + table.def().name +
                                           "' cannot be changed.");
     table.database().refuseWriteIfDamaged();
+    // Its definition (counters, maps) may say more than the file holds now.
+    if (table.pager().epoch() != table.epoch())
+        throw Error(ErrorKind::Usage, "The table '" + table.def().name + "' of '" +
+                                          os::utf8Text(table.database().path()) +
+                                          "' was read before changes to the database were undone: open it again.");
 }
 
 // The damage a write's checks found stops every later write too.

@@ -200,7 +200,9 @@ TEST(BuiltDatabase, PanelThatAlreadyHoldsTheCodeIsLeftAlone) {
     EXPECT_EQ(rows.where("PanelName", "todo").at(0)[rows.column("SV2")], "DHL-INT-DOC");
 }
 
-TEST(BuiltDatabase, PanelFailureAfterASavedPanelKeepsItButFails) {
+// The Panel step is undone as one: the panel saved before the failure loses
+// the service again, the Master row stays.
+TEST(BuiltDatabase, PanelFailureAfterASavedPanelUndoesTheStepButKeepsMaster) {
     // The second panel's free slot is 2, whose caption column is too short.
     TableData panel{PanelSpec({30, 5}), {PanelRow("first", {"", "DHL-INT"}), PanelRow("second", {"DHL-INT"})}};
     Built db({ThreeColumnMaster(), panel});
@@ -214,8 +216,11 @@ TEST(BuiltDatabase, PanelFailureAfterASavedPanelKeepsItButFails) {
     ASSERT_FALSE(run.status.empty());
     EXPECT_EQ(run.status.back(), description);
     const auto rows = ExportTable(db.file, "Panel");
-    EXPECT_EQ(rows.where("PanelName", "first").at(0)[rows.column("SV1")], "DHL-INT-DOC");
+    EXPECT_EQ(rows.where("PanelName", "first").at(0)[rows.column("SV1")], kNull);
     EXPECT_EQ(rows.where("PanelName", "second").at(0)[rows.column("SV2")], kNull);
+    const auto master = ExportTable(db.file, "Master");
+    EXPECT_EQ(master.where("Service", "DHL-INT-DOC").size(), 1u);
+    EXPECT_FALSE(fs::exists(db.file.string() + "-journal"));
     EXPECT_EQ(rows.where("PanelName", "second").at(0)[rows.column("BD2")], kNull);
 }
 

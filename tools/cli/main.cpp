@@ -7,6 +7,7 @@
 #include "install/UPS.h"
 #include "install/completion.h"
 #include "jet/os/console.h"
+#include "platform/file_session.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/check_report.h"
 #include "tools/cli/exit_status.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
     }
     ConsoleWindowing console(std::cerr, StatusTextsFor(args), {terminal ? &std::cin : nullptr, args.yes, args.path});
     util::ScopedToolkit installedToolkit(console);
+    // An interrupted change that the open undid (or, reading, read around) is
+    // said on a line of its own, whatever the status texts show.
+    platform::NoticeScope notices([&console](const std::string& text) {
+        console.ClearStatusLine();
+        std::cerr << text << '\n';
+    });
     if (args.check)
         return RunCheck(args.path, std::cout);
     return RunInstall(args, console);

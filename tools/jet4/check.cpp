@@ -48,6 +48,11 @@ int runCheck(const Args& args) {
     try {
         auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
         result = checkShowingPages(*db);
+        // A journal that cannot be applied leaves the file's state unknown.
+        if (db->journalRefused())
+            result.problems.push_back(db->openNotice());
+        else if (!db->openNotice().empty())
+            result.notes.push_back(db->openNotice());
     } catch (const jet::Error& e) {
         std::cout << e.what() << "\nFAIL problems=1\n";
         return 1;

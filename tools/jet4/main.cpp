@@ -6,6 +6,7 @@
 
 #include "jet/error.h"
 #include "jet/os/console.h"
+#include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/program_version.h"
 
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     for (const auto& c : kCommands) {
         if (args[0] != c.name)
             continue;
+        // An interrupted change beside the file is said (check says it among its notes).
+        if (args[0] != "check")
+            jet::Database::setNoticeSink([](const std::string& text) { std::cerr << "jet4: " << text << "\n"; });
         try {
             return c.run(jet4::Args(args.begin() + 1, args.end()));
         } catch (const jet4::UsageError& e) {

@@ -1,0 +1,259 @@
+#include "jet/pager/journal.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "jet/error.h"
+#include "jet/os/drive_path.h"
+#include "jet/os/fault.h"
+
+namespace jet {
+
+namespace {
+
+std::filesystem::path besideDatabase(const std::filesystem::path& database) {
+    std::filesystem::path journal = database;
+    journal += "-journal";
+    return journal;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + os::utf8Text(path) + "'"; }
+
+std::uint32_t freshNonce() {
+    std::random_device device;
+    return device();
+}
+
+}  // namespace
+
+Journal::Journal(os::FileHandle& database) : db_(database), realPath_(besideDatabase(database.realPath())) {}
+
+std::filesystem::path Journal::path() const { return besideDatabase(db_.path()); }
+
+std::vector<std::uint8_t> Journal::storedPage(std::uint32_t pageNo) const {
+    std::vector<std::uint8_t> bytes(kPageSize);
+    const std::uint64_t at = std::uint64_t{pageNo} * kPageSize;
+    const std::uint64_t size = db_.size();
+    if (at < size)
+        db_.read(at, std::span(bytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, size - at))));
+    return bytes;
+}
+
+void Journal::start() {
+    header_ = journal::Header{};
+    header_.volume = db_.identityVolume();
+    header_.index = db_.identityIndex();
+    header_.originalLength = db_.size();
+    header_.firstPageCheck = journal::check(storedPage(0));
+    header_.nonce = freshNonce();
+    file_.emplace(os::SystemFile::openJournal(realPath_, true, true));
+    end_ = 0;
+    named_ = false;
+    const auto header = journal::encodeHeader(header_);
+    append(header);
+    end_ = journal::kHeaderSize;
+}
+
+void Journal::append(std::span<const std::uint8_t> bytes) {
+    if (os::passThroughFaults(os::FaultOperation::Write, "Cannot write the journal", path(), end_)) {
+        os::beforeWrite(realPath_, end_, bytes.size());
+        file_->write(end_, bytes, path());
+    }
+    end_ += bytes.size();
+}
+
+void Journal::flushJournal() {
+    if (os::passThroughFaults(os::FaultOperation::Flush, "Cannot flush the journal", path(), 0)) {
+        file_->flush(path());
+        os::afterFlush(realPath_);
+    }
+    if (!named_) {
+        // A journal the folder does not list yet would vanish with a power loss.
+        if (os::passThroughFaults(os::FaultOperation::Flush, "Cannot flush the folder of the journal", path(), 0))
+            os::SystemFile::flushFolder(realPath_.parent_path(), path());
+        named_ = true;
+    }
+}
+
+void Journal::protect(std::span<const PageWrite> pages) {
+    if (reading_)
+        throw Error(ErrorKind::Usage, "The database " + quoted(db_.path()) + " is open for reading only.");
+    if (!file_)
+        start();
+    const std::uint64_t originalPages = header_.originalLength / kPageSize;
+    std::vector<std::uint8_t> out;
+    std::vector<journal::PageCheck> checks;
+    std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
+    for (const PageWrite& page : pages) {
+        const std::uint32_t pageNo = page.pageNo;
+        const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
+        const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
+        if (original || copy) {
+            const std::vector<std::uint8_t> stored = storedPage(pageNo);
+            const journal::Original at{end_ + out.size() + 8, journal::check(stored)};
+            journal::appendPage(out, original ? journal::RecordKind::Original : journal::RecordKind::Savepoint, pageNo,
+                                stored, header_.nonce);
+            if (original)
+                newOriginals.emplace_back(pageNo, at);
+            if (copy)
+                newCopies.emplace_back(pageNo, at);  // an original is also what the page held at the savepoint
+        }
+        if (pageNo < originalPages)
+            checks.push_back({pageNo, journal::check(page.stored)});
+    }
+    if (!checks.empty())
+        journal::appendWritten(out, checks, header_.nonce);
+    append(out);
+    flushJournal();
+    originals_.insert(newOriginals.begin(), newOriginals.end());
+    if (savepoint_)
+        savepoint_->copies.insert(newCopies.begin(), newCopies.end());
+}
+
+void Journal::beginSavepoint(std::uint32_t pageCount) { savepoint_ = Savepoint{pageCount, {}}; }
+
+std::uint32_t Journal::rollBackToSavepoint() {
+    const Savepoint savepoint = std::move(*savepoint_);
+    savepoint_.reset();
+    if (!file_)
+        return savepoint.pageCount;  // nothing was written since
+    restore(savepoint.copies);
+    db_.truncate(std::uint64_t{savepoint.pageCount} * kPageSize);
+    return savepoint.pageCount;
+}
+
+void Journal::restore(const std::unordered_map<std::uint32_t, journal::Original>& pages) {
+    std::vector<std::pair<std::uint32_t, journal::Original>> order(pages.begin(), pages.end());
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> bytes(kPageSize);
+    for (const auto& [pageNo, original] : order) {
+        file_->read(original.offset, bytes, path());
+        os::writeThroughFaults(db_, std::uint64_t{pageNo} * kPageSize, bytes);
+    }
+}
+
+void Journal::rollBack() {
+    if (!file_ || reading_)
+        return;
+    restore(originals_);
+    db_.truncate(header_.originalLength);
+    db_.flush();
+    finish();
+}
+
+void Journal::commit() {
+    if (file_ && !reading_)
+        finish();
+}
+
+void Journal::finish() {
+    const std::array<std::uint8_t, journal::kHeaderSize> zeros{};
+    const std::uint64_t end = end_;
+    end_ = 0;
+    append(zeros);
+    try {
+        flushJournal();
+    } catch (const Error&) {
+        // Not known to be durable: the journal is made whole again, so that
+        // whatever reached the disk is undone, now or by the next open.
+        try {
+            end_ = 0;
+            append(journal::encodeHeader(header_));
+        } catch (const Error&) {
+        }
+        end_ = end;
+        throw;
+    }
+    file_.reset();
+    os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
+    originals_.clear();
+    savepoint_.reset();
+}
+
+void Journal::readOriginal(std::uint32_t pageNo, std::span<std::uint8_t> out) const {
+    file_->read(originals_.at(pageNo).offset, out, path());
+}
+
+std::string Journal::refusal(const std::string& why) const {
+    return "The journal " + quoted(path()) + " was not applied to " + quoted(db_.path()) + ": " + why + ".";
+}
+
+JournalFinding Journal::inspect(std::string& message) {
+    message.clear();
+    // This process's own change under way is not an interrupted one.
+    if (db_.otherWriter())
+        return JournalFinding::None;
+    std::optional<os::SystemFile> found;
+    try {
+        found.emplace(os::SystemFile::openJournal(realPath_, false, db_.writable()));
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::NotFound)
+            return JournalFinding::None;
+        message = refusal(std::string("it cannot be read (") + e.what() + ")");
+        return JournalFinding::Refused;
+    }
+    const std::uint64_t size = found->size(path());
+    const journal::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+        if (offset + out.size() > size)
+            return false;
+        found->read(offset, out, path());
+        return true;
+    };
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, journal::kHeaderSize)));
+    read(0, head);
+    const journal::HeaderRead header = journal::decodeHeader(head);
+    switch (header.state) {
+    case journal::HeaderState::Empty:
+        // Never completed: the database was not written. A writer clears it away.
+        if (db_.writable()) {
+            found.reset();
+            os::SystemFile::remove(realPath_);
+        }
+        return JournalFinding::None;
+    case journal::HeaderState::UnknownVersion:
+        message = refusal("its format version " + std::to_string(header.header.version) +
+                          " is not one this program knows");
+        return JournalFinding::Refused;
+    case journal::HeaderState::Failed:
+        message = refusal("its header fails its check");
+        return JournalFinding::Refused;
+    case journal::HeaderState::Valid:
+        break;
+    }
+    const journal::Header& h = header.header;
+    if (h.volume != db_.identityVolume() || h.index != db_.identityIndex() ||
+        h.firstPageCheck != journal::check(storedPage(0))) {
+        message = refusal("it belongs to another database");
+        return JournalFinding::Refused;
+    }
+    if (db_.size() < h.originalLength) {
+        message = refusal("the database was changed by another program since (it is shorter)");
+        return JournalFinding::Refused;
+    }
+    journal::Records records = journal::readRecords(read, h.nonce);
+    for (const auto& [pageNo, original] : records.originals) {
+        const std::uint32_t now = journal::check(storedPage(pageNo));
+        if (now != original.check && records.written.count(journal::writtenKey(pageNo, now)) == 0) {
+            message = refusal("page " + std::to_string(pageNo) + " was changed by another program since");
+            return JournalFinding::Refused;
+        }
+    }
+    file_ = std::move(found);
+    header_ = h;
+    originals_ = std::move(records.originals);
+    end_ = records.end;
+    named_ = true;
+    if (!db_.writable()) {
+        reading_ = true;
+        message = quoted(db_.path()) + " is read as it was before an interrupted change: its journal " +
+                  quoted(path()) + " is rolled back when the database is next opened for writing.";
+        return JournalFinding::Hot;
+    }
+    rollBack();
+    message = "An interrupted change to " + quoted(db_.path()) + " was undone: its journal " + quoted(path()) +
+              " was rolled back.";
+    return JournalFinding::Hot;
+}
+
+}  // namespace jet

@@ -1,0 +1,109 @@
+// The rollback journal beneath the writer: before any byte of the database
+// changes, the original of every page about to be overwritten (as stored,
+// encoded or not) is in `<database>-journal` and flushed, with the file's
+// original length, so that a change cut off anywhere (a failure, a kill, a
+// power loss) can be undone, by this process or by the next open.
+//
+// The commit point: the journal's header zeroed and flushed (after the
+// database itself was flushed). A failure or a crash before it rolls back;
+// after it the change stands, and removing the journal is best effort (a
+// journal without a header is left by nothing but a completed change, or by
+// one that never wrote the database).
+//
+// Each batch of writes first appends to the journal the originals of its
+// pages not yet there and the checks of what it is about to write, then
+// flushes the journal, then writes. A rollback therefore finds every page it
+// restores holding its original or something this change wrote; anything
+// else means another program changed the file after the crash, and the
+// journal is refused rather than applied blindly.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "jet/os/file.h"
+#include "jet/os/system_file.h"
+#include "jet/pager/journal_format.h"
+
+namespace jet {
+
+// A journal met when a database opens.
+enum class JournalFinding {
+    None,     // no journal, or one without a header (removed by a writer)
+    Hot,      // an interrupted change of this file, ready to be rolled back
+    Refused,  // another database's, an unknown version, failing its checks, or the file changed since
+};
+
+class Journal {
+public:
+    explicit Journal(os::FileHandle& database);
+
+    std::filesystem::path path() const;  // as messages name it
+
+    // At open, under the file's lock. Writers roll a hot journal back (and
+    // remove one without a header); readers keep it to read the originals
+    // in place of the file's pages (overlays()). `message` then says what
+    // was found and done, for the user.
+    JournalFinding inspect(std::string& message);
+
+    // Readers of a hot journal: the file as it was before the change.
+    bool overlaying() const { return reading_; }
+    bool overlays(std::uint32_t pageNo) const { return reading_ && originals_.count(pageNo) != 0; }
+    void readOriginal(std::uint32_t pageNo, std::span<std::uint8_t> out) const;
+    std::uint64_t originalLength() const { return header_.originalLength; }
+
+    // A change under way (the journal exists).
+    bool active() const { return file_.has_value() && !reading_; }
+
+    struct PageWrite {
+        std::uint32_t pageNo;
+        std::span<const std::uint8_t> stored;  // as it goes to the file
+    };
+    // Before `pages` are written: journals what they replace and flushes.
+    // Pages the file did not hold when the change began need no original.
+    void protect(std::span<const PageWrite> pages);
+
+    // From here on pages keep also what they hold now, for rollBackToSavepoint.
+    // The file must hold every change made so far (nothing held back).
+    void beginSavepoint(std::uint32_t pageCount);
+    bool inSavepoint() const { return savepoint_.has_value(); }
+    // The file as it was at the savepoint; the change goes on. Returns the
+    // page count then.
+    std::uint32_t rollBackToSavepoint();
+
+    // The database already flushed: the commit point, then the journal goes.
+    void commit();
+    // Every page back as it was, the file cut to its length, flushed; the
+    // journal goes. When a write fails the journal stays, for the next open.
+    void rollBack();
+
+private:
+    void start();
+    void append(std::span<const std::uint8_t> bytes);
+    void flushJournal();
+    std::vector<std::uint8_t> storedPage(std::uint32_t pageNo) const;
+    void restore(const std::unordered_map<std::uint32_t, journal::Original>& pages);
+    // Zeroed header, flushed: what makes the change stand (or the rollback done).
+    void finish();
+    std::string refusal(const std::string& why) const;
+
+    os::FileHandle& db_;
+    std::filesystem::path realPath_;  // what the system is asked for
+    std::optional<os::SystemFile> file_;
+    journal::Header header_;
+    bool reading_ = false;  // a hot journal kept open for readers
+    std::uint64_t end_ = 0;
+    bool named_ = false;  // the folder was flushed with the journal in it
+    std::unordered_map<std::uint32_t, journal::Original> originals_;
+    struct Savepoint {
+        std::uint32_t pageCount;
+        std::unordered_map<std::uint32_t, journal::Original> copies;
+    };
+    std::optional<Savepoint> savepoint_;
+};
+
+}  // namespace jet

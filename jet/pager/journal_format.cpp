@@ -1,0 +1,135 @@
+#include "jet/pager/journal_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace jet::journal {
+
+namespace {
+
+constexpr std::uint8_t kMagic[8] = {'J', 'E', 'T', '4', 'J', 'R', 'N', 'L'};
+constexpr std::size_t kHeaderChecked = 48;
+// A written record never names more pages than a batch of writes holds.
+constexpr std::uint32_t kMostWritten = 1u << 20;
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, static_cast<std::uint32_t>(v));
+    put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    std::uint8_t b[4];
+    put32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+
+}  // namespace
+
+std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (seed + bytes.size()) * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 31;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kMultiplier;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header) {
+    std::array<std::uint8_t, kHeaderSize> out{};
+    std::memcpy(out.data(), kMagic, sizeof kMagic);
+    put32(&out[8], header.version);
+    put32(&out[12], static_cast<std::uint32_t>(kPageSize));
+    put64(&out[16], header.volume);
+    put64(&out[24], header.index);
+    put64(&out[32], header.originalLength);
+    put32(&out[40], header.firstPageCheck);
+    put32(&out[44], header.nonce);
+    put32(&out[48], check(std::span(out).first(kHeaderChecked)));
+    return out;
+}
+
+void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t pageNo,
+                std::span<const std::uint8_t> stored, std::uint32_t nonce) {
+    const std::size_t start = out.size();
+    append32(out, static_cast<std::uint32_t>(kind));
+    append32(out, pageNo);
+    out.insert(out.end(), stored.begin(), stored.end());
+    append32(out, check(std::span(out).subspan(start), nonce));
+}
+
+void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce) {
+    const std::size_t start = out.size();
+    append32(out, static_cast<std::uint32_t>(RecordKind::Written));
+    append32(out, static_cast<std::uint32_t>(pages.size()));
+    for (const PageCheck& p : pages) {
+        append32(out, p.pageNo);
+        append32(out, p.check);
+    }
+    append32(out, check(std::span(out).subspan(start), nonce));
+}
+
+HeaderRead decodeHeader(std::span<const std::uint8_t> bytes) {
+    HeaderRead read;
+    if (bytes.size() < kHeaderChecked + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return read;
+    read.header.version = le32(&bytes[8]);
+    if (read.header.version != kVersion || le32(&bytes[12]) != kPageSize) {
+        read.state = HeaderState::UnknownVersion;
+        return read;
+    }
+    if (le32(&bytes[48]) != check(bytes.first(kHeaderChecked))) {
+        read.state = HeaderState::Failed;
+        return read;
+    }
+    read.header.volume = le64(&bytes[16]);
+    read.header.index = le64(&bytes[24]);
+    read.header.originalLength = le64(&bytes[32]);
+    read.header.firstPageCheck = le32(&bytes[40]);
+    read.header.nonce = le32(&bytes[44]);
+    read.state = HeaderState::Valid;
+    return read;
+}
+
+Records readRecords(const ReadAt& read, std::uint32_t nonce) {
+    Records records;
+    std::vector<std::uint8_t> record(kPageRecordSize);
+    for (;;) {
+        const std::uint64_t at = records.end;
+        std::uint8_t head[8];
+        if (!read(at, head))
+            break;
+        const std::uint32_t kind = le32(head);
+        std::size_t size = 0;
+        if (kind == static_cast<std::uint32_t>(RecordKind::Original) ||
+            kind == static_cast<std::uint32_t>(RecordKind::Savepoint)) {
+            size = kPageRecordSize;
+        } else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && le32(head + 4) <= kMostWritten) {
+            size = 12 + 8 * std::size_t{le32(head + 4)};
+        } else {
+            break;
+        }
+        record.resize(size);
+        if (!read(at, record) || le32(&record[size - 4]) != check(std::span(record).first(size - 4), nonce))
+            break;
+        if (kind == static_cast<std::uint32_t>(RecordKind::Original)) {
+            const std::uint32_t pageNo = le32(&record[4]);
+            const auto stored = std::span(record).subspan(8, kPageSize);
+            records.originals.try_emplace(pageNo, Original{at + 8, check(stored)});
+        } else if (kind == static_cast<std::uint32_t>(RecordKind::Written)) {
+            for (std::size_t i = 8; i + 4 < size; i += 8)
+                records.written.insert(writtenKey(le32(&record[i]), le32(&record[i + 4])));
+        }
+        records.end = at + size;
+    }
+    return records;
+}
+
+}  // namespace jet::journal

@@ -1,0 +1,88 @@
+// The bytes of the rollback journal beside a database: a header that ties it
+// to the database, then records, each with a check that covers it and the
+// header's nonce (so that bytes left by another journal never pass).
+//
+//   header (kHeaderSize bytes, the rest zero):
+//     0 "JET4JRNL", 8 version, 12 page size, 16 identity volume, 24 identity
+//     index, 32 the database's length before the change, 40 check of the
+//     database's page 0 as stored, 44 nonce, 48 check of bytes 0..47
+//   page record:    kind (Original or Savepoint), page number, the page as
+//                   stored, check
+//   written record: kind (Written), count, count x (page number, check of the
+//                   bytes about to be written there), check
+// Integers are little-endian, four bytes unless the offset says eight.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "jet/pager/page.h"
+
+namespace jet::journal {
+
+inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::size_t kHeaderSize = 512;
+inline constexpr std::size_t kPageRecordSize = 12 + kPageSize;
+
+struct Header {
+    std::uint32_t version = kVersion;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t originalLength = 0;
+    std::uint32_t firstPageCheck = 0;
+    std::uint32_t nonce = 0;
+};
+
+enum class RecordKind : std::uint32_t { Original = 1, Written = 2, Savepoint = 3 };
+
+// A fast check of bytes (not a cryptographic one): what tells a torn or
+// foreign record, and a page's content, apart.
+std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed = 0);
+
+std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header);
+void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t pageNo,
+                std::span<const std::uint8_t> stored, std::uint32_t nonce);
+struct PageCheck {
+    std::uint32_t pageNo;
+    std::uint32_t check;
+};
+void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce);
+
+enum class HeaderState {
+    Empty,           // no header was completed: the database was never written
+    Valid,
+    UnknownVersion,  // `header.version` is not one this engine knows
+    Failed,          // the header's own check fails
+};
+struct HeaderRead {
+    HeaderState state = HeaderState::Empty;
+    Header header;
+};
+// `bytes`: the journal's first bytes (fewer when it is shorter).
+HeaderRead decodeHeader(std::span<const std::uint8_t> bytes);
+
+// The valid records, in order, up to the first torn or failing one (a torn
+// tail is what a crash while the journal grew leaves).
+struct Original {
+    std::uint64_t offset;  // of the stored page in the journal
+    std::uint32_t check;   // of the stored page
+};
+struct Records {
+    std::unordered_map<std::uint32_t, Original> originals;
+    std::unordered_set<std::uint64_t> written;  // (page number << 32) | check
+    std::uint64_t end = kHeaderSize;             // after the last valid record
+};
+// `read(offset, out)` fills `out` from the journal, false past its end.
+using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+Records readRecords(const ReadAt& read, std::uint32_t nonce);
+
+inline std::uint64_t writtenKey(std::uint32_t pageNo, std::uint32_t check) {
+    return (static_cast<std::uint64_t>(pageNo) << 32) | check;
+}
+
+}  // namespace jet::journal
