@@ -105,7 +105,13 @@ void Journal::protect(std::span<const PageWrite> pages) {
     if (!checks.empty())
         journal::appendWritten(out, checks, header_.nonce);
     append(out);
-    flushJournal();
+    // Flushed before the database is written where a rollback depends on it:
+    // the header (it tells how long the file was) and every original. The
+    // checks alone wait for the next flush: a crash that loses them with
+    // the writes they describe loses nothing; one that keeps such a write
+    // but not its check makes a rollback refuse, never apply blindly.
+    if (!named_ || !newOriginals.empty())
+        flushJournal();
     originals_.insert(newOriginals.begin(), newOriginals.end());
     if (savepoint_)
         savepoint_->copies.insert(newCopies.begin(), newCopies.end());
@@ -193,6 +199,23 @@ JournalFinding Journal::inspect(std::string& message) {
         message = refusal(std::string("it cannot be read (") + e.what() + ")");
         return JournalFinding::Refused;
     }
+    JournalFinding finding;
+    try {
+        finding = inspectFound(*found, message);
+    } catch (const Error& e) {
+        message = refusal(std::string("it cannot be read (") + e.what() + ")");
+        return JournalFinding::Refused;
+    }
+    if (finding == JournalFinding::Hot && !reading_) {
+        rollBack();
+        message = "An interrupted change to " + quoted(db_.path()) + " was undone: its journal " + quoted(path()) +
+                  " was rolled back.";
+    }
+    return finding;
+}
+
+JournalFinding Journal::inspectFound(os::SystemFile& opened, std::string& message) {
+    std::optional<os::SystemFile> found(std::move(opened));
     const std::uint64_t size = found->size(path());
     const journal::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
         if (offset + out.size() > size)
@@ -250,9 +273,6 @@ JournalFinding Journal::inspect(std::string& message) {
                   quoted(path()) + " is rolled back when the database is next opened for writing.";
         return JournalFinding::Hot;
     }
-    rollBack();
-    message = "An interrupted change to " + quoted(db_.path()) + " was undone: its journal " + quoted(path()) +
-              " was rolled back.";
     return JournalFinding::Hot;
 }
 

@@ -12,7 +12,7 @@
 //
 // Each batch of writes first appends to the journal the originals of its
 // pages not yet there and the checks of what it is about to write, then
-// flushes the journal, then writes. A rollback therefore finds every page it
+// flushes the journal (where it holds new originals), then writes. A rollback therefore finds every page it
 // restores holding its original or something this change wrote; anything
 // else means another program changed the file after the crash, and the
 // journal is refused rather than applied blindly.
@@ -90,6 +90,7 @@ private:
     // Zeroed header, flushed: what makes the change stand (or the rollback done).
     void finish();
     std::string refusal(const std::string& why) const;
+    JournalFinding inspectFound(os::SystemFile& opened, std::string& message);
 
     os::FileHandle& db_;
     std::filesystem::path realPath_;  // what the system is asked for
