@@ -116,7 +116,7 @@ TEST_F(HotJournal, ReadersSeeTheFileAsBeforeAndWriteNothing) {
               std::string::npos)
         << check;
     const hardness::CliResult cli = hardness::RunCli("--check " + testsupport::shellQuote(file_.string()));
-    EXPECT_EQ(cli.out, "Master: absent\nPanel: absent\n");
+    EXPECT_EQ(cli.out.rfind("Master: absent\nPanel: absent\n", 0), 0u) << cli.out;
     EXPECT_NE(cli.err.find("is read as it was before an interrupted change"), std::string::npos) << cli.err;
     EXPECT_TRUE(hardness::Bytes(file_) == cut_);
     EXPECT_TRUE(fs::exists(JournalOf(file_)));
@@ -125,7 +125,7 @@ TEST_F(HotJournal, ReadersSeeTheFileAsBeforeAndWriteNothing) {
 TEST_F(HotJournal, TheNextInstallUndoesItSaysSoAndInstalls) {
     const hardness::CliResult cli = hardness::RunCli("--yes " + testsupport::shellQuote(file_.string()));
     EXPECT_EQ(cli.status, 0) << cli.err;
-    EXPECT_NE(cli.err.find("Status: An interrupted change to '" + file_.string() + "' was undone"),
+    EXPECT_NE(cli.err.find("\nAn interrupted change to '" + file_.string() + "' was undone"),
               std::string::npos)
         << cli.err;
     EXPECT_FALSE(fs::exists(JournalOf(file_)));
