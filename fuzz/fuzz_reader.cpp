@@ -4,6 +4,12 @@
 // else ../shared/fixtures next to the checkout; the damaged copies live in
 // FUZZ_SCRATCH, else /dev/shm when there is one.
 //
+// Beside each copy lies a journal of an interrupted change to it, whole and
+// matching, whose originals of a few pages differ from the file's: readers
+// read those pages from it. An input's edits reach the journal too (offsets
+// past the file's end), so the journal reader meets torn, foreign and
+// failing journals; whatever it makes of one, readers never write the file.
+//
 // An input costs what its damage reaches: each fixture is copied once per
 // process and kept mapped, an input first puts back the bytes the previous one
 // changed, and only the tables whose reading fetched a changed page (on the
@@ -24,6 +30,8 @@
 #include <string>
 #include <system_error>
 
+#include "jet/os/system_file.h"
+#include "jet/pager/journal_format.h"
 #include "jet/pager/page.h"
 #include "tests/hardness/damage_script.h"
 #include "tests/hardness/read_and_check.h"
@@ -42,8 +50,36 @@ fs::path ScratchDir() {
     return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
+// The pages whose originals the journal holds.
+constexpr std::uint32_t kJournaledPages[] = {1, 2, 3, 4};
+
+// A journal of `file` (as `bytes` holds it) whose originals are its pages
+// turned back to front, with the checks of what the file holds now.
+std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    const auto identity = jet::os::SystemFile::lookUp(file);
+    if (!identity) throw std::runtime_error("cannot look up " + file.string());
+    jet::journal::Header header;
+    header.volume = identity->first.volume;
+    header.index = identity->first.index;
+    header.originalLength = bytes.size();
+    header.firstPageCheck = jet::journal::check(std::span(bytes).first(std::min(bytes.size(), jet::kPageSize)));
+    header.nonce = 0x5eed;
+    const auto head = jet::journal::encodeHeader(header);
+    std::vector<std::uint8_t> journal(head.begin(), head.end());
+    std::vector<jet::journal::PageCheck> written;
+    for (std::uint32_t pageNo : kJournaledPages) {
+        if ((pageNo + 1) * jet::kPageSize > bytes.size()) break;
+        const auto page = std::span(bytes).subspan(pageNo * jet::kPageSize, jet::kPageSize);
+        std::vector<std::uint8_t> original(page.rbegin(), page.rend());
+        jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, original, header.nonce);
+        written.push_back({pageNo, jet::journal::check(page)});
+    }
+    jet::journal::appendWritten(journal, written, header.nonce);
+    return journal;
+}
+
 // A fixture's copy in a file of this process, mapped so that an input changes
-// a few bytes in place.
+// a few bytes in place, and its journal.
 class ScratchCopy {
 public:
     ScratchCopy(std::size_t seed, const std::vector<std::uint8_t>& original)
@@ -58,12 +94,17 @@ public:
         if (map == MAP_FAILED) throw std::system_error(error, std::generic_category(), path_.string());
         bytes_ = static_cast<std::uint8_t*>(map);
         std::memcpy(bytes_, original.data(), original.size());
+        journal_ = JournalFor(path_, original);
+        journalPath_ = path_.string() + "-journal";
+        damagedJournal_ = journal_;
+        WriteJournal();
         footprint_ = hardness::MeasureFootprint(path_);
     }
     ~ScratchCopy() {
         ::munmap(bytes_, size_);  // the originals may be gone already: statics end in any order
         std::error_code ignored;
         fs::remove(path_, ignored);
+        fs::remove(journalPath_, ignored);
     }
     ScratchCopy(const ScratchCopy&) = delete;
     ScratchCopy& operator=(const ScratchCopy&) = delete;
@@ -71,20 +112,43 @@ public:
     const fs::path& path() const { return path_; }
     const hardness::Footprint& footprint() const { return footprint_; }
 
-    // The original with these edits (the previous input's put back first);
-    // returns the pages that now differ from the original.
+    // The original and its journal with these edits (the previous input's
+    // put back first); returns the pages that may now read otherwise.
     std::set<std::uint32_t> damage(const hardness::DamageScript& script) {
         for (std::size_t at : changed_) bytes_[at] = original_[at];
         changed_.clear();
+        const bool journalWasDamaged = damagedJournal_ != journal_;
+        damagedJournal_ = journal_;
         for (const auto& [offset, value] : script.edits) {
-            const std::size_t at = offset % original_.size();
+            const std::size_t at = offset % (original_.size() + journal_.size());
+            if (at >= original_.size()) {
+                damagedJournal_[at - original_.size()] = value;
+                continue;
+            }
             bytes_[at] = value;
             changed_.push_back(at);
         }
         std::set<std::uint32_t> pages;
         for (std::size_t at : changed_)
             if (bytes_[at] != original_[at]) pages.insert(static_cast<std::uint32_t>(at / jet::kPageSize));
+        if (journalWasDamaged || damagedJournal_ != journal_) {
+            WriteJournal();
+            // Read from the journal or from the file, as the journal now has it.
+            pages.insert(std::begin(kJournaledPages), std::end(kJournaledPages));
+        }
         return pages;
+    }
+
+    // Readers never write: the file holds what the input made of it.
+    bool unwritten() {
+        std::vector<std::uint8_t> edited;
+        for (std::size_t at : changed_) {
+            edited.push_back(bytes_[at]);
+            bytes_[at] = original_[at];
+        }
+        const bool same = std::memcmp(original_.data(), bytes_, size_) == 0;
+        for (std::size_t i = changed_.size(); i-- > 0;) bytes_[changed_[i]] = edited[i];
+        return same;
     }
 
 private:
@@ -92,7 +156,17 @@ private:
     const std::vector<std::uint8_t>& original_;
     std::size_t size_;
     std::uint8_t* bytes_ = nullptr;
+    void WriteJournal() const {
+        const int fd = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const bool whole = fd >= 0 && ::write(fd, damagedJournal_.data(), damagedJournal_.size()) ==
+                                          static_cast<ssize_t>(damagedJournal_.size());
+        if (fd >= 0) ::close(fd);
+        if (!whole) throw std::runtime_error("cannot write " + journalPath_);
+    }
+
     std::vector<std::size_t> changed_;
+    std::vector<std::uint8_t> journal_, damagedJournal_;
+    std::string journalPath_;
     hardness::Footprint footprint_;
 };
 
@@ -106,5 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!copy) copy = std::make_unique<ScratchCopy>(script.seed, hardness::SeedBytes(fixtures, script.seed));
     const std::set<std::uint32_t> changed = copy->damage(script);
     hardness::ReadAndCheck(copy->path(), hardness::StepsReaching(copy->footprint(), changed));
+    if (!copy->unwritten()) std::abort();  // a reader wrote the file
     return 0;
 }

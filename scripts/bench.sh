@@ -44,6 +44,13 @@ if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
   echo "bench: the build failed (log: $work/build.log)" >&2
   exit 1
 fi
+# The same install without its rollback journal, only to measure what the journal costs.
+if ! { cmake -S . -B "$build-nojournal" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJET_JOURNAL=OFF -DBUILD_UI=OFF \
+         -DBUILD_TESTING=OFF && cmake --build "$build-nojournal" -j "$(nproc)" --target add-dhl-docs-cli; } \
+     >>"$work/build.log" 2>&1; then
+  echo "bench: the build without the journal failed (log: $work/build.log)" >&2
+  exit 1
+fi
 have_ui=0
 cmake --build "$build" -j "$(nproc)" --target ui_window_start ui_keystroke >/dev/null 2>&1 && have_ui=1
 cli=$build/tools/add-dhl-docs-cli
@@ -84,6 +91,24 @@ echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
 # The processor time of each is the work apart from such waits, summed over
 # threads (the install's scans test rows on several).
 echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc")"
+
+echo "== install with its rollback journal against the same install without it (large.mdb, $runs runs each, in turn)"
+echo "  on $(df -T "$work" | awk 'NR == 2 {print $2}') (a file system in memory would hide the flushes)"
+journaled=() plain=() journaledCpu=() plainCpu=()
+for _ in $(seq "$runs"); do
+  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"
+  read -r wall cpu <<<"$(timed "$cli" --yes "$work/copy.mdb")"
+  journaled+=("$wall") journaledCpu+=("$cpu")
+  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"
+  read -r wall cpu <<<"$(timed "$build-nojournal/tools/add-dhl-docs-cli" --yes "$work/copy.mdb")"
+  plain+=("$wall") plainCpu+=("$cpu")
+done
+j=$(printf '%s\n' "${journaled[@]}" | median)
+p=$(printf '%s\n' "${plain[@]}" | median)
+jc=$(printf '%s\n' "${journaledCpu[@]}" | median)
+pc=$(printf '%s\n' "${plainCpu[@]}" | median)
+echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.5)"
+echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.3)"
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'

@@ -1,8 +1,10 @@
 // Bad input through the console front end: a damaged file for each item of
 // the reader's checklist, files of other formats, a folder, and files the
 // user may not read or write or that another program holds. Each gives a
-// clear error and the failure exit, never a crash or a hang; the pages of a
-// table whose damage was found before its first write stay as they were.
+// clear error and the failure exit, never a crash or a hang. Damage met
+// anywhere undoes the whole install: every byte of the file as it was. A
+// table the engine cannot read (not damage: a type it does not know) fails
+// its step only, and its pages stay as they were.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -47,6 +49,7 @@ struct Damage {
     const char* fixture;
     const char* table;  // the damaged table; "" for the file as a whole
     void (*apply)(FileSurgeon& s);
+    bool damage = true;  // else unsupported: the other step's changes stand
 };
 
 // One damage for each item of the reader's checklist.
@@ -59,7 +62,7 @@ const Damage kDamages[] = {
     {"PageTypeAtHop", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.at(s.rows("Panel").front().page, 0) = 0x04; }},
     {"TdefLengthHuge", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), 8, 0x7FFFFFFF); }},
     {"UnknownColumnType", "parcelon/Parcelon.mdb", "Panel",
-     [](FileSurgeon& s) { s.tdefPut8(Def(s, "Panel"), ColumnBlock(s, "Panel", "SV1"), 14); }},
+     [](FileSurgeon& s) { s.tdefPut8(Def(s, "Panel"), ColumnBlock(s, "Panel", "SV1"), 14); }, false},
     {"UsageMapUnknownType", "parcelon/Parcelon.mdb", "Panel",
      [](FileSurgeon& s) {
          const jet::RowId map = Def(s, "Panel").ownedPages;
@@ -119,7 +122,7 @@ void ExpectClearFailure(const hardness::CliResult& r, const std::string& what) {
 
 class DamagedFile : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedFile, FailsClearlyAndSparesTheDamagedTable) {
+TEST_P(DamagedFile, FailsClearlyAndChangesNothingItMustNot) {
     REQUIRE_SHARED();
     const Damage& d = GetParam();
     testsupport::TempDir dir;
@@ -134,8 +137,9 @@ TEST_P(DamagedFile, FailsClearlyAndSparesTheDamagedTable) {
     const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()));
     ExpectClearFailure(r, d.name);
     EXPECT_NE(r.err.find(file.string()), std::string::npos) << d.name << ": the error does not name the file\n" << r.err;
+    EXPECT_FALSE(fs::exists(file.string() + "-journal")) << d.name;
     const std::string after = hardness::Bytes(file);
-    if (guarded.empty()) {
+    if (guarded.empty() || d.damage) {
         EXPECT_TRUE(after == before) << d.name << ": the file changed";
         return;
     }
