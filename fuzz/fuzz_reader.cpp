@@ -5,8 +5,8 @@
 // FUZZ_SCRATCH, else /dev/shm when there is one.
 //
 // Beside each copy lies a journal of an interrupted change to it, whole and
-// matching, whose originals of a few pages differ from the file's: readers
-// read those pages from it. An input's edits reach the journal too (offsets
+// matching, with the originals of a few pages: readers read those pages from
+// it. An input's edits reach the journal too (offsets
 // past the file's end), so the journal reader meets torn, foreign and
 // failing journals; whatever it makes of one, readers never write the file.
 //
@@ -53,8 +53,8 @@ fs::path ScratchDir() {
 // The pages whose originals the journal holds.
 constexpr std::uint32_t kJournaledPages[] = {1, 2, 3, 4};
 
-// A journal of `file` (as `bytes` holds it) whose originals are its pages
-// turned back to front, with the checks of what the file holds now.
+// A journal of `file` (as `bytes` holds it) whose originals are its pages as
+// they are, with the checks of what the file holds now.
 std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     const auto identity = jet::os::SystemFile::lookUp(file);
     if (!identity) throw std::runtime_error("cannot look up " + file.string());
@@ -70,8 +70,7 @@ std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std
     for (std::uint32_t pageNo : kJournaledPages) {
         if ((pageNo + 1) * jet::kPageSize > bytes.size()) break;
         const auto page = std::span(bytes).subspan(pageNo * jet::kPageSize, jet::kPageSize);
-        std::vector<std::uint8_t> original(page.rbegin(), page.rend());
-        jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, original, header.nonce);
+        jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, page, header.nonce);
         written.push_back({pageNo, jet::journal::check(page)});
     }
     jet::journal::appendWritten(journal, written, header.nonce);

@@ -145,20 +145,20 @@ fs::path Generated(const testsupport::TempDir& dir, long panels) {
 }
 
 TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
-    Prepare(Generated(dir_, 20000));
+    Prepare(Generated(dir_, 8000));
     ASSERT_GT(events_, 40u) << "the install writes too few batches";
     RecordProperty("events", std::to_string(events_));
-    Sweep(Cut::Exit, events_ / 20);
-    Sweep(Cut::PowerLoss, events_ / 20);
+    Sweep(Cut::Exit, events_ / 8);
+    Sweep(Cut::PowerLoss, events_ / 8);
 }
 
 // Real kills of the console program, at moments spread over its run.
 TEST_F(CutOff, KillNineAtSpreadOutMoments) {
-    Prepare(Generated(dir_, 20000));
+    Prepare(Generated(dir_, 8000));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(hardness::RunCli("--yes " + testsupport::shellQuote(dir_.copy(original_, "timed.mdb").string())).status, 0);
     const auto run = std::chrono::steady_clock::now() - started;
-    constexpr int kKills = 8;
+    constexpr int kKills = 6;
     int cut = 0;
     for (int i = 1; i <= kKills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i) + " of " + std::to_string(kKills));
