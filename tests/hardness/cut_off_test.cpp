@@ -32,6 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 using jet::os::WriteFate;
 
+// Under the sanitizers every run is several times slower: fewer cuts there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kCutsPerMode = 3;
+constexpr int kKills = 3;
+#else
+constexpr std::uint64_t kCutsPerMode = 8;
+constexpr int kKills = 6;
+#endif
+
 enum class Cut { Exit, PowerLoss };
 constexpr int kCutStatus = 3;
 
@@ -148,8 +157,8 @@ TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
     Prepare(Generated(dir_, 8000));
     ASSERT_GT(events_, 40u) << "the install writes too few batches";
     RecordProperty("events", std::to_string(events_));
-    Sweep(Cut::Exit, events_ / 8);
-    Sweep(Cut::PowerLoss, events_ / 8);
+    Sweep(Cut::Exit, events_ / kCutsPerMode);
+    Sweep(Cut::PowerLoss, events_ / kCutsPerMode);
 }
 
 // Real kills of the console program, at moments spread over its run.
@@ -158,7 +167,6 @@ TEST_F(CutOff, KillNineAtSpreadOutMoments) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(hardness::RunCli("--yes " + testsupport::shellQuote(dir_.copy(original_, "timed.mdb").string())).status, 0);
     const auto run = std::chrono::steady_clock::now() - started;
-    constexpr int kKills = 6;
     int cut = 0;
     for (int i = 1; i <= kKills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i) + " of " + std::to_string(kKills));
