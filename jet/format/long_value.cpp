@@ -33,7 +33,8 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
         if (bytes.size() < length)
             where.damaged(what + ": the long value claims " + std::to_string(length) + " bytes but its row holds " +
                           std::to_string(bytes.size()));
-        return Bytes(bytes.begin(), bytes.begin() + length);
+        auto value = bytes.first(length);
+        return Bytes(value.begin(), value.end());
     }
 
     Bytes out;

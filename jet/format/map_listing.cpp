@@ -82,7 +82,9 @@ std::optional<std::string> mapListingFault(std::span<const std::uint8_t> row, st
         if (slotPage(i) == 0)
             continue;
         const std::uint64_t base = i * std::uint64_t{kPagesPerBitmapPage};
-        if (auto k = firstSetFrom(bitsOf(slotPage(i)), pageCount > base ? pageCount - base : 0))
+        // Only the slot holding the end starts past its first bit, by less than one bitmap page.
+        const auto from = static_cast<std::size_t>(pageCount > base ? pageCount - base : 0);
+        if (auto k = firstSetFrom(bitsOf(slotPage(i)), from))
             return pastTheEnd(base + *k, pageCount);
     }
     std::vector<std::uint32_t> own{rowPage};

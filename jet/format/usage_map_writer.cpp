@@ -266,7 +266,8 @@ void UsageMapWriter::markPastTheEnd(std::uint32_t mapPage, std::size_t slot) {
     if (lists_ != Lists::FreePages || batch_.pageCount() >= base + kPagesPerBitmapPage)
         return;
     auto bits = batch_.edit(mapPage, WritePhase::Unreferenced).subspan(4);
-    setFrom(bits, batch_.pageCount() > base ? batch_.pageCount() - base : 0);
+    // The end lies within this slot's bitmap page (see above), so the offset fits.
+    setFrom(bits, static_cast<std::size_t>(batch_.pageCount() > base ? batch_.pageCount() - base : 0));
 }
 
 // The bitmap pages are made first and told what lies past the end of the
@@ -301,8 +302,8 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
         std::uint64_t p = first + k;
         if (p / kPagesPerBitmapPage >= slots || (lists_ == Lists::FreePages && p >= fileEnd))
             break;
-        if (auto& to = mapBits[p / kPagesPerBitmapPage]; !to.empty())
-            putBit(to, p % kPagesPerBitmapPage, getBit(bits, k));
+        if (auto& to = mapBits[static_cast<std::size_t>(p / kPagesPerBitmapPage)]; !to.empty())
+            putBit(to, static_cast<std::size_t>(p % kPagesPerBitmapPage), getBit(bits, k));
     }
     auto edit = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
     std::fill(edit.begin(), edit.end(), std::uint8_t{0});
