@@ -82,25 +82,43 @@ void Journal::protect(std::span<const PageWrite> pages) {
     if (!file_)
         start();
     const std::uint64_t originalPages = header_.originalLength / kPageSize;
-    std::vector<std::uint8_t> out;
+    // The pages whose bytes of now go to the journal, read in runs of neighbours.
+    struct Copy {
+        std::uint32_t pageNo;
+        bool original;  // else only what it held at the savepoint
+    };
+    std::vector<Copy> copies;
     std::vector<journal::PageCheck> checks;
-    std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
     for (const PageWrite& page : pages) {
         const std::uint32_t pageNo = page.pageNo;
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
         const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
-        if (original || copy) {
-            const std::vector<std::uint8_t> stored = storedPage(pageNo);
-            const journal::Original at{end_ + out.size() + 8, journal::check(stored)};
-            journal::appendPage(out, original ? journal::RecordKind::Original : journal::RecordKind::Savepoint, pageNo,
-                                stored, header_.nonce);
-            if (original)
-                newOriginals.emplace_back(pageNo, at);
-            if (copy)
-                newCopies.emplace_back(pageNo, at);  // an original is also what the page held at the savepoint
-        }
+        if (original || copy)
+            copies.push_back({pageNo, original});
         if (pageNo < originalPages)
             checks.push_back({pageNo, journal::check(page.stored)});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
+    std::vector<PageBytes> now(copies.size());
+    for (std::size_t first = 0; first < copies.size();) {
+        std::size_t end = first + 1;
+        while (end < copies.size() && copies[end].pageNo == copies[end - 1].pageNo + 1) ++end;
+        std::vector<std::span<std::uint8_t>> parts(now.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   now.begin() + static_cast<std::ptrdiff_t>(end));
+        readNow(copies[first].pageNo, parts);
+        first = end;
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(copies.size() * journal::kPageRecordSize + checks.size() * 8 + 12);
+    std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const journal::Original at{end_ + out.size() + 8, journal::check(now[i])};
+        journal::appendPage(out, copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint,
+                            copies[i].pageNo, now[i], header_.nonce);
+        if (copies[i].original)
+            newOriginals.emplace_back(copies[i].pageNo, at);
+        if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
+            newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
     }
     if (!checks.empty())
         journal::appendWritten(out, checks, header_.nonce);
@@ -115,6 +133,12 @@ void Journal::protect(std::span<const PageWrite> pages) {
     originals_.insert(newOriginals.begin(), newOriginals.end());
     if (savepoint_)
         savepoint_->copies.insert(newCopies.begin(), newCopies.end());
+}
+
+void Journal::readNow(std::uint32_t firstPage, std::span<const std::span<std::uint8_t>> pages) const {
+    // Pages the file held when the change began, or at the savepoint: never
+    // cut since, so read whole.
+    db_.readInto(std::uint64_t{firstPage} * kPageSize, pages);
 }
 
 void Journal::beginSavepoint(std::uint32_t pageCount) { savepoint_ = Savepoint{pageCount, {}}; }

@@ -86,6 +86,7 @@ private:
     void append(std::span<const std::uint8_t> bytes);
     void flushJournal();
     std::vector<std::uint8_t> storedPage(std::uint32_t pageNo) const;
+    void readNow(std::uint32_t firstPage, std::span<const std::span<std::uint8_t>> pages) const;
     void restore(const std::unordered_map<std::uint32_t, journal::Original>& pages);
     // Zeroed header, flushed: what makes the change stand (or the rollback done).
     void finish();
