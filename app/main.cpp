@@ -21,8 +21,7 @@ int main(int /*argc*/, char* argv[]) {
     ui::UseDefaultFont();
 
     ui::MainWindow window;
-    util::QtWindowing toolkit(
-        &window, [&window](const QString& text) { window.ShowStatus(text); }, [&window] { window.CatchUpStatus(); });
+    util::QtWindowing toolkit = ui::WindowingOf(window);
     util::ScopedToolkit installed(toolkit);
 
     window.show();

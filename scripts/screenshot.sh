@@ -25,14 +25,8 @@ if [ ! -x "$build/app/add-dhl-docs" ] || [ ! -x "$build/tools/jet4" ]; then
   scripts/build.sh
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/parcelon-screenshot.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/work_dir.sh
+start_work_dir parcelon-screenshot
 
 prefix="$work/prefix"
 mkdir -p "$prefix/drive_c/Parcelon" "$prefix/dosdevices"

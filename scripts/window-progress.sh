@@ -22,14 +22,8 @@ build=${BUILD_DIR:-build}
   { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build "$build" -j "$(nproc)" --target add-dhl-docs x_cursor make_parcelon; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/window-progress.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/work_dir.sh
+start_work_dir window-progress
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.log
 

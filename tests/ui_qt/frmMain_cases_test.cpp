@@ -40,8 +40,7 @@ public:
 
     void Start() override {
         window_ = std::make_unique<ui::MainWindow>();
-        toolkit_ = std::make_unique<util::QtWindowing>(
-            window_.get(), [this](const QString& text) { window_->ShowStatus(text); }, [this] { window_->CatchUpStatus(); });
+        toolkit_ = std::make_unique<util::QtWindowing>(ui::WindowingOf(*window_));
         installed_ = std::make_unique<util::ScopedToolkit>(*toolkit_);
         window_->show();
         ASSERT_TRUE(uitest::WaitUntil([this] { return window_->isVisible(); }));

@@ -198,4 +198,9 @@ QWidget* MainWindow::control(layout::Control which) const {
     return cmdAddService;
 }
 
+util::QtWindowing WindowingOf(MainWindow& window) {
+    return util::QtWindowing(
+        &window, [&window](const QString& text) { window.ShowStatus(text); }, [&window] { window.CatchUpStatus(); });
+}
+
 }  // namespace ui

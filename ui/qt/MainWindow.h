@@ -10,6 +10,7 @@
 #include "ui/FormView.h"
 #include "ui/frmMain.h"
 #include "ui/qt/OpenFileDialog.h"
+#include "util/qt/QtWindowing.h"
 
 class QLineEdit;
 class QPushButton;
@@ -73,5 +74,9 @@ private:
     bool statusBehind_ = false;
     bool redrawnWhileWorking_ = false;
 };
+
+// The windowing operations as the program wires them to `window`: boxes over
+// it, the status line painted on it, long work catching up its painting.
+util::QtWindowing WindowingOf(MainWindow& window);
 
 }  // namespace ui
