@@ -33,15 +33,7 @@ mkdir -p "$prefix/drive_c/Parcelon" "$prefix/dosdevices"
 ln -s ../drive_c "$prefix/dosdevices/c:"
 "$build/tools/jet4" create-demo "$prefix/drive_c/Parcelon/Parcelon.mdb" >/dev/null
 
-# A display of our own, at 96 dots per inch.
-Xvfb -displayfd 3 -screen 0 640x360x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_display screenshot
 
 WINEPREFIX="$prefix" QT_QPA_PLATFORM=xcb "$build/app/add-dhl-docs" >"$work/app.log" 2>&1 &
 pids+=($!)

@@ -38,14 +38,7 @@ else
   "$build/bench/make_parcelon" "$database" --panels "$panels"
 fi
 
-Xvfb -displayfd 3 -screen 0 640x360x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window-progress: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_display window-progress
 
 WINEPREFIX="$prefix" QT_QPA_PLATFORM=xcb "$build/app/add-dhl-docs" >"$work/app.log" 2>&1 &
 pids+=($!)
