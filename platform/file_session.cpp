@@ -26,19 +26,14 @@ FileSession::~FileSession() {
 
 bool FileSession::Spoiled() const { return engineFailures() != failuresBefore_; }
 
-void FileSession::Commit() {
-    done_ = true;
-    try {
-        database_->commit();
-    } catch (const jet::Error& e) {
-        raiseFrom(e, path_, EngineStep::Operation);
-    }
-}
+void FileSession::Commit() { End(&jet::Database::commit); }
 
-void FileSession::Rollback() {
+void FileSession::Rollback() { End(&jet::Database::rollBack); }
+
+void FileSession::End(void (jet::Database::*end)()) {
     done_ = true;
     try {
-        database_->rollBack();
+        (*database_.*end)();
     } catch (const jet::Error& e) {
         raiseFrom(e, path_, EngineStep::Operation);
     }

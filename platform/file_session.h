@@ -38,6 +38,10 @@ public:
     void Rollback();
 
 private:
+    // Ends the session with `end` (commit or roll back), an engine failure
+    // set as Err() and thrown as Failure.
+    void End(void (jet::Database::*end)());
+
     std::string path_;
     std::shared_ptr<jet::Database> database_;
     std::uint64_t failuresBefore_;
