@@ -1,6 +1,6 @@
 #include "platform/connection.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "platform/connection_text.h"
 #include "platform/constants.h"

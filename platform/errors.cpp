@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "platform/error_state.h"
 
 namespace platform {

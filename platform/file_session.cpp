@@ -1,6 +1,6 @@
 #include "platform/file_session.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "platform/errors.h"
 #include "platform/open_databases.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/text_key.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"

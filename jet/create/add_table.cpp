@@ -8,7 +8,7 @@
 #include "jet/create/create.h"
 #include "jet/create/table_layout.h"
 #include "jet/create/table_pages.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/header.h"
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"

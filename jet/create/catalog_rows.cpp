@@ -1,6 +1,6 @@
 #include "jet/create/catalog_rows.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 
 namespace jet::create {

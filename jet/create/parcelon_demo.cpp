@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/pager/rc4.h"
 
 namespace jet {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "jet/format/write_bytes.h"
+#include "jet/base/bytes.h"
 
 namespace jet {
 

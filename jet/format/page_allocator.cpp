@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/format/write_bytes.h"
-#include "jet/os/drive_path.h"
+#include "jet/base/bytes.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -18,7 +17,7 @@ namespace {
 constexpr std::uint32_t kGlobalMapPage = 1;
 constexpr std::uint32_t kMaxPages = 0x80000000u / kPageSize;  // 2 GB
 
-std::string fileText(WriteBatch& batch) { return "'" + os::utf8Text(batch.pager().path()) + "'"; }
+std::string fileText(WriteBatch& batch) { return "'" + batch.pager().pathText() + "'"; }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "jet/format/row_cursor.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/pager/pager.h"
 
 namespace jet {

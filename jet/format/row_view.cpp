@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/long_value.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"

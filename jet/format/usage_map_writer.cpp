@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/map_listing.h"
-#include "jet/format/write_bytes.h"
-#include "jet/os/drive_path.h"
+#include "jet/base/bytes.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -94,7 +93,7 @@ bool UsageMapWriter::unreachedBit(std::uint32_t page) const {
 
 UsageMapWriter::Row UsageMapWriter::load() {
     auto fail = [&](const std::string& why) -> Row {
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
+        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
                                             ": " + why + ".");
     };
     if (where_.page == 0 || where_.page >= batch_.pageCount())
@@ -120,7 +119,7 @@ void UsageMapWriter::checkListing(const Row& r) {
     const Bytes row(stored.begin(), stored.end());  // kept while bitmap pages are read
     auto bitmap = [this](std::uint32_t mapPage) { return bitmapPage(mapPage); };
     if (auto fault = mapListingFault(row, where_.page, batch_.pageCount(), bitmap))
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
+        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
                                             ": " + *fault + ".");
 }
 
@@ -187,7 +186,7 @@ bool UsageMapWriter::contains(std::uint32_t page) {
 
 std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
     if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(batch_.pager().path()) + "' is damaged: " + what_ +
+        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
                                             ": page " + std::to_string(mapPage) +
                                             ", named as one of its bitmap pages, is not a bitmap page.");
     return batch_.read(mapPage);
@@ -224,7 +223,7 @@ void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPag
     }
     std::size_t slot = pageNo / kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4)
-        throw Error(ErrorKind::Unsupported, "The database '" + os::utf8Text(batch_.pager().path()) + "': " + what_ +
+        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().pathText() + "': " + what_ +
                                                 " cannot list page " + std::to_string(pageNo) + ".");
     std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), 1 + 4 * slot);
     if (mapPage == 0) {
@@ -252,7 +251,7 @@ void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
 
 std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
     if (!newPage)
-        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + os::utf8Text(batch_.pager().path()) +
+        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + batch_.pager().pathText() +
                                           "' was needed where none can be made.");
     std::uint32_t mapPage = newPage();
     auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
@@ -285,7 +284,7 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
     collect(bits, first, listed);
     std::uint32_t highest = listed.empty() ? pageNo : std::max(listed.back(), pageNo);
     if (highest / kPagesPerBitmapPage >= slots)
-        throw Error(ErrorKind::Unsupported, "The database '" + os::utf8Text(batch_.pager().path()) + "': " + what_ +
+        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().pathText() + "': " + what_ +
                                                 " cannot list page " + std::to_string(highest) + ".");
     std::vector<std::uint32_t> mapPages(slots, 0);
     for (std::uint32_t p : listed)

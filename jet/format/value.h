@@ -6,22 +6,16 @@
 #include <cstdint>
 #include <string>
 #include <variant>
-#include <vector>
+
+#include "jet/base/bytes.h"
+#include "jet/base/date_time.h"
 
 namespace jet {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Money: the stored integer, value × 10000.
 struct Currency {
     std::int64_t scaled = 0;
     auto operator<=>(const Currency&) const = default;
-};
-
-// Days since 1899-12-30 00:00 as the file stores them (OLE Automation date).
-struct DateTime {
-    double days = 0;
-    auto operator<=>(const DateTime&) const = default;
 };
 
 // The 16 bytes exactly as stored in the file (first three groups little-endian).

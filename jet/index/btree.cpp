@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
 
 namespace jet::index {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "jet/catalog/catalog.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/tdef.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/text_key.h"
 
 namespace jet::index {

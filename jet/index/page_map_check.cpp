@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "jet/catalog/catalog.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/tdef.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/usage_map_writer.h"
 #include "jet/format/where.h"
-#include "jet/format/write_bytes.h"
+#include "jet/base/bytes.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 

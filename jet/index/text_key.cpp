@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/index/sort_codes.h"
 

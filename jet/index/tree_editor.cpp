@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
 
 namespace jet::index {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/system_file.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/fault.h"
 #include "jet/os/system_file.h"

@@ -1,7 +1,7 @@
 // The local date and time, as Jet stores dates.
 #pragma once
 
-#include "jet/format/value.h"
+#include "jet/base/date_time.h"
 
 namespace jet::os {
 

@@ -14,7 +14,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 
 namespace jet::os {
 

@@ -9,7 +9,7 @@
 
 #include "jet/os/windows_api.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/system_message_win32.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/fault.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/rc4.h"
 
@@ -45,6 +45,8 @@ Pager::JournalOpened Pager::openJournal() {
         forgetEverything();
     return {finding, message};
 }
+
+std::string Pager::pathText() const { return os::utf8Text(path()); }
 
 std::uint64_t Pager::length() const {
     return journal_.overlaying() ? journal_.originalLength() : file_->size();

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     Pager(std::unique_ptr<os::FileHandle> file, std::size_t cachePages);
 
     const std::filesystem::path& path() const { return file_->path(); }
+    // The path as UTF-8, for the messages of the layers above.
+    std::string pathText() const;
     os::FileHandle& file() { return *file_; }
 
     // Pages of the file, and those appended to it that are still held.

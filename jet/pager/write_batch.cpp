@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "jet/catalog/catalog.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/header.h"
 #include "jet/format/tdef.h"
 #include "jet/os/drive_path.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/long_value_writer.h"
@@ -15,7 +15,7 @@
 #include "jet/format/row_placer.h"
 #include "jet/format/row_view.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/format/write_bytes.h"
+#include "jet/base/bytes.h"
 #include "jet/index/index_writer.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"

@@ -1,6 +1,6 @@
 #include "jet/table/table.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"

@@ -1,6 +1,6 @@
 // Table::seek and Table::walkIndex: the table's indexes read through their
 // B-trees, every page checked against the table and counted.
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"

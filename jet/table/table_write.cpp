@@ -1,5 +1,5 @@
 // Table::insert and Table::update: the database's write side for one table.
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/index/text_key.h"
 #include "jet/table/table.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "jet/catalog/catalog.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/checker.h"
 #include "jet/index/page_map_check.h"
 #include "jet/pager/page.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "install/UPS.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/fault.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"

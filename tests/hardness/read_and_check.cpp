@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jet/catalog/catalog.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/text_key.h"
 #include "jet/index/checker.h"
 #include "jet/index/page_map_check.h"

@@ -6,7 +6,7 @@
 
 #include "jet/create/create.h"
 #include "jet/create/parcelon_demo.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/header.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"

@@ -3,7 +3,7 @@
 // file, the table and what is wrong, never returning a shortened result.
 #include <gtest/gtest.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "tests/support/damage_rules.h"
 #include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"

@@ -2,7 +2,7 @@
 // column allows, across the 64-bit boundary and up to the largest magnitude.
 #include <gtest/gtest.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/decimal_digits.h"
 #include "jet/format/row_encoder.h"
 

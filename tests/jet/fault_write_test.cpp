@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/os/fault.h"
 #include "jet/pager/pager.h"

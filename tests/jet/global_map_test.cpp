@@ -8,7 +8,7 @@
 #include <set>
 
 #include "jet/create/create.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/format/long_value_writer.h"
 #include "jet/pager/pager.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/btree.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <functional>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/index_page.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"

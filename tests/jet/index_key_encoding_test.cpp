@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jet/index/hex_bytes.h"
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/row_encoder.h"
 #include "jet/format/text.h"
 #include "jet/index/key_encoding.h"

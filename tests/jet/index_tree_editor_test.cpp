@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/btree.h"
 #include "jet/index/index_page.h"
 #include "jet/index/key_encoding.h"

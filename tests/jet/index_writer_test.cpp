@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/index_writer.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"

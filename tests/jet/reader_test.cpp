@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/header.h"
 #include "jet/format/text.h"
 #include "jet/pager/pager.h"

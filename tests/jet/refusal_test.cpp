@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"

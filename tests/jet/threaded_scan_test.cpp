@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/index/text_key.h"
 #include "jet/table/database.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/row_cursor.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "tests/support/file_surgeon.h"
 
 namespace testsupport {

@@ -1,7 +1,7 @@
 #include <iostream>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/index/checker.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/console.h"
 #include "jet/table/database.h"
 #include "tools/jet4/commands.h"

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"

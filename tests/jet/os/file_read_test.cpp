@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/file.h"
 #include "tests/support/fixtures.h"
 

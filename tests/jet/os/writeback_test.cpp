@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 #include "jet/os/writeback.h"
 
 namespace {

@@ -1,11 +1,16 @@
-// Little-endian stores and loads into page and row buffers (the writer's side).
+// Byte buffers, and little-endian stores and loads into page and row buffers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "jet/format/value.h"
+namespace jet {
+
+using Bytes = std::vector<std::uint8_t>;
+
+}  // namespace jet
 
 namespace jet::wr {
 
