@@ -5,8 +5,8 @@
 #include <span>
 
 #include "jet/base/error.h"
-#include "jet/index/text_key.h"
 #include "jet/format/text.h"
+#include "jet/index/text_key.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "platform/assign.h"

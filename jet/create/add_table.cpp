@@ -3,12 +3,12 @@
 // the catalog row leaves only unreferenced pages behind.
 #include <set>
 
+#include "jet/base/error.h"
 #include "jet/catalog/catalog.h"
 #include "jet/create/catalog_rows.h"
 #include "jet/create/create.h"
 #include "jet/create/table_layout.h"
 #include "jet/create/table_pages.h"
-#include "jet/base/error.h"
 #include "jet/format/header.h"
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <memory>
 
+#include "jet/base/bytes.h"
+#include "jet/base/error.h"
 #include "jet/create/catalog_rows.h"
 #include "jet/create/create.h"
 #include "jet/create/system_tables.h"
 #include "jet/create/table_pages.h"
-#include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/header.h"
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"
-#include "jet/base/bytes.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/file.h"
 #include "jet/os/local_time.h"

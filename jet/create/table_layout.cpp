@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/row_encoder.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
-#include "jet/base/bytes.h"
 
 namespace jet::create {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "jet/base/bytes.h"
 #include "jet/create/table_layout.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/page_allocator.h"
-#include "jet/base/bytes.h"
 #include "jet/index/index_page.h"
 #include "jet/pager/write_batch.h"
 

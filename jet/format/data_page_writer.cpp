@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "jet/base/error.h"
 #include "jet/base/bytes.h"
+#include "jet/base/error.h"
 #include "jet/pager/page.h"
 
 namespace jet {

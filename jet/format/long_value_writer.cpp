@@ -1,8 +1,8 @@
 #include "jet/format/long_value_writer.h"
 
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
-#include "jet/base/bytes.h"
 
 namespace jet {
 

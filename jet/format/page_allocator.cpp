@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/base/bytes.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/decimal_digits.h"
-#include "jet/base/bytes.h"
 
 namespace jet {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
-#include "jet/catalog/catalog.h"
 #include "jet/base/error.h"
+#include "jet/catalog/catalog.h"
 #include "jet/format/header.h"
 #include "jet/format/tdef.h"
 #include "jet/os/drive_path.h"

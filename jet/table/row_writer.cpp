@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
@@ -15,7 +16,6 @@
 #include "jet/format/row_placer.h"
 #include "jet/format/row_view.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/base/bytes.h"
 #include "jet/index/index_writer.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"

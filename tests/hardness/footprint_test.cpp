@@ -9,10 +9,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "jet/catalog/catalog.h"
 #include "jet/base/error.h"
-#include "jet/index/checker.h"
-#include "jet/index/page_map_check.h"
+#include "jet/catalog/catalog.h"
+#include "jet/check/checker.h"
+#include "jet/check/page_map_check.h"
 #include "jet/pager/page.h"
 #include "jet/table/database.h"
 #include "tests/hardness/read_and_check.h"
@@ -41,9 +41,9 @@ std::vector<std::string> Outcomes(const fs::path& file) {
         } catch (const jet::Error& e) {
             s << "read: " << e.what();
         }
-        jet::index::CheckResult checked;
+        jet::check::CheckResult checked;
         try {
-            jet::index::checkTable(db->pager(), entry, db->where(), checked);
+            jet::check::checkTable(db->pager(), entry, db->where(), checked);
         } catch (const jet::Error& e) {
             s << "\ncheck: " << e.what();
         }
@@ -52,10 +52,10 @@ std::vector<std::string> Outcomes(const fs::path& file) {
         out.push_back(s.str());
     }
     // Last, the page-map check.
-    jet::index::CheckResult checked;
+    jet::check::CheckResult checked;
     std::ostringstream s;
     try {
-        jet::index::checkPageMap(db->pager(), db->catalog(), db->where(), checked);
+        jet::check::checkPageMap(db->pager(), db->catalog(), db->where(), checked);
     } catch (const jet::Error& e) {
         s << "check: " << e.what();
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "jet/index/checker.h"
+#include "jet/check/checker.h"
 #include "jet/table/database.h"
 
 namespace hardness {
@@ -105,7 +105,7 @@ std::vector<std::string> UnadmittedDamage(const std::filesystem::path& file) {
     std::vector<std::string> out;
     try {
         auto db = jet::Database::open(file);
-        for (const std::string& line : jet::index::checkDatabase(db->pager(), db->catalog(), db->where()).problems) {
+        for (const std::string& line : jet::check::checkDatabase(db->pager(), db->catalog(), db->where()).problems) {
             const bool admitted = line.ends_with(" has no entry") || line.find("which is not in the tree") != std::string::npos;
             if (!admitted)
                 out.push_back(line);

@@ -6,11 +6,11 @@
 #include <variant>
 #include <vector>
 
-#include "jet/catalog/catalog.h"
 #include "jet/base/error.h"
+#include "jet/catalog/catalog.h"
+#include "jet/check/checker.h"
+#include "jet/check/page_map_check.h"
 #include "jet/index/text_key.h"
-#include "jet/index/checker.h"
-#include "jet/index/page_map_check.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -94,9 +94,9 @@ void ReadAndCheckSteps(jet::Database& db, const Steps& steps, const std::functio
     testsupport::ReadSummary read;
     eachTable([&](const jet::CatalogEntry& t) { testsupport::readTable(db, t.name, read); });
     eachTable([&](const jet::CatalogEntry& t) { CompareScans(db, t.name); });
-    jet::index::CheckResult checked;
-    eachTable([&](const jet::CatalogEntry& t) { jet::index::checkTable(db.pager(), t, db.where(), checked); });
-    if (steps.pageMap) run(tables.size(), [&] { jet::index::checkPageMap(db.pager(), db.catalog(), db.where(), checked); });
+    jet::check::CheckResult checked;
+    eachTable([&](const jet::CatalogEntry& t) { jet::check::checkTable(db.pager(), t, db.where(), checked); });
+    if (steps.pageMap) run(tables.size(), [&] { jet::check::checkPageMap(db.pager(), db.catalog(), db.where(), checked); });
 }
 
 bool Meets(const std::set<std::uint32_t>& a, const std::set<std::uint32_t>& b) {

@@ -3,7 +3,7 @@
 // service present. Never a second new row, a panel filled twice, or damage.
 #include <gtest/gtest.h>
 
-#include "jet/index/checker.h"
+#include "jet/check/checker.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
 #include "tests/hardness/install_state.h"
@@ -61,7 +61,7 @@ TEST(TwoWriters, OneInstallsTheOtherStandsAside) {
         EXPECT_EQ(hardness::ReadRows(file, "Master").size(), original.tables.at("Master").size() + 1) << "round " << round;
         EXPECT_NE(hardness::ReadRows(file, "Panel"), original.tables.at("Panel")) << "round " << round << ": no panel filled";
         auto db = jet::Database::open(file);
-        EXPECT_EQ(jet::index::checkDatabase(db->pager(), db->catalog(), db->where()).problems, std::vector<std::string>{})
+        EXPECT_EQ(jet::check::checkDatabase(db->pager(), db->catalog(), db->where()).problems, std::vector<std::string>{})
             << "round " << round;
     }
     // Not a requirement (timing decides), but says whether the race was run.

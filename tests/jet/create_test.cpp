@@ -4,9 +4,8 @@
 
 #include <fstream>
 
-#include "jet/create/create.h"
-#include "jet/create/parcelon_demo.h"
 #include "jet/base/error.h"
+#include "jet/create/create.h"
 #include "jet/format/header.h"
 #include "jet/format/text.h"
 #include "jet/table/database.h"
@@ -15,6 +14,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
+#include "tools/demo/parcelon_demo.h"
 
 using namespace jet;
 using testsupport::run;
@@ -59,10 +59,10 @@ TEST(Create, DemoDatabaseThroughTheTool) {
 
 // Every variant the tests of the other layers build.
 TEST(Create, ParcelonShapes) {
-    using create::parcelon::NameCase;
+    using demo::parcelon::NameCase;
     for (NameCase nameCase : {NameCase::AsIs, NameCase::Upper, NameCase::Lower}) {
         for (bool decoys : {false, true}) {
-            create::parcelon::Shape shape{nameCase, decoys, decoys};
+            demo::parcelon::Shape shape{nameCase, decoys, decoys};
             testsupport::TempDir dir;
             auto file = testsupport::parcelonBuilder(shape).encoded().build(dir.path() / "shape.mdb");
             EXPECT_JET4_CHECK_OK(file);

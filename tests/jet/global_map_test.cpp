@@ -7,10 +7,10 @@
 #include <functional>
 #include <set>
 
-#include "jet/create/create.h"
 #include "jet/base/error.h"
-#include "jet/format/text.h"
+#include "jet/create/create.h"
 #include "jet/format/long_value_writer.h"
+#include "jet/format/text.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"

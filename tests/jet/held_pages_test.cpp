@@ -38,9 +38,9 @@ std::size_t filledPanels(const std::filesystem::path& file) {
 
 TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
     testsupport::TempDir dir;
-    create::parcelon::Shape shape;
+    demo::parcelon::Shape shape;
     const auto file = testsupport::DatabaseBuilder()
-                          .table(create::parcelon::panelSpec(shape))
+                          .table(demo::parcelon::panelSpec(shape))
                           .rows("Panel", testsupport::emptySlotPanels(shape, 400))
                           .build(dir.path() / "panels.mdb");
     os::FaultScope writes([](std::uint64_t, std::uint64_t) { return os::WriteFate::Write; });

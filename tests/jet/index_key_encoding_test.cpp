@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "jet/index/hex_bytes.h"
 #include "jet/base/error.h"
 #include "jet/format/row_encoder.h"
 #include "jet/format/text.h"
+#include "jet/index/hex_bytes.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/text_key.h"
 

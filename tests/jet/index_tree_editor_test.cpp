@@ -9,14 +9,16 @@
 #include <string>
 
 #include "jet/base/error.h"
+#include "jet/check/tree_check.h"
 #include "jet/index/btree.h"
 #include "jet/index/index_page.h"
 #include "jet/index/key_encoding.h"
-#include "jet/index/tree_check.h"
 #include "jet/index/tree_editor.h"
 
 using namespace jet;
 using namespace jet::index;
+using jet::check::checkTree;
+using jet::check::TreeFacts;
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <map>
 
 #include "jet/base/error.h"
+#include "jet/check/tree_check.h"
 #include "jet/index/index_writer.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"
-#include "jet/index/tree_check.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -73,9 +73,9 @@ struct MasterFixture : ::testing::Test {
         row[service] = code;
         return row;
     }
-    std::vector<std::string> problems(Overlay& overlay, std::size_t real, index::TreeFacts* facts = nullptr) const {
+    std::vector<std::string> problems(Overlay& overlay, std::size_t real, check::TreeFacts* facts = nullptr) const {
         std::vector<std::string> found;
-        index::TreeFacts f = index::checkTree(overlay.fetch(), master->def().realIndexes[real].rootPage,
+        check::TreeFacts f = check::checkTree(overlay.fetch(), master->def().realIndexes[real].rootPage,
                                               master->def().tdefPage, [&](const std::string& p) { found.push_back(p); });
         if (facts) *facts = std::move(f);
         return found;
@@ -127,7 +127,7 @@ TEST_F(MasterFixture, InsertPutsTheEntryAtItsSortedPlaceAndCountsNewKeys) {
         EXPECT_TRUE(u.allocated.empty());
         EXPECT_EQ(u.distinctKeysAdded, u.realIndex == realIndexNamed("PrimaryKey") ? 1u : 0u);  // "DHL" was there
     }
-    index::TreeFacts facts;
+    check::TreeFacts facts;
     const std::size_t pk = realIndexNamed("PrimaryKey");
     ASSERT_TRUE(problems(overlay, pk, &facts).empty());
     ASSERT_EQ(facts.entries.size(), 41u);
@@ -156,7 +156,7 @@ TEST_F(MasterFixture, UpdateTouchesOnlyIndexesWhoseKeyChangesAndDeleteRemovesEnt
     EXPECT_EQ(update.indexes[0].realIndex, realIndexNamed("Carrier"));
     EXPECT_EQ(update.indexes[0].distinctKeysAdded, 0u);
     overlay.apply(update);
-    index::TreeFacts facts;
+    check::TreeFacts facts;
     ASSERT_TRUE(problems(overlay, realIndexNamed("Carrier"), &facts).empty());
     EXPECT_EQ(facts.entries.back().row, templateId);  // "ZZZ" sorts last
 
@@ -184,7 +184,7 @@ TEST_F(MasterFixture, ThousandsOfInsertsGrowTheTreeUnderTheSameRoot) {
         for (const index::IndexUpdate& u : changes.indexes) allocated.insert(u.allocated.begin(), u.allocated.end());
         overlay.apply(changes);
     }
-    index::TreeFacts facts;
+    check::TreeFacts facts;
     const std::vector<std::string> found = problems(overlay, pk, &facts);
     ASSERT_TRUE(found.empty()) << found.front();
     EXPECT_EQ(facts.entries.size(), 3040u);

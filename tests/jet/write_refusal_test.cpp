@@ -18,7 +18,7 @@
 #include "tests/support/jet_builder.h"
 
 using namespace jet;
-namespace parcelon = jet::create::parcelon;
+namespace parcelon = demo::parcelon;
 
 namespace {
 

@@ -71,15 +71,15 @@ std::filesystem::path DatabaseBuilder::build(const std::filesystem::path& path) 
     return path;
 }
 
-DatabaseBuilder parcelonBuilder(const jc::parcelon::Shape& shape) {
+DatabaseBuilder parcelonBuilder(const demo::parcelon::Shape& shape) {
     DatabaseBuilder b;
-    b.table(jc::parcelon::masterSpec(shape)).table(jc::parcelon::panelSpec(shape));
-    b.rows("Master", jc::parcelon::masterRows(shape)).rows("Panel", jc::parcelon::panelRows(shape));
+    b.table(demo::parcelon::masterSpec(shape)).table(demo::parcelon::panelSpec(shape));
+    b.rows("Master", demo::parcelon::masterRows(shape)).rows("Panel", demo::parcelon::panelRows(shape));
     return b;
 }
 
-std::vector<jet::Row> emptySlotPanels(const jc::parcelon::Shape& shape, std::size_t count) {
-    jc::TableSpec spec = jc::parcelon::panelSpec(shape);
+std::vector<jet::Row> emptySlotPanels(const demo::parcelon::Shape& shape, std::size_t count) {
+    jc::TableSpec spec = demo::parcelon::panelSpec(shape);
     std::vector<jet::Row> rows;
     for (std::size_t n = 0; n < count; ++n) {
         jet::Row row(spec.columns.size());

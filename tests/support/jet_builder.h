@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "jet/create/create.h"
-#include "jet/create/parcelon_demo.h"
 #include "jet/table/table.h"
+#include "tools/demo/parcelon_demo.h"
 
 namespace testsupport {
 
@@ -39,11 +39,11 @@ private:
 };
 
 // Master and Panel with the demo's rows, in the given shape.
-DatabaseBuilder parcelonBuilder(const jc::parcelon::Shape& shape = {});
+DatabaseBuilder parcelonBuilder(const demo::parcelon::Shape& shape = {});
 
 // `count` panels named "Panel <n>" with every slot null and Visible true:
 // they fill their pages, so filling their slots later makes rows move.
-std::vector<jet::Row> emptySlotPanels(const jc::parcelon::Shape& shape, std::size_t count);
+std::vector<jet::Row> emptySlotPanels(const demo::parcelon::Shape& shape, std::size_t count);
 
 // `jet4 check FILE`: its output; the exit status in *status.
 std::string jet4Check(const std::filesystem::path& file, int* status = nullptr);

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "jet/base/error.h"
-#include "jet/index/checker.h"
+#include "jet/check/checker.h"
 #include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
 #include "jet/table/database.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The checker's result, with the pages it has looked at shown as they come:
 // each page counts once, however often the checker comes back to it.
-jet::index::CheckResult checkShowingPages(jet::Database& db) {
+jet::check::CheckResult checkShowingPages(jet::Database& db) {
     jet::Pager& pager = db.pager();
     Progress progress("check", "pages", pager.pageCount(), Progress::Output::AtTheEnd);
     std::vector<bool> seen;
@@ -36,7 +36,7 @@ jet::index::CheckResult checkShowingPages(jet::Database& db) {
                 progress.update(pagesSeen);
         });
     }
-    return jet::index::checkDatabase(pager, db.catalog(), db.where());
+    return jet::check::checkDatabase(pager, db.catalog(), db.where());
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ jet::index::CheckResult checkShowingPages(jet::Database& db) {
 // Problem lines, note lines, then one verdict line; exit 0 only when clean.
 int runCheck(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 1);
-    jet::index::CheckResult result;
+    jet::check::CheckResult result;
     try {
         auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
         result = checkShowingPages(*db);

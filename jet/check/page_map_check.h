@@ -5,9 +5,9 @@
 // writer (Access among them) would hand it out again and overwrite it.
 #pragma once
 
-#include "jet/index/checker.h"
+#include "jet/check/checker.h"
 
-namespace jet::index {
+namespace jet::check {
 
 // Adds a problem for each such page. In use: a table's definition pages, the
 // rows and bitmap pages of its maps and every page its maps list (rows, free
@@ -17,4 +17,4 @@ namespace jet::index {
 // be read.
 void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, CheckResult& result);
 
-}  // namespace jet::index
+}  // namespace jet::check

@@ -1,11 +1,13 @@
-#include "jet/index/checker.h"
+#include "jet/check/checker.h"
 
 #include <map>
 #include <optional>
 #include <set>
 
-#include "jet/catalog/catalog.h"
 #include "jet/base/error.h"
+#include "jet/catalog/catalog.h"
+#include "jet/check/page_map_check.h"
+#include "jet/check/tree_check.h"
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/tdef.h"
@@ -14,13 +16,11 @@
 #include "jet/index/hex_bytes.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/key_parts.h"
-#include "jet/index/page_map_check.h"
 #include "jet/index/pager_fetch.h"
 #include "jet/index/text_key.h"
-#include "jet/index/tree_check.h"
 #include "jet/pager/pager.h"
 
-namespace jet::index {
+namespace jet::check {
 namespace {
 
 std::string rowName(RowId id) { return "row " + std::to_string(id.page) + ":" + std::to_string(id.row); }
@@ -88,9 +88,9 @@ private:
 
     Expected expectedKey(std::size_t real, const std::vector<Value>& values) const {
         const RealIndexDef& index = def_.realIndexes[real];
-        if ((index.flags & 0x02) && keyColumnsAllNull(def_, index, values)) return {Expected::LeftOut, {}, {}};
+        if ((index.flags & 0x02) && index::keyColumnsAllNull(def_, index, values)) return {Expected::LeftOut, {}, {}};
         try {
-            return {Expected::Key, encodeRowKey(def_, index, values), {}};
+            return {Expected::Key, index::encodeRowKey(def_, index, values), {}};
         } catch (const Error& e) {
             return {Expected::Unknown, {}, e.what()};
         }
@@ -115,7 +115,7 @@ private:
         const RealIndexDef& index = def_.realIndexes[real];
         const std::string name = indexName(real);
         ++result_.indexes;
-        const TreeFacts facts = checkTree(pagerFetch(pager_), index.rootPage, def_.tdefPage,
+        const TreeFacts facts = checkTree(index::pagerFetch(pager_), index.rootPage, def_.tdefPage,
                                           [&](const std::string& p) { problem(name + ": " + p); });
         result_.entries += facts.entries.size();
         checkUsageMap(real, name, facts.pages);
@@ -126,15 +126,15 @@ private:
         std::size_t distinct = 0;
         std::size_t unknown = 0;
         for (std::size_t k = 0; k < facts.entries.size(); ++k) {
-            const IndexEntry& e = facts.entries[k];
+            const index::IndexEntry& e = facts.entries[k];
             if (k == 0 || e.key != facts.entries[k - 1].key) ++distinct;
-            const std::optional<std::vector<KeyPart>> parts = splitKey(e.key, def_, index);
+            const std::optional<std::vector<index::KeyPart>> parts = index::splitKey(e.key, def_, index);
             if (!parts) {
                 problem(name + ": the key of the entry for " + rowName(e.row) + " does not split into " +
-                        std::to_string(index.columns.size()) + " column parts: " + hexBytes(e.key));
+                        std::to_string(index.columns.size()) + " column parts: " + index::hexBytes(e.key));
             } else {
                 bool allNull = true, anyNull = false;
-                for (const KeyPart& part : *parts) {
+                for (const index::KeyPart& part : *parts) {
                     allNull = allNull && part.null;
                     anyNull = anyNull || part.null;
                 }
@@ -156,7 +156,7 @@ private:
             else if (want.kind == Expected::Unknown)
                 ++unknown;
             else if (want.key != e.key)
-                problem(name + ": the entry for " + rowName(e.row) + " holds " + hexBytes(e.key) + ", the row's key is " + hexBytes(want.key));
+                problem(name + ": the entry for " + rowName(e.row) + " holds " + index::hexBytes(e.key) + ", the row's key is " + index::hexBytes(want.key));
         }
         for (const auto& [id, keys] : rows_) {
             if (keys.size() <= real || seen.count(id)) continue;
@@ -206,4 +206,4 @@ CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& whe
     return result;
 }
 
-}  // namespace jet::index
+}  // namespace jet::check

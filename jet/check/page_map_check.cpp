@@ -1,4 +1,4 @@
-#include "jet/index/page_map_check.h"
+#include "jet/check/page_map_check.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,19 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "jet/catalog/catalog.h"
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
+#include "jet/catalog/catalog.h"
 #include "jet/format/data_page.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/tdef.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/usage_map_writer.h"
 #include "jet/format/where.h"
-#include "jet/base/bytes.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
-namespace jet::index {
+namespace jet::check {
 namespace {
 
 constexpr RowId kGlobalMap{1, 0};
@@ -161,4 +161,4 @@ void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, Chec
     }
 }
 
-}  // namespace jet::index
+}  // namespace jet::check

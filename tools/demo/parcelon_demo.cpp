@@ -1,4 +1,4 @@
-#include "jet/create/parcelon_demo.h"
+#include "tools/demo/parcelon_demo.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +9,10 @@
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 
-namespace jet::create::parcelon {
+namespace demo::parcelon {
+
+using namespace jet;
+using namespace jet::create;
 
 namespace {
 
@@ -371,4 +374,4 @@ void createDemo(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace jet::create::parcelon
+}  // namespace demo::parcelon

@@ -13,7 +13,7 @@ struct CatalogEntry;
 struct Where;
 }  // namespace jet
 
-namespace jet::index {
+namespace jet::check {
 
 struct CheckResult {
     std::vector<std::string> problems;  // damage: each line counts
@@ -36,4 +36,4 @@ CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& whe
 // adding to `result`; `where` names the file.
 void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, CheckResult& result);
 
-}  // namespace jet::index
+}  // namespace jet::check

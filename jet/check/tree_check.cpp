@@ -1,4 +1,4 @@
-#include "jet/index/tree_check.h"
+#include "jet/check/tree_check.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 #include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
 
-namespace jet::index {
+namespace jet::check {
 namespace {
 
 constexpr std::size_t kMaxDepth = 32;
@@ -15,7 +15,7 @@ std::string pageName(std::uint32_t n) { return "page " + std::to_string(n); }
 
 class TreeChecker {
 public:
-    TreeChecker(const PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report)
+    TreeChecker(const index::PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report)
         : fetch_(fetch), root_(root), owner_(owner), report_(report) {}
 
     TreeFacts run() {
@@ -26,31 +26,31 @@ public:
     }
 
 private:
-    std::optional<IndexPage> load(std::uint32_t n) {
+    std::optional<index::IndexPage> load(std::uint32_t n) {
         try {
-            return decodeIndexPage(fetch_(n), n);
+            return index::decodeIndexPage(fetch_(n), n);
         } catch (const Error& e) {
             report_(e.what());
             return std::nullopt;
         }
     }
 
-    void checkHeader(const IndexPage& p) {
+    void checkHeader(const index::IndexPage& p) {
         const std::string at = pageName(p.number) + ": ";
         if (p.byte1 != 0x01) report_(at + "byte 1 is " + std::to_string(p.byte1) + ", not 1");
         if (p.owner != owner_) report_(at + "owner is page " + std::to_string(p.owner) + ", not the table's " + std::to_string(owner_));
         if (p.zero8 != 0) report_(at + "bytes 8-11 are not zero");
-        if (p.freeSpace != kEntryCapacity - p.storedBytes)
+        if (p.freeSpace != index::kEntryCapacity - p.storedBytes)
             report_(at + "free space says " + std::to_string(p.freeSpace) + ", the entries leave " +
-                    std::to_string(kEntryCapacity - p.storedBytes));
+                    std::to_string(index::kEntryCapacity - p.storedBytes));
         if (p.prefixLength > 0 && p.entries.size() < 2) report_(at + "a shared prefix on a page with fewer than two entries");
-        for (const IndexEntry& e : p.entries)
+        for (const index::IndexEntry& e : p.entries)
             if (e.key.size() < p.prefixLength) {
                 report_(at + "an entry is shorter than the shared prefix");
                 break;
             }
         for (std::size_t i = 1; !p.leaf && i < p.entries.size(); ++i)  // leaves: checked along the chain
-            if (compareEntries(p.entries[i - 1].key, p.entries[i - 1].row, p.entries[i].key, p.entries[i].row) >= 0) {
+            if (index::compareEntries(p.entries[i - 1].key, p.entries[i - 1].row, p.entries[i].key, p.entries[i].row) >= 0) {
                 report_(at + "entries " + std::to_string(i) + " and " + std::to_string(i + 1) + " are out of order");
                 break;
             }
@@ -61,7 +61,7 @@ private:
     }
 
     // Returns the last entry of the subtree (nullopt if it could not be read).
-    std::optional<IndexEntry> visit(std::uint32_t n, std::size_t depth) {
+    std::optional<index::IndexEntry> visit(std::uint32_t n, std::size_t depth) {
         if (!facts_.pages.insert(n).second) {
             report_(pageName(n) + ": reached twice in the tree");
             return std::nullopt;
@@ -70,9 +70,9 @@ private:
             report_(pageName(n) + ": the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
             return std::nullopt;
         }
-        std::optional<IndexPage> loaded = load(n);
+        std::optional<index::IndexPage> loaded = load(n);
         if (!loaded) return std::nullopt;
-        const IndexPage& p = *loaded;
+        const index::IndexPage& p = *loaded;
         checkHeader(p);
         if (p.leaf) {
             if (leafDepth_ && *leafDepth_ != depth) report_(pageName(n) + ": a leaf at another depth than the others");
@@ -82,11 +82,11 @@ private:
             if (p.entries.empty()) return std::nullopt;
             return p.entries.back();
         }
-        std::optional<IndexEntry> lastOfPrevious;
+        std::optional<index::IndexEntry> lastOfPrevious;
         std::optional<bool> childLeaf;
-        std::optional<IndexEntry> last;
+        std::optional<index::IndexEntry> last;
         std::vector<std::uint32_t> children;
-        for (const IndexEntry& e : p.entries) children.push_back(e.child);
+        for (const index::IndexEntry& e : p.entries) children.push_back(e.child);
         if (p.tail != 0) {
             if (std::find(children.begin(), children.end(), p.tail) != children.end())
                 report_(pageName(n) + ": the tail page " + std::to_string(p.tail) + " is also an entry");
@@ -97,14 +97,14 @@ private:
             last = visit(children[i], depth + 1);
             const bool isTail = i == p.entries.size();
             if (last && !isTail) {
-                const IndexEntry& sep = p.entries[i];
+                const index::IndexEntry& sep = p.entries[i];
                 if (sep.key != last->key || sep.row != last->row)
                     report_(pageName(n) + ": the entry for child page " + std::to_string(children[i]) +
                             " is not that child's last entry");
             }
             if (facts_.entries.size() > before && lastOfPrevious) {
-                const IndexEntry& first = facts_.entries[before];
-                if (compareEntries(lastOfPrevious->key, lastOfPrevious->row, first.key, first.row) >= 0)
+                const index::IndexEntry& first = facts_.entries[before];
+                if (index::compareEntries(lastOfPrevious->key, lastOfPrevious->row, first.key, first.row) >= 0)
                     report_(pageName(children[i]) + ": its first entry is not above the last entry of the child before it");
             }
             if (last) lastOfPrevious = last;
@@ -119,8 +119,8 @@ private:
     std::optional<bool> childIsLeaf(std::uint32_t n) {
         try {
             auto b = fetch_(n);
-            if (!b.empty() && b[0] == kLeafPage) return true;
-            if (!b.empty() && b[0] == kIntermediatePage) return false;
+            if (!b.empty() && b[0] == index::kLeafPage) return true;
+            if (!b.empty() && b[0] == index::kIntermediatePage) return false;
         } catch (const Error&) {
             // already reported by the visit
         }
@@ -139,9 +139,9 @@ private:
                         ", the tree says " + std::to_string(wantNext));
         }
         for (std::size_t i = 1; i < facts_.entries.size(); ++i) {
-            const IndexEntry& a = facts_.entries[i - 1];
-            const IndexEntry& b = facts_.entries[i];
-            if (compareEntries(a.key, a.row, b.key, b.row) >= 0) {
+            const index::IndexEntry& a = facts_.entries[i - 1];
+            const index::IndexEntry& b = facts_.entries[i];
+            if (index::compareEntries(a.key, a.row, b.key, b.row) >= 0) {
                 report_("entries " + std::to_string(i) + " and " + std::to_string(i + 1) + " of the index are out of order");
                 return;
             }
@@ -151,7 +151,7 @@ private:
     struct Leaf {
         std::uint32_t number, prev, next;
     };
-    const PageFetch& fetch_;
+    const index::PageFetch& fetch_;
     std::uint32_t root_;
     std::uint32_t owner_;
     const Report& report_;
@@ -162,8 +162,8 @@ private:
 
 }  // namespace
 
-TreeFacts checkTree(const PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report) {
+TreeFacts checkTree(const index::PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report) {
     return TreeChecker(fetch, root, owner, report).run();
 }
 
-}  // namespace jet::index
+}  // namespace jet::check

@@ -11,18 +11,18 @@
 
 #include "jet/index/btree.h"
 
-namespace jet::index {
+namespace jet::check {
 
 using Report = std::function<void(const std::string&)>;
 
 struct TreeFacts {
-    std::vector<IndexEntry> entries;  // leaf entries in tree order
+    std::vector<index::IndexEntry> entries;  // leaf entries in tree order
     std::set<std::uint32_t> pages;    // every page reached from the root
     std::size_t depth = 0;
 };
 
 // `owner` is the TDEF page every page must name; each problem goes to
 // `report` as one line without the table/index context.
-TreeFacts checkTree(const PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report);
+TreeFacts checkTree(const index::PageFetch& fetch, std::uint32_t root, std::uint32_t owner, const Report& report);
 
-}  // namespace jet::index
+}  // namespace jet::check

@@ -9,7 +9,7 @@
 #include "jet/create/create.h"
 #include "jet/format/value.h"
 
-namespace jet::create::parcelon {
+namespace demo::parcelon {
 
 enum class NameCase { AsIs, Upper, Lower };
 
@@ -23,18 +23,18 @@ struct Shape {
 };
 
 // `Master`: 66 columns, primary key on Service, index on Carrier.
-TableSpec masterSpec(const Shape& shape = {});
+jet::create::TableSpec masterSpec(const Shape& shape = {});
 // `Panel`: PanelID auto-number, PanelName, Position, SV1..7, BD1..7, Visible, Updated.
-TableSpec panelSpec(const Shape& shape = {});
+jet::create::TableSpec panelSpec(const Shape& shape = {});
 
 // The 40 services, the template "DHL-INT" sixth, with long memo and OLE
 // values; values by position in masterSpec(shape).columns.
-std::vector<std::vector<Value>> masterRows(const Shape& shape = {});
+std::vector<std::vector<jet::Value>> masterRows(const Shape& shape = {});
 // The 25 panels, each a case of the installation (see the demo's README
 // table); PanelID null: the engine numbers them 1..25.
-std::vector<std::vector<Value>> panelRows(const Shape& shape = {});
+std::vector<std::vector<jet::Value>> panelRows(const Shape& shape = {});
 
 // Writes the whole demo database; refuses a path that exists.
 void createDemo(const std::filesystem::path& path);
 
-}  // namespace jet::create::parcelon
+}  // namespace demo::parcelon
