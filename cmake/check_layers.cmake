@@ -1,0 +1,105 @@
+# cmake -DROOT=dir -DTABLE=file [-DSTAMP=file] -P check_layers.cmake
+#
+# Fails, naming file, line, include and rule, when a source file includes a
+# header its folder may not include by TABLE (cmake/layers.txt); touches
+# STAMP when every include keeps to it. Written in CMake so that every
+# platform that configures the project runs it.
+cmake_minimum_required(VERSION 3.25)
+
+file(RELATIVE_PATH table_name "${ROOT}" "${TABLE}")
+
+# The table: `rules_<folder>` lists what <folder> may include.
+set(folders)
+file(STRINGS "${TABLE}" table_lines)
+foreach(entry IN LISTS table_lines)
+  string(REGEX REPLACE "#.*" "" entry "${entry}")
+  if(entry MATCHES "^[ \t]*$")
+    continue()
+  endif()
+  if(NOT entry MATCHES "^[ \t]*([^: \t]+)[ \t]*:(.*)$")
+    message(FATAL_ERROR "${table_name}: not \"folder: what it may include\": ${entry}")
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" allowed)
+  separate_arguments(allowed UNIX_COMMAND "${allowed}")
+  list(APPEND folders "${folder}")
+  set("rules_${folder}" "${allowed}")
+endforeach()
+
+# The folder of `path` in the table: the longest one that holds it, or "".
+function(folder_of path out)
+  set(best "")
+  string(LENGTH "${best}" best_length)
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    if(length GREATER best_length AND (path STREQUAL folder OR path MATCHES "^${folder}/"))
+      set(best "${folder}")
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Every source under the table's top folders: a file in a folder without a
+# rule is refused too, so that a new folder is placed in the table first.
+set(tops)
+foreach(folder IN LISTS folders)
+  string(REGEX REPLACE "/.*" "" top "${folder}")
+  list(APPEND tops "${top}")
+endforeach()
+list(REMOVE_DUPLICATES tops)
+set(globs)
+foreach(top IN LISTS tops)
+  foreach(extension IN ITEMS h hpp cpp cc c)
+    list(APPEND globs "${top}/*.${extension}")
+  endforeach()
+endforeach()
+list(TRANSFORM globs PREPEND "${ROOT}/")
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" ${globs})
+list(SORT sources)
+
+set(refusals "")
+foreach(source IN LISTS sources)
+  folder_of("${source}" own)
+  if(own STREQUAL "")
+    string(APPEND refusals "${source}: its folder has no rule in ${table_name}\n")
+    continue()
+  endif()
+  set(allowed ${rules_${own}})
+  if("*" IN_LIST allowed)
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${source}" includes ENCODING UTF-8
+       REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+  foreach(include_line IN LISTS includes)
+    string(REGEX MATCH "[\"<]([^\">]+)[\">]" ignored "${include_line}")
+    set(header "${CMAKE_MATCH_1}")
+    folder_of("${header}" target)
+    if(target STREQUAL "" OR target STREQUAL own OR target IN_LIST allowed OR header IN_LIST allowed)
+      continue()
+    endif()
+    # The line number, for the message only.
+    file(READ "${ROOT}/${source}" text)
+    string(FIND "${text}" "${include_line}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    math(EXPR line "${line} + 1")
+    if(allowed)
+      list(JOIN allowed " " may)
+    else()
+      set(may "nothing outside itself")
+    endif()
+    string(APPEND refusals
+      "${source}:${line}: ${include_line}: ${own} may include ${may}, not ${target} (${table_name})\n")
+  endforeach()
+endforeach()
+
+if(refusals)
+  # Unwrapped, one refusal a line, for editors and CI logs.
+  message("${refusals}")
+  message(FATAL_ERROR "Includes outside the layers' rules (above).")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()
