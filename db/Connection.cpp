@@ -11,24 +11,25 @@ namespace {
 enum class TypeGroup { Text, Date, Boolean, Other };
 
 TypeGroup GroupOf(std::int32_t type) {
+    using namespace platform;
     switch (type) {
-    case 0:    // adEmpty
-    case 8:    // adBSTR
-    case 12:   // adVariant
-    case 72:   // adGUID
-    case 129:  // adChar
-    case 130:  // adWChar
-    case 200:  // adVarChar
-    case 201:  // adLongVarChar
-    case 202:  // adVarWChar
-    case 203:  // adLongVarWChar
+    case adEmpty:
+    case adBSTR:
+    case adVariant:
+    case adGUID:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
         return TypeGroup::Text;
-    case 7:    // adDate
-    case 133:  // adDBDate
-    case 134:  // adDBTime
-    case 135:  // adDBTimeStamp
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
         return TypeGroup::Date;
-    case 11:  // adBoolean
+    case adBoolean:
         return TypeGroup::Boolean;
     default:
         return TypeGroup::Other;

@@ -47,4 +47,16 @@ inline constexpr std::int32_t adLongVarWChar = 203;   // Memo
 inline constexpr std::int32_t adVarBinary = 204;      // Binary
 inline constexpr std::int32_t adLongVarBinary = 205;  // OLE Object
 
+// Other Field.Type codes a caller may be handed by other providers; no
+// column of ours has them.
+inline constexpr std::int32_t adBSTR = 8;
+inline constexpr std::int32_t adVariant = 12;
+inline constexpr std::int32_t adChar = 129;
+inline constexpr std::int32_t adWChar = 130;
+inline constexpr std::int32_t adDBDate = 133;
+inline constexpr std::int32_t adDBTime = 134;
+inline constexpr std::int32_t adDBTimeStamp = 135;
+inline constexpr std::int32_t adVarChar = 200;
+inline constexpr std::int32_t adLongVarChar = 201;
+
 }  // namespace platform
