@@ -30,7 +30,7 @@ std::uint64_t pagesReadSoFar() {
 std::uint64_t checkPages(const std::string& path) {
     bool failed = false;
     const std::uint64_t before = pagesReadSoFar();
-    const bool present = IsServiceInMaster(BuiltInService().ServiceCode, path, failed);
+    const bool present = install::IsServiceInMaster(install::BuiltInService().ServiceCode, path, failed);
     const std::uint64_t pages = pagesReadSoFar() - before;
     if (failed) throw std::runtime_error("the Master check failed on " + path);
     (void)present;

@@ -6,6 +6,8 @@
 #include "platform/error_state.h"
 #include "util/MsgBox_.h"
 
+namespace db {
+
 namespace {
 
 enum class TypeGroup { Text, Date, Boolean, Other };
@@ -147,3 +149,5 @@ platform::Variant GetFieldValue(platform::Field& field, const platform::Variant&
     platform::Err().Clear();
     return result;
 }
+
+}  // namespace db

@@ -10,6 +10,8 @@
 #include "platform/recordset.h"
 #include "platform/variant.h"
 
+namespace db {
+
 // A recordset owned by the caller, created closed, opened in place.
 using RecordsetHandle = std::shared_ptr<platform::Recordset>;
 
@@ -38,3 +40,5 @@ bool RecordExists(const std::string& path, const std::string& sql, const std::st
 // boolean → false; anything else → the 16-bit integer 0. A text-group value is
 // returned as text, without leading and trailing blanks when `trim` is set.
 platform::Variant GetFieldValue(platform::Field& field, const platform::Variant& defaultValue, bool trim);
+
+}  // namespace db

@@ -8,6 +8,8 @@
 
 #include "platform/error_state.h"
 
+namespace db {
+
 // Runs `work`; false when it failed. After a failure Err() holds the failure's
 // number and description, also for a failure that did not come through the
 // platform (which then carries number -1 and its own message).
@@ -23,3 +25,5 @@ bool Attempt(Work&& work) {
     }
     return false;
 }
+
+}  // namespace db

@@ -2,6 +2,8 @@
 
 #include "install/installation.h"
 
+namespace install {
+
 const ServiceDefinition& BuiltInService() {
     static const ServiceDefinition service{
         "DHL International Documents",  // Description
@@ -22,3 +24,5 @@ bool InstallService(const ServiceDefinition& service, const std::string& path) {
                        });
     });
 }
+
+}  // namespace install

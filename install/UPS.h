@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace install {
+
 struct ServiceDefinition {
     std::string Description;
     std::string ButtonText;
@@ -38,3 +40,5 @@ bool AddToMasterTable(const std::string& Description, const std::string& Service
 // was saved and nothing failed.
 bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCode, const std::string& Carrier,
                      const std::string& TemplateCode, const std::string& path);
+
+}  // namespace install

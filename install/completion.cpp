@@ -3,6 +3,8 @@
 #include "install/installation.h"
 #include "install/panel_census.h"
 
+namespace install {
+
 bool CompleteService(const ServiceDefinition& service, const std::string& path) {
     return RunInstallation(service, path, [&] {
         PanelCensus census;
@@ -16,3 +18,5 @@ bool CompleteService(const ServiceDefinition& service, const std::string& path) 
         return IsServiceInPanel(service.ServiceCode, path, failed) && !failed;
     });
 }
+
+}  // namespace install

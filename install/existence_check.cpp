@@ -2,9 +2,13 @@
 
 #include "db/Connection.h"
 
+namespace install {
+
 bool ServiceFound(const std::string& path, const std::string& sql, bool& failed) {
     failed = false;
-    if (RecordExists(path, sql, "", failed))
+    if (db::RecordExists(path, sql, "", failed))
         return true;
     return failed;
 }
+
+}  // namespace install

@@ -8,6 +8,8 @@
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
 
+namespace install {
+
 namespace {
 
 bool Confirmed(const ServiceDefinition& service) {
@@ -23,10 +25,10 @@ bool Confirmed(const ServiceDefinition& service) {
 // the last step's box.
 bool Concluded(platform::FileSession& session, const ServiceDefinition& service) {
     if (session.Spoiled()) {
-        Attempt([&] { session.Rollback(); });  // else the next open undoes them
+        db::Attempt([&] { session.Rollback(); });  // else the next open undoes them
         return false;
     }
-    if (Attempt([&] { session.Commit(); }))
+    if (db::Attempt([&] { session.Commit(); }))
         return true;
     const std::string failure = platform::Err().Description();
     ReportError(failure, "Failed to add " + service.Carrier + " '" + service.ServiceCode + "' service to Panel table...",
@@ -45,7 +47,7 @@ bool RunInstallation(const ServiceDefinition& service, const std::string& path,
     platform::NoticeScope notices([](const std::string& text) { util::Toolkit().SetStatusLine(text); });
     // A failure that no step handled, the confirmation's included, ends the
     // run with the outcomes reached so far and no message of its own.
-    Attempt([&] {
+    db::Attempt([&] {
         if (!Confirmed(service))
             return;
         // Held from the first open to the end, so that no second installer can
@@ -53,7 +55,7 @@ bool RunInstallation(const ServiceDefinition& service, const std::string& path,
         // (missing file, file in use...), the checks meet the same failure and
         // report it themselves.
         std::optional<platform::FileSession> session;
-        Attempt([&] { session.emplace(path); });
+        db::Attempt([&] { session.emplace(path); });
         platform::Err().Clear();
 
         masterDone = RunStep([&](bool& failed) { return IsServiceInMaster(service.ServiceCode, path, failed); },
@@ -70,3 +72,5 @@ bool RunInstallation(const ServiceDefinition& service, const std::string& path,
     platform::Err().Clear();
     return masterDone && panelDone;
 }
+
+}  // namespace install

@@ -7,6 +7,8 @@
 
 #include "install/UPS.h"
 
+namespace install {
+
 // A step is satisfied when its check finds the service, or when its add
 // succeeds; a check that could not be answered leaves it unsatisfied and adds
 // nothing.
@@ -23,3 +25,5 @@ bool RunStep(Check check, Add add) {
 // latter whatever the former's outcome. True when both were satisfied.
 bool RunInstallation(const ServiceDefinition& service, const std::string& path,
                      const std::function<bool()>& panelStep);
+
+}  // namespace install

@@ -9,6 +9,8 @@
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
 
+namespace install {
+
 namespace {
 
 // ASCII letters only, whatever the user's locale: under a Turkish one the C
@@ -57,18 +59,18 @@ bool AddToMasterTable(const std::string& Description, const std::string& Service
                       const std::string& TemplateCode, const std::string& path) {
     const std::string sql = MasterTemplateQuery(TemplateCode);
     const std::string headline = "Failed to add " + Carrier + " '" + ServiceCode + "' service to Master table...";
-    RecordsetHandle source = std::make_shared<platform::Recordset>();
-    RecordsetHandle target = std::make_shared<platform::Recordset>();
+    db::RecordsetHandle source = std::make_shared<platform::Recordset>();
+    db::RecordsetHandle target = std::make_shared<platform::Recordset>();
     bool result = false;
     std::string description;
     std::int32_t number = 0;
 
-    const bool opened = OpenRecordset(path, sql, source, description, number, true) &&
-                        OpenRecordset(path, sql, target, description, number, false);
+    const bool opened = db::OpenRecordset(path, sql, source, description, number, true) &&
+                        db::OpenRecordset(path, sql, target, description, number, false);
     if (!opened) {
         if (number != 0)
             ReportError(description, headline, "");
-    } else if (Attempt([&] {
+    } else if (db::Attempt([&] {
                    CopyTemplateRow(*source, *target, Description, ServiceCode);
                    util::Toolkit().SetStatusLine("Finished adding service successfully!");
                    result = true;
@@ -79,8 +81,10 @@ bool AddToMasterTable(const std::string& Description, const std::string& Service
         ReportError(failure, headline, "");
         util::Toolkit().SetStatusLine(failure);
     }
-    CloseRecordset(source);
-    CloseRecordset(target);
+    db::CloseRecordset(source);
+    db::CloseRecordset(target);
     platform::Err().Clear();
     return result;
 }
+
+}  // namespace install

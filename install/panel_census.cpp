@@ -6,17 +6,19 @@
 #include "install/query_texts.h"
 #include "util/MsgBox_.h"
 
+namespace install {
+
 bool CountPanels(const ServiceDefinition& service, const std::string& path, PanelCensus& census) {
     const std::string headline = "Failed to count the panels of " + service.Carrier + " '" + service.TemplateCode +
                                  "' in Panel table...";
     census = {};
-    RecordsetHandle panels = std::make_shared<platform::Recordset>();
+    db::RecordsetHandle panels = std::make_shared<platform::Recordset>();
     std::string description;
     std::int32_t number = 0;
     bool counted = false;
-    if (!OpenRecordset(path, PanelTemplateQuery(service.TemplateCode), panels, description, number, true)) {
+    if (!db::OpenRecordset(path, PanelTemplateQuery(service.TemplateCode), panels, description, number, true)) {
         ReportError(description, headline, "");
-    } else if (Attempt([&] {
+    } else if (db::Attempt([&] {
                    SlotFields slots(panels->Fields());
                    for (; !panels->EndOfFile(); panels->MoveNext()) {
                        ++census.withTemplate;
@@ -30,7 +32,9 @@ bool CountPanels(const ServiceDefinition& service, const std::string& path, Pane
     } else {
         ReportError(platform::Err().Description(), headline, "");
     }
-    CloseRecordset(panels);
+    db::CloseRecordset(panels);
     platform::Err().Clear();
     return counted;
 }
+
+}  // namespace install

@@ -8,6 +8,8 @@
 
 #include "install/UPS.h"
 
+namespace install {
+
 struct PanelCensus {
     std::size_t withTemplate = 0;     // panels that hold the template
     std::size_t withService = 0;      // of those, the ones that hold the service too
@@ -20,3 +22,5 @@ struct PanelCensus {
 // Reads every panel that holds the template; writes nothing. False when the
 // panels could not be read, after an error box that says why.
 bool CountPanels(const ServiceDefinition& service, const std::string& path, PanelCensus& census);
+
+}  // namespace install

@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+namespace install {
+
 bool HoldsCode(SlotFields& slots, const std::string& code) {
     for (int n = 1; n <= kPanelSlots; ++n)
         if (slots.Service(n).TextEquals(code))
@@ -12,7 +14,7 @@ bool HoldsCode(SlotFields& slots, const std::string& code) {
 namespace {
 
 bool IsFree(platform::Field& slot) {
-    const platform::Variant value = GetFieldValue(slot, platform::Variant(std::u16string()), true);
+    const platform::Variant value = db::GetFieldValue(slot, platform::Variant(std::u16string()), true);
     return value.IsText() && value.TextUnits()->empty();
 }
 
@@ -24,3 +26,5 @@ int FirstFreeSlot(SlotFields& slots) {
             return n;
     return 0;
 }
+
+}  // namespace install

@@ -8,6 +8,8 @@
 
 #include "platform/recordset.h"
 
+namespace install {
+
 inline constexpr int kPanelSlots = 7;
 inline constexpr int kFillablePanelSlots = 6;
 
@@ -40,3 +42,5 @@ bool HoldsCode(SlotFields& slots, const std::string& code);
 // The lowest free slot among 1..6 of the current row (its SV null, empty or
 // blanks), or 0 when it has none.
 int FirstFreeSlot(SlotFields& slots);
+
+}  // namespace install

@@ -14,6 +14,8 @@
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
 
+namespace install {
+
 namespace {
 
 // Panels visited between two progress reports: often enough for a terminal
@@ -42,17 +44,17 @@ bool IsServiceInPanel(const std::string& ServiceCode, const std::string& path, b
 bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCode, const std::string& Carrier,
                      const std::string& TemplateCode, const std::string& path) {
     const std::string headline = "Failed to add " + Carrier + " '" + ServiceCode + "' service to Panel table...";
-    RecordsetHandle panels = std::make_shared<platform::Recordset>();
+    db::RecordsetHandle panels = std::make_shared<platform::Recordset>();
     bool result = false;
     std::string description;
     std::int32_t number = 0;
     // A failure part way undoes the panels this step saved, not the Master row.
     std::optional<platform::Savepoint> savepoint;
-    Attempt([&] { savepoint.emplace(path); });
+    db::Attempt([&] { savepoint.emplace(path); });
 
-    if (!OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
+    if (!db::OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
         ReportError(description, headline, "");
-    } else if (!Attempt([&] {
+    } else if (!db::Attempt([&] {
                    SlotFields slots(panels->Fields());
                    // The texts to store, converted once for all the panels.
                    const platform::Variant button(ButtonText), service(ServiceCode);
@@ -72,11 +74,13 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
         const std::string failure = platform::Err().Description();
         ReportError(failure, headline, "");
         util::Toolkit().SetStatusLine(failure);
-        CloseRecordset(panels);
+        db::CloseRecordset(panels);
         if (savepoint)
-            Attempt([&] { savepoint->Rollback(); });  // else the session undoes everything
+            db::Attempt([&] { savepoint->Rollback(); });  // else the session undoes everything
     }
-    CloseRecordset(panels);
+    db::CloseRecordset(panels);
     platform::Err().Clear();
     return result;
 }
+
+}  // namespace install

@@ -1,5 +1,7 @@
 #include "install/query_texts.h"
 
+namespace install {
+
 namespace {
 
 // "<prefix><open>1<close> = 'C' Or ... <open>7<close> = 'C'": one equality per slot.
@@ -41,3 +43,5 @@ std::string PanelCheckQuery(const std::string& serviceCode) {
 std::string PanelTemplateQuery(const std::string& templateCode) {
     return AnySlotEquals("Select * From [Panel] Where ", "", "", templateCode);
 }
+
+}  // namespace install

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace install {
+
 // The code with each apostrophe doubled, for use between apostrophes.
 std::string QuotedCode(const std::string& code);
 
@@ -11,3 +13,5 @@ std::string MasterCheckQuery(const std::string& serviceCode);
 std::string MasterTemplateQuery(const std::string& templateCode);
 std::string PanelCheckQuery(const std::string& serviceCode);
 std::string PanelTemplateQuery(const std::string& templateCode);
+
+}  // namespace install

@@ -31,7 +31,7 @@ void frmMain::cmdAddService_Click() {
     try {
         toolkit.SetPointer(util::Pointer::Hourglass);
         const std::string path = view_.PathText();
-        if (InstallService(BuiltInService(), path)) {
+        if (install::InstallService(install::BuiltInService(), path)) {
             toolkit.MsgBox("'DHL International Documents' service was added successfully !",
                            util::BoxStyle::OkInformation, "Add Service");
             toolkit.SetStatusLine("Finished successfully !");

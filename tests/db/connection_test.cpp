@@ -11,6 +11,8 @@
 #include "tests/support/fixtures.h"
 #include "util/recording_windowing.h"
 
+using namespace db;
+
 namespace {
 
 namespace fs = std::filesystem;

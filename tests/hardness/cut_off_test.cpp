@@ -49,7 +49,7 @@ bool Install(const fs::path& file, std::uint64_t* events = nullptr) {
     util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
     util::ScopedToolkit installed(toolkit);
     jet::os::FaultScope count([](std::uint64_t, std::uint64_t) { return WriteFate::Write; });
-    const bool result = InstallService(BuiltInService(), file.string());
+    const bool result = install::InstallService(install::BuiltInService(), file.string());
     if (events) *events = count.writesSeen();
     return result;
 }
@@ -68,7 +68,7 @@ int InstallCutAt(const fs::path& file, std::uint64_t k, Cut cut) {
             }
             return WriteFate::Write;
         });
-        std::_Exit(InstallService(BuiltInService(), file.string()) ? 0 : 1);
+        std::_Exit(install::InstallService(install::BuiltInService(), file.string()) ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -33,7 +33,7 @@ InstallRun InstallWith(const fs::path& file, jet::os::WritePlan plan) {
     util::ScopedToolkit installed(toolkit);
     jet::os::FaultScope faults(std::move(plan));
     InstallRun run;
-    run.result = InstallService(BuiltInService(), file.string());
+    run.result = install::InstallService(install::BuiltInService(), file.string());
     run.events = faults.writesSeen();
     for (const auto& box : toolkit.Boxes())
         run.errorBoxes += box.style == util::BoxStyle::OkWarning ? 1 : 0;

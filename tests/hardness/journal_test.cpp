@@ -29,7 +29,7 @@ bool Install(const fs::path& file, jet::os::WritePlan plan, std::vector<std::str
     util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
     util::ScopedToolkit installed(toolkit);
     jet::os::FaultScope faults(std::move(plan));
-    const bool result = InstallService(BuiltInService(), file.string());
+    const bool result = install::InstallService(install::BuiltInService(), file.string());
     if (status) *status = toolkit.StatusLines();
     return result;
 }
@@ -38,7 +38,7 @@ std::uint64_t EventsOfAnInstall(const testsupport::TempDir& dir) {
     jet::os::FaultScope count([](std::uint64_t, std::uint64_t) { return WriteFate::Write; });
     util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
     util::ScopedToolkit installed(toolkit);
-    EXPECT_TRUE(InstallService(BuiltInService(), dir.copy(Standard(), "count.mdb").string()));
+    EXPECT_TRUE(install::InstallService(install::BuiltInService(), dir.copy(Standard(), "count.mdb").string()));
     return count.writesSeen();
 }
 

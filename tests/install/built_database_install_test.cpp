@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace unitsupport;
+using install::AddToMasterTable;
+using install::AddToPanelTable;
 using jet::ColumnType;
 
 const std::string kMasterHeadline = "Failed to add DHL 'DHL-INT-DOC' service to Master table...";

@@ -248,10 +248,10 @@ TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
 // Takes the service out of every other panel that holds it, its slot emptied
 // as before the install; returns how many.
 int TakeOutOfEveryOtherPanel(const fs::path& file) {
-    RecordsetHandle panels = std::make_shared<platform::Recordset>();
+    db::RecordsetHandle panels = std::make_shared<platform::Recordset>();
     std::string description;
     std::int32_t number = 0;
-    if (!OpenRecordset(file.string(), PanelCheckQuery("DHL-INT-DOC"), panels, description, number, false))
+    if (!db::OpenRecordset(file.string(), install::PanelCheckQuery("DHL-INT-DOC"), panels, description, number, false))
         throw std::runtime_error(description);
     int takenOut = 0;
     for (int row = 0; !panels->EndOfFile(); panels->MoveNext(), ++row) {
@@ -267,7 +267,7 @@ int TakeOutOfEveryOtherPanel(const fs::path& file) {
         panels->Update();
         ++takenOut;
     }
-    CloseRecordset(panels);
+    db::CloseRecordset(panels);
     return takenOut;
 }
 

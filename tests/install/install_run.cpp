@@ -7,7 +7,7 @@ namespace unitsupport {
 Outcome Install(const std::filesystem::path& file) {
     util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
     util::ScopedToolkit installed(toolkit);
-    const bool result = InstallService(BuiltInService(), file.string());
+    const bool result = install::InstallService(install::BuiltInService(), file.string());
     return {result, toolkit.Boxes(), toolkit.StatusLines()};
 }
 

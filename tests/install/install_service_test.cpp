@@ -18,7 +18,7 @@ using util::BoxAnswer;
 using util::WindowingCall;
 
 TEST(BuiltInService, HoldsTheFiveTexts) {
-    const ServiceDefinition& s = BuiltInService();
+    const install::ServiceDefinition& s = install::BuiltInService();
     EXPECT_EQ(s.Description, "DHL International Documents");
     EXPECT_EQ(s.ButtonText, "DHL Docs Only");
     EXPECT_EQ(s.ServiceCode, "DHL-INT-DOC");
@@ -33,7 +33,7 @@ TEST(InstallService, AsksWithTheQuestionBoxAndStopsUnlessOk) {
     for (BoxAnswer answer : {BoxAnswer::Cancel, static_cast<BoxAnswer>(0), static_cast<BoxAnswer>(7)}) {
         util::RecordingWindowing toolkit({answer});
         util::ScopedToolkit installed(toolkit);
-        EXPECT_FALSE(InstallService(BuiltInService(), missing));
+        EXPECT_FALSE(install::InstallService(install::BuiltInService(), missing));
         ASSERT_EQ(toolkit.Calls().size(), 1u) << "only the confirmation";
         const WindowingCall& box = toolkit.Calls()[0];
         EXPECT_EQ(box.text, "Would you like to add DHL International Documents 'DHL-INT-DOC' service to your Parcelon ?");
@@ -55,7 +55,7 @@ TEST(InstallService, ConfirmationThatFailsIsFalseWithoutAMessage) {
     BrokenBoxes toolkit;
     util::ScopedToolkit installed(toolkit);
     bool result = true;
-    EXPECT_NO_THROW(result = InstallService(BuiltInService(), (dir.path() / "absent.mdb").string()));
+    EXPECT_NO_THROW(result = install::InstallService(install::BuiltInService(), (dir.path() / "absent.mdb").string()));
     EXPECT_FALSE(result);
     EXPECT_TRUE(toolkit.Calls().empty());
     EXPECT_EQ(platform::Err().Number(), 0);
@@ -72,7 +72,7 @@ TEST(InstallService, UnopenableFileGivesTwoDefaultBoxesNoWritesAndFalse) {
         util::RecordingWindowing toolkit({BoxAnswer::Ok});
         util::ScopedToolkit installed(toolkit);
 
-        EXPECT_FALSE(InstallService(BuiltInService(), file.string()));
+        EXPECT_FALSE(install::InstallService(install::BuiltInService(), file.string()));
 
         const auto boxes = toolkit.Boxes();
         ASSERT_EQ(boxes.size(), 3u) << file;

@@ -84,17 +84,17 @@ void ExpectMasterRowAdded(const ExportedTable& before, const ExportedTable& afte
 // values in full, dates to the bit).
 void ExpectSameSettingsThroughReader(const fs::path& file) {
     auto read = [&](const std::string& code) {
-        RecordsetHandle rs = std::make_shared<platform::Recordset>();
+        db::RecordsetHandle rs = std::make_shared<platform::Recordset>();
         std::string description;
         std::int32_t number = 0;
-        EXPECT_TRUE(OpenRecordset(file.string(), "Select * From [Master] Where [Service] = '" + code + "'", rs,
-                                  description, number, true))
+        EXPECT_TRUE(db::OpenRecordset(file.string(), "Select * From [Master] Where [Service] = '" + code + "'", rs,
+                                     description, number, true))
             << description;
         std::vector<std::pair<std::string, platform::Variant>> values;
         EXPECT_FALSE(rs->EndOfFile());
         for (std::int16_t i = 0; i < rs->Fields().Count(); ++i)
             values.emplace_back(rs->Fields().Item(i).Name(), rs->Fields().Item(i).Value());
-        CloseRecordset(rs);
+        db::CloseRecordset(rs);
         return values;
     };
     const auto templ = read("DHL-INT");
@@ -205,7 +205,7 @@ TEST(ParcelonInstall, DeclinedConfirmationLeavesTheFileAlone) {
     const std::string bytes = unitsupport::FileBytes(copy);
     util::RecordingWindowing toolkit({BoxAnswer::Cancel});
     util::ScopedToolkit installed(toolkit);
-    EXPECT_FALSE(InstallService(BuiltInService(), copy.string()));
+    EXPECT_FALSE(install::InstallService(install::BuiltInService(), copy.string()));
     EXPECT_EQ(toolkit.Calls().size(), 1u);
     EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace install;
+
 namespace {
 
 TEST(QueryTexts, AreExactlyTheStepsQueries) {

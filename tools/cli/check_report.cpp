@@ -16,13 +16,13 @@ const char* PresenceWord(bool present, bool failed) {
 }  // namespace
 
 ExitStatus RunCheck(const std::string& path, std::ostream& out) {
-    const ServiceDefinition& service = BuiltInService();
+    const install::ServiceDefinition& service = install::BuiltInService();
     bool masterFailed = false;
     bool panelFailed = false;
-    const bool inMaster = IsServiceInMaster(service.ServiceCode, path, masterFailed);
-    const bool inPanel = IsServiceInPanel(service.ServiceCode, path, panelFailed);
-    PanelCensus census;
-    const bool counted = !panelFailed && CountPanels(service, path, census);
+    const bool inMaster = install::IsServiceInMaster(service.ServiceCode, path, masterFailed);
+    const bool inPanel = install::IsServiceInPanel(service.ServiceCode, path, panelFailed);
+    install::PanelCensus census;
+    const bool counted = !panelFailed && install::CountPanels(service, path, census);
     // The Panel check is satisfied by one panel; panels that offer the
     // template and still could take the service mean a run left half done.
     const bool partly = counted && inPanel && census.ToFill() > 0;

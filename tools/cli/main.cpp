@@ -33,8 +33,8 @@ ConsoleWindowing::StatusTexts StatusTextsFor(const CliArguments& args) {
 ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
     bool installed = false;
     try {
-        installed = args.complete ? CompleteService(BuiltInService(), args.path)
-                                  : InstallService(BuiltInService(), args.path);
+        installed = args.complete ? install::CompleteService(install::BuiltInService(), args.path)
+                                  : install::InstallService(install::BuiltInService(), args.path);
     } catch (const std::exception& e) {
         // The steps catch their own failures; this is the window's last resort.
         ReportError(e.what(), "Failed to add the service...", "");
