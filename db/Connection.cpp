@@ -126,7 +126,7 @@ bool RecordExists(const std::string& path, const std::string& sql, const std::st
         if (OpenRecordset(path, sql, recordset, description, number, true))
             result = !recordset->EndOfFile();
         else
-            ReportError(description, headline, "");
+            util::ReportError(description, headline, "");
     });
     failed = number != 0;
     CloseRecordset(recordset);

@@ -31,7 +31,7 @@ bool Concluded(platform::FileSession& session, const ServiceDefinition& service)
     if (db::Attempt([&] { session.Commit(); }))
         return true;
     const std::string failure = platform::Err().Description();
-    ReportError(failure, "Failed to add " + service.Carrier + " '" + service.ServiceCode + "' service to Panel table...",
+    util::ReportError(failure, "Failed to add " + service.Carrier + " '" + service.ServiceCode + "' service to Panel table...",
                 "");
     util::Toolkit().SetStatusLine(failure);
     return false;

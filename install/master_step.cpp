@@ -69,7 +69,7 @@ bool AddToMasterTable(const std::string& Description, const std::string& Service
                         db::OpenRecordset(path, sql, target, description, number, false);
     if (!opened) {
         if (number != 0)
-            ReportError(description, headline, "");
+            util::ReportError(description, headline, "");
     } else if (db::Attempt([&] {
                    CopyTemplateRow(*source, *target, Description, ServiceCode);
                    util::Toolkit().SetStatusLine("Finished adding service successfully!");
@@ -78,7 +78,7 @@ bool AddToMasterTable(const std::string& Description, const std::string& Service
         // Saved; nothing to report.
     } else {
         const std::string failure = platform::Err().Description();
-        ReportError(failure, headline, "");
+        util::ReportError(failure, headline, "");
         util::Toolkit().SetStatusLine(failure);
     }
     db::CloseRecordset(source);

@@ -17,7 +17,7 @@ bool CountPanels(const ServiceDefinition& service, const std::string& path, Pane
     std::int32_t number = 0;
     bool counted = false;
     if (!db::OpenRecordset(path, PanelTemplateQuery(service.TemplateCode), panels, description, number, true)) {
-        ReportError(description, headline, "");
+        util::ReportError(description, headline, "");
     } else if (db::Attempt([&] {
                    SlotFields slots(panels->Fields());
                    for (; !panels->EndOfFile(); panels->MoveNext()) {
@@ -30,7 +30,7 @@ bool CountPanels(const ServiceDefinition& service, const std::string& path, Pane
                })) {
         counted = true;
     } else {
-        ReportError(platform::Err().Description(), headline, "");
+        util::ReportError(platform::Err().Description(), headline, "");
     }
     db::CloseRecordset(panels);
     platform::Err().Clear();

@@ -53,7 +53,7 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
     db::Attempt([&] { savepoint.emplace(path); });
 
     if (!db::OpenRecordset(path, PanelTemplateQuery(TemplateCode), panels, description, number, false)) {
-        ReportError(description, headline, "");
+        util::ReportError(description, headline, "");
     } else if (!db::Attempt([&] {
                    SlotFields slots(panels->Fields());
                    // The texts to store, converted once for all the panels.
@@ -72,7 +72,7 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
                })) {
         result = false;
         const std::string failure = platform::Err().Description();
-        ReportError(failure, headline, "");
+        util::ReportError(failure, headline, "");
         util::Toolkit().SetStatusLine(failure);
         db::CloseRecordset(panels);
         if (savepoint)

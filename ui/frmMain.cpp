@@ -39,9 +39,9 @@ void frmMain::cmdAddService_Click() {
             toolkit.SetStatusLine("Failed to add 'DHL International Documents' service...");
         }
     } catch (const std::exception& failure) {
-        ReportError(failure.what(), "Failed to add the service...", "");
+        util::ReportError(failure.what(), "Failed to add the service...", "");
     } catch (...) {
-        ReportError("Unknown error", "Failed to add the service...", "");
+        util::ReportError("Unknown error", "Failed to add the service...", "");
     }
     toolkit.SetPointer(util::Pointer::Default);
 }

@@ -2,6 +2,8 @@
 
 #include "util/windowing.h"
 
+namespace util {
+
 namespace {
 
 const std::string kDefaultText = "Process has failed !";
@@ -16,5 +18,7 @@ void ReportError(const std::string& description, const std::string& headline, co
     // the fixed lead-in, the description (nothing after it).
     const std::string message =
         OrDefault(headline) + "\r\r" + "The following error has occurred:" + "\r" + description;
-    util::Toolkit().MsgBox(message, util::BoxStyle::OkWarning, OrDefault(title));
+    Toolkit().MsgBox(message, BoxStyle::OkWarning, OrDefault(title));
 }
+
+}  // namespace util

@@ -19,7 +19,7 @@ TEST_P(ReportErrorTest, ShowsOneWarningBoxWithFourLines) {
     util::RecordingWindowing toolkit;
     util::ScopedToolkit installed(toolkit);
 
-    ReportError(c.description, c.headline, c.title);
+    util::ReportError(c.description, c.headline, c.title);
 
     ASSERT_EQ(toolkit.Calls().size(), 1u);
     const util::WindowingCall& box = toolkit.Calls()[0];
@@ -54,11 +54,11 @@ TEST(ReportError, LeavesThePlatformErrorStateAsItWas) {
     util::RecordingWindowing toolkit;
     util::ScopedToolkit installed(toolkit);
     platform::Err().Set(3024, "Could not find file 'x'.");
-    ReportError(platform::Err().Description(), "", "");
+    util::ReportError(platform::Err().Description(), "", "");
     EXPECT_EQ(platform::Err().Number(), 3024);
     EXPECT_EQ(platform::Err().Description(), "Could not find file 'x'.");
     platform::Err().Clear();
-    ReportError("d", "h", "t");
+    util::ReportError("d", "h", "t");
     EXPECT_EQ(platform::Err().Number(), 0);
     EXPECT_EQ(platform::Err().Description(), "");
 }

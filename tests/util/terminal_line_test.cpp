@@ -6,7 +6,7 @@
 
 namespace {
 
-using terminal::TerminalLine;
+using util::terminal::TerminalLine;
 
 TEST(TerminalLine, CutsLongTextsToOneLineCountingCharactersNotBytes) {
     std::ostringstream out;

@@ -37,7 +37,7 @@ ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
                                   : install::InstallService(install::BuiltInService(), args.path);
     } catch (const std::exception& e) {
         // The steps catch their own failures; this is the window's last resort.
-        ReportError(e.what(), "Failed to add the service...", "");
+        util::ReportError(e.what(), "Failed to add the service...", "");
     }
     console.ClearStatusLine();
     if (console.Declined()) {

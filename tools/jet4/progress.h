@@ -34,8 +34,8 @@ private:
     bool shown_;
     std::string what_, unit_;
     std::uint64_t total_;
-    terminal::TerminalLine line_;
-    terminal::ProgressPace pace_;
+    util::terminal::TerminalLine line_;
+    util::terminal::ProgressPace pace_;
 };
 
 }  // namespace jet4

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace terminal {
+namespace util::terminal {
 
 class ProgressPace {
 public:
@@ -24,4 +24,4 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-}  // namespace terminal
+}  // namespace util::terminal

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace terminal {
+namespace util::terminal {
 
 namespace {
 
@@ -36,4 +36,4 @@ void TerminalLine::Clear() {
     shown_ = 0;
 }
 
-}  // namespace terminal
+}  // namespace util::terminal

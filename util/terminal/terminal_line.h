@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace terminal {
+namespace util::terminal {
 
 class TerminalLine {
 public:
@@ -27,4 +27,4 @@ private:
     std::size_t shown_ = 0;  // columns the last text took
 };
 
-}  // namespace terminal
+}  // namespace util::terminal
