@@ -10,19 +10,13 @@
 #include "jet/format/row_encoder.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
+#include "jet/layout/table_definition.h"
 
 namespace jet::create {
 
 namespace {
 
-constexpr std::uint32_t kBlockMarker = 1625;      // starts the header, column and logical index blocks
-constexpr std::uint32_t kRealIndexMarker = 1923;  // starts each real index block
-constexpr std::size_t kMaxNameLength = 64;
-constexpr std::size_t kMaxColumns = 255;
-constexpr std::size_t kMaxIndexes = 32;
-constexpr std::size_t kMaxIndexColumns = 10;
-constexpr std::size_t kTdefHeader = 8;
-constexpr std::size_t kContinuationBytes = kPageSize - kTdefHeader;
+using namespace layout;
 
 [[noreturn]] void refuse(const TableSpec& spec, const std::string& what) {
     throw Error(ErrorKind::Usage, "Cannot create table '" + spec.name + "': " + what + ".");
@@ -31,7 +25,8 @@ constexpr std::size_t kContinuationBytes = kPageSize - kTdefHeader;
 void checkName(const TableSpec& spec, const std::string& name, const std::string& kind) {
     std::u16string n = toUtf16(name);
     if (n.empty() || n.size() > kMaxNameLength)
-        refuse(spec, "the " + kind + " name '" + name + "' must have 1 to 64 characters");
+        refuse(spec, "the " + kind + " name '" + name + "' must have 1 to " + std::to_string(kMaxNameLength) +
+                         " characters");
     for (char16_t c : n)
         if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']')
             refuse(spec, "the " + kind + " name '" + name + "' holds a character Jet does not allow");
@@ -97,10 +92,10 @@ void putName(Bytes& out, const std::string& name) {
 TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_t sortVersion) {
     checkName(spec, spec.name, "table");
     if (spec.columns.empty() || spec.columns.size() > kMaxColumns)
-        refuse(spec, "a table has 1 to 255 columns");
+        refuse(spec, "a table has 1 to " + std::to_string(kMaxColumns) + " columns");
     TableDef def;
     def.name = spec.name;
-    def.tableType = 0x4E;
+    def.tableType = tdef::kUserTable;
     std::uint16_t fixedOffset = 0, varIndex = 0;
     bool autoLong = false;
     checkNames(spec, spec.columns, "column", "columns");
@@ -154,13 +149,13 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
         refuse(spec, "its fixed-length columns take more than a row can hold");
 
     if (spec.indexes.size() > kMaxIndexes)
-        refuse(spec, "a table has at most 32 indexes");
+        refuse(spec, "a table has at most " + std::to_string(kMaxIndexes) + " indexes");
     checkNames(spec, spec.indexes, "index", "indexes");
     bool primary = false;
     for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
         const IndexSpec& s = spec.indexes[i];
         if (s.columns.empty() || s.columns.size() > kMaxIndexColumns)
-            refuse(spec, "index '" + s.name + "' needs 1 to 10 columns");
+            refuse(spec, "index '" + s.name + "' needs 1 to " + std::to_string(kMaxIndexColumns) + " columns");
         if (s.primaryKey && std::exchange(primary, true))
             refuse(spec, "a table has at most one primary key");
         RealIndexDef real;
@@ -192,89 +187,93 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
 }
 
 Bytes encodeTableDef(const TableDef& def) {
-    Bytes b(63, 0);
-    b[0] = 0x02;
-    b[1] = 0x01;
-    wr::put32(b, 12, kBlockMarker);
-    wr::put32(b, 16, def.rowCount);
-    wr::put32(b, 20, def.lastAutoNumber);
-    b[24] = 0x01;  // every TDEF has it; said to make auto-numbers work
-    b[40] = def.tableType;
-    wr::put16(b, 41, def.maxColumns);
-    wr::put16(b, 43, def.varColumns);
-    wr::put16(b, 45, static_cast<std::uint32_t>(def.columns.size()));
-    wr::put32(b, 47, static_cast<std::uint32_t>(def.logicalIndexes.size()));
-    wr::put32(b, 51, static_cast<std::uint32_t>(def.realIndexes.size()));
-    wr::put32(b, 55, def.ownedPages.packed());
-    wr::put32(b, 59, def.freePages.packed());
+    Bytes b(tdef::kHeaderLength, 0);
+    b[page::kType] = page::kTableDefinitionPage;
+    b[page::kMark] = page::kMarkValue;
+    wr::put32(b, tdef::kHeaderMarker, tdef::kBlockMarker);
+    wr::put32(b, tdef::kRowCount, def.rowCount);
+    wr::put32(b, tdef::kLastAutoNumber, def.lastAutoNumber);
+    b[tdef::kAutoNumberFlag] = 0x01;  // every TDEF has it; said to make auto-numbers work
+    b[tdef::kTableType] = def.tableType;
+    wr::put16(b, tdef::kMaxColumnCount, def.maxColumns);
+    wr::put16(b, tdef::kVarColumnCount, def.varColumns);
+    wr::put16(b, tdef::kColumnCount, static_cast<std::uint32_t>(def.columns.size()));
+    wr::put32(b, tdef::kLogicalIndexCount, static_cast<std::uint32_t>(def.logicalIndexes.size()));
+    wr::put32(b, tdef::kRealIndexCount, static_cast<std::uint32_t>(def.realIndexes.size()));
+    wr::put32(b, tdef::kOwnedPages, def.ownedPages.packed());
+    wr::put32(b, tdef::kFreePages, def.freePages.packed());
     for (const RealIndexDef& r : def.realIndexes) {
-        wr::append32(b, r.unknown0);
-        wr::append32(b, r.distinctKeys);
-        wr::append32(b, 0);
+        std::size_t at = b.size();
+        b.resize(at + index_counters::kBlockLength, 0);
+        wr::put32(b, at + index_counters::kUnknown0, r.unknown0);
+        wr::put32(b, at + index_counters::kDistinctKeys, r.distinctKeys);
     }
     for (const ColumnDef& c : def.columns) {
         std::size_t at = b.size();
-        b.resize(at + 25, 0);
-        b[at] = static_cast<std::uint8_t>(c.type);
-        wr::put32(b, at + 1, kBlockMarker);
-        wr::put16(b, at + 5, c.number);
-        wr::put16(b, at + 7, c.varIndex);
-        wr::put16(b, at + 9, c.number);
+        b.resize(at + column::kBlockLength, 0);
+        b[at + column::kType] = static_cast<std::uint8_t>(c.type);
+        wr::put32(b, at + column::kMarker, tdef::kBlockMarker);
+        wr::put16(b, at + column::kNumber, c.number);
+        wr::put16(b, at + column::kVarIndex, c.varIndex);
+        wr::put16(b, at + column::kNumberAgain, c.number);
         if (c.type == ColumnType::Numeric) {
-            b[at + 11] = c.precision;
-            b[at + 12] = c.scale;
+            b[at + column::kPrecision] = c.precision;
+            b[at + column::kScale] = c.scale;
         } else {
-            wr::put16(b, at + 11, c.sortOrder);
+            wr::put16(b, at + column::kSortOrder, c.sortOrder);
         }
-        b[at + 14] = c.sortVersion;
-        b[at + 15] = c.flags;
-        b[at + 16] = c.extraFlags;
-        wr::put16(b, at + 21, c.fixedOffset);
-        wr::put16(b, at + 23, c.length);
+        b[at + column::kSortVersion] = c.sortVersion;
+        b[at + column::kFlags] = c.flags;
+        b[at + column::kExtraFlags] = c.extraFlags;
+        wr::put16(b, at + column::kFixedOffset, c.fixedOffset);
+        wr::put16(b, at + column::kDataLength, c.length);
     }
     for (const ColumnDef& c : def.columns)
         putName(b, c.name);
     for (const RealIndexDef& r : def.realIndexes) {
         std::size_t at = b.size();
-        b.resize(at + 52, 0);
-        wr::put32(b, at, kRealIndexMarker);
-        for (std::size_t k = 0; k < 10; ++k) {
+        b.resize(at + real_index::kBlockLength, 0);
+        wr::put32(b, at + real_index::kMarker, real_index::kRealIndexMarker);
+        for (std::size_t k = 0; k < kMaxIndexColumns; ++k) {
             bool used = k < r.columns.size();
-            wr::put16(b, at + 4 + 3 * k, used ? r.columns[k].columnNumber : 0xFFFF);
-            b[at + 6 + 3 * k] = used && r.columns[k].ascending ? 0x01 : 0x00;
+            std::size_t slot = at + real_index::kColumns + real_index::kColumnSlot * k;
+            wr::put16(b, slot, used ? r.columns[k].columnNumber : real_index::kNoColumn);
+            b[slot + real_index::kColumnOrder] = used && r.columns[k].ascending ? 0x01 : 0x00;
         }
-        wr::put32(b, at + 34, r.usageMap.packed());
-        wr::put32(b, at + 38, r.rootPage);
-        b[at + 46] = r.flags;
+        wr::put32(b, at + real_index::kUsageMap, r.usageMap.packed());
+        wr::put32(b, at + real_index::kRootPage, r.rootPage);
+        b[at + real_index::kFlags] = r.flags;
     }
     for (const LogicalIndexDef& l : def.logicalIndexes) {
         std::size_t at = b.size();
-        b.resize(at + 28, 0);
-        wr::put32(b, at, kBlockMarker);
-        wr::put32(b, at + 4, l.number);
-        wr::put32(b, at + 8, l.realIndex);
-        wr::put32(b, at + 13, 0xFFFFFFFFu);  // no related table's index
-        // Access writes 0x04 into both bytes of every index that is not a foreign key.
-        b[at + 21] = 0x04;
-        b[at + 22] = 0x04;
-        b[at + 23] = static_cast<std::uint8_t>(l.type);
+        b.resize(at + logical_index::kBlockLength, 0);
+        wr::put32(b, at + logical_index::kMarker, tdef::kBlockMarker);
+        wr::put32(b, at + logical_index::kNumber, l.number);
+        wr::put32(b, at + logical_index::kRealIndex, l.realIndex);
+        wr::put32(b, at + logical_index::kRelatedIndex, logical_index::kNoRelatedIndex);
+        // Access writes this into both bytes of every index that is not a foreign key.
+        b[at + logical_index::kCascadeUpdates] = logical_index::kNotForeignKey;
+        b[at + logical_index::kCascadeDeletes] = logical_index::kNotForeignKey;
+        b[at + logical_index::kType] = static_cast<std::uint8_t>(l.type);
     }
     for (const LogicalIndexDef& l : def.logicalIndexes)
         putName(b, l.name);
     for (const LongValueMaps& m : def.longValueMaps) {
-        wr::append16(b, m.columnNumber);
-        wr::append32(b, m.ownedPages.packed());
-        wr::append32(b, m.freePages.packed());
+        std::size_t at = b.size();
+        b.resize(at + long_value_maps::kEntryLength, 0);
+        wr::put16(b, at + long_value_maps::kColumnNumber, m.columnNumber);
+        wr::put32(b, at + long_value_maps::kOwnedPages, m.ownedPages.packed());
+        wr::put32(b, at + long_value_maps::kFreePages, m.freePages.packed());
     }
-    wr::append16(b, 0xFFFF);
-    wr::put32(b, 8, static_cast<std::uint32_t>(b.size()));
+    wr::append16(b, long_value_maps::kListEnd);
+    wr::put32(b, tdef::kLength, static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
 std::size_t tdefPagesNeeded(std::size_t joinedLength) {
     if (joinedLength <= kPageSize)
         return 1;
-    return 1 + (joinedLength - kPageSize + kContinuationBytes - 1) / kContinuationBytes;
+    return 1 + (joinedLength - kPageSize + tdef::kContinuationBytes - 1) / tdef::kContinuationBytes;
 }
 
 std::vector<PageBytes> tdefPageImages(const Bytes& joined, const std::vector<std::uint32_t>& pages) {
@@ -285,16 +284,17 @@ std::vector<PageBytes> tdefPageImages(const Bytes& joined, const std::vector<std
     std::size_t from = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         PageBytes& p = out[i];
-        std::size_t header = i == 0 ? 0 : kTdefHeader;  // the first page's header is part of the bytes
+        std::size_t header = i == 0 ? 0 : tdef::kPageHeader;  // the first page's header is part of the bytes
         std::size_t n = std::min(joined.size() - from, kPageSize - header);
         std::copy(joined.begin() + static_cast<std::ptrdiff_t>(from),
                   joined.begin() + static_cast<std::ptrdiff_t>(from + n), p.begin() + static_cast<std::ptrdiff_t>(header));
         from += n;
-        p[0] = 0x02;
-        p[1] = 0x01;
+        p[page::kType] = page::kTableDefinitionPage;
+        p[page::kMark] = page::kMarkValue;
         std::size_t used = header + n;
-        wr::put16(p, 2, static_cast<std::uint32_t>(used + kTdefHeader >= kPageSize ? 0 : kPageSize - kTdefHeader - used));
-        wr::put32(p, 4, i + 1 < pages.size() ? pages[i + 1] : 0);
+        wr::put16(p, page::kFreeSpace,
+                  static_cast<std::uint32_t>(used + tdef::kPageHeader >= kPageSize ? 0 : kPageSize - tdef::kPageHeader - used));
+        wr::put32(p, tdef::kNextPage, i + 1 < pages.size() ? pages[i + 1] : 0);
     }
     return out;
 }

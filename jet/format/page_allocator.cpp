@@ -15,7 +15,6 @@ namespace jet {
 namespace {
 
 constexpr std::uint32_t kGlobalMapPage = 1;
-constexpr std::uint32_t kMaxPages = 0x80000000u / kPageSize;  // 2 GB
 
 std::string fileText(WriteBatch& batch) { return "'" + batch.pager().pathText() + "'"; }
 

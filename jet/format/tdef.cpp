@@ -5,21 +5,14 @@
 
 #include "jet/format/data_page.h"
 #include "jet/format/text.h"
+#include "jet/layout/table_definition.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
 
 namespace {
 
-// A generous bound on a definition's length: 255 columns and 32 indexes
-// with 64-character names need far less.
-constexpr std::uint32_t kMaxTdefLength = 256 * 1024;
-constexpr std::size_t kMaxColumns = 255;
-constexpr std::size_t kMaxIndexes = 32;
-constexpr std::size_t kHeaderLength = 63;
-constexpr std::size_t kColumnBlock = 25;
-constexpr std::size_t kRealIndexBlock = 52;
-constexpr std::size_t kLogicalIndexBlock = 28;
+using namespace layout;
 
 RowId rowPointer(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 
@@ -43,11 +36,11 @@ public:
         pos_ += n;
         return p;
     }
-    std::uint16_t u16(const char* what) { return le16(take(2, what)); }
+    std::uint16_t u16(const char* what) { return le16(take(sizeof(std::uint16_t), what)); }
     std::size_t left() const { return length_ - pos_; }
 
     std::string name(const char* what) {
-        std::uint16_t len = u16(what);
+        std::uint16_t len = le16(take(tdef::kNameLength, what));
         if (len % 2 != 0)
             where_.damaged("the table definition holds a name of odd length (" + std::string(what) + ")");
         const std::uint8_t* p = take(len, what);
@@ -110,16 +103,16 @@ TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& wher
     TdefBytes out;
     checkPageNumber(pager, firstPage, where, "the table definition");
     PageRef page = pager.page(firstPage);
-    if ((*page)[0] != 0x02)
+    if ((*page)[page::kType] != page::kTableDefinitionPage)
         where.damaged("page " + std::to_string(firstPage) + " is not a table definition (type " +
-                      std::to_string((*page)[0]) + ")");
-    std::uint32_t length = le32(page->data() + 8);
-    if (length < kHeaderLength + 2 || length > kMaxTdefLength)
+                      std::to_string((*page)[page::kType]) + ")");
+    std::uint32_t length = le32(page->data() + tdef::kLength);
+    if (length < tdef::kHeaderLength + sizeof long_value_maps::kListEnd || length > tdef::kMaxLength)
         where.damaged("the table definition claims a length of " + std::to_string(length) + " bytes");
     out.bytes.assign(page->begin(), page->end());
     out.pages.push_back(firstPage);
     std::set<std::uint32_t> seen{firstPage};
-    std::uint32_t next = le32(page->data() + 4);
+    std::uint32_t next = le32(page->data() + tdef::kNextPage);
     while (out.bytes.size() < length) {
         if (next == 0)
             where.damaged("the table definition stops after " + std::to_string(out.pages.size()) +
@@ -128,12 +121,12 @@ TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& wher
         if (!seen.insert(next).second)
             where.damaged("the table definition's pages form a cycle at page " + std::to_string(next));
         page = pager.page(next);
-        if ((*page)[0] != 0x02)
+        if ((*page)[page::kType] != page::kTableDefinitionPage)
             where.damaged("continuation page " + std::to_string(next) + " of the table definition has type " +
-                          std::to_string((*page)[0]));
-        out.bytes.insert(out.bytes.end(), page->begin() + 8, page->end());
+                          std::to_string((*page)[page::kType]));
+        out.bytes.insert(out.bytes.end(), page->begin() + tdef::kPageHeader, page->end());
         out.pages.push_back(next);
-        next = le32(page->data() + 4);
+        next = le32(page->data() + tdef::kNextPage);
     }
     if (next != 0)
         where.damaged("the table definition continues on page " + std::to_string(next) + " beyond its length");
@@ -147,17 +140,17 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
     def.tdefPage = tdef.pages.front();
     def.tdefPages = tdef.pages;
     TdefReader in(b, b.size(), where);
-    const std::uint8_t* h = in.take(kHeaderLength, "its header");
-    def.rowCount = le32(h + 16);
-    def.lastAutoNumber = le32(h + 20);
-    def.tableType = h[40];
-    def.maxColumns = le16(h + 41);
-    def.varColumns = le16(h + 43);
-    std::uint16_t columnCount = le16(h + 45);
-    std::uint32_t logicalCount = le32(h + 47);
-    std::uint32_t realCount = le32(h + 51);
-    def.ownedPages = rowPointer(h + 55);
-    def.freePages = rowPointer(h + 59);
+    const std::uint8_t* h = in.take(tdef::kHeaderLength, "its header");
+    def.rowCount = le32(h + tdef::kRowCount);
+    def.lastAutoNumber = le32(h + tdef::kLastAutoNumber);
+    def.tableType = h[tdef::kTableType];
+    def.maxColumns = le16(h + tdef::kMaxColumnCount);
+    def.varColumns = le16(h + tdef::kVarColumnCount);
+    std::uint16_t columnCount = le16(h + tdef::kColumnCount);
+    std::uint32_t logicalCount = le32(h + tdef::kLogicalIndexCount);
+    std::uint32_t realCount = le32(h + tdef::kRealIndexCount);
+    def.ownedPages = rowPointer(h + tdef::kOwnedPages);
+    def.freePages = rowPointer(h + tdef::kFreePages);
 
     if (columnCount == 0 || columnCount > kMaxColumns || def.maxColumns > kMaxColumns * 2 || columnCount > def.maxColumns)
         where.damaged("the table definition counts " + std::to_string(columnCount) + " columns of at most " +
@@ -173,30 +166,30 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
 
     def.realIndexes.resize(realCount);
     for (auto& ri : def.realIndexes) {
-        const std::uint8_t* c = in.take(12, "the index counters");
-        ri.unknown0 = le32(c);
-        ri.distinctKeys = le32(c + 4);
+        const std::uint8_t* c = in.take(index_counters::kBlockLength, "the index counters");
+        ri.unknown0 = le32(c + index_counters::kUnknown0);
+        ri.distinctKeys = le32(c + index_counters::kDistinctKeys);
     }
 
     std::vector<ColumnDef> columns(columnCount);
     for (auto& col : columns) {
-        const std::uint8_t* c = in.take(kColumnBlock, "a column definition");
-        if (!isKnownType(c[0]))
-            where.unsupported("a column has the unknown type " + std::to_string(c[0]));
-        col.type = static_cast<ColumnType>(c[0]);
-        col.number = le16(c + 5);
-        col.varIndex = le16(c + 7);
+        const std::uint8_t* c = in.take(column::kBlockLength, "a column definition");
+        if (!isKnownType(c[column::kType]))
+            where.unsupported("a column has the unknown type " + std::to_string(c[column::kType]));
+        col.type = static_cast<ColumnType>(c[column::kType]);
+        col.number = le16(c + column::kNumber);
+        col.varIndex = le16(c + column::kVarIndex);
         if (col.type == ColumnType::Numeric) {
-            col.precision = c[11];
-            col.scale = c[12];
+            col.precision = c[column::kPrecision];
+            col.scale = c[column::kScale];
         } else {
-            col.sortOrder = le16(c + 11);
+            col.sortOrder = le16(c + column::kSortOrder);
         }
-        col.sortVersion = c[14];
-        col.flags = c[15];
-        col.extraFlags = c[16];
-        col.fixedOffset = le16(c + 21);
-        col.length = le16(c + 23);
+        col.sortVersion = c[column::kSortVersion];
+        col.flags = c[column::kFlags];
+        col.extraFlags = c[column::kExtraFlags];
+        col.fixedOffset = le16(c + column::kFixedOffset);
+        col.length = le16(c + column::kDataLength);
     }
     for (auto& col : columns)
         col.name = in.name("a column name");
@@ -230,45 +223,49 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
     }
 
     for (auto& ri : def.realIndexes) {
-        const std::uint8_t* r = in.take(kRealIndexBlock, "an index definition");
-        for (std::size_t slot = 0; slot < 10; ++slot) {
-            std::uint16_t number = le16(r + 4 + 3 * slot);
-            if (number == 0xFFFF)
+        const std::uint8_t* r = in.take(real_index::kBlockLength, "an index definition");
+        for (std::size_t slot = 0; slot < kMaxIndexColumns; ++slot) {
+            const std::uint8_t* s = r + real_index::kColumns + real_index::kColumnSlot * slot;
+            std::uint16_t number = le16(s);
+            if (number == real_index::kNoColumn)
                 continue;
             if (!numbers.count(number))
                 where.damaged("an index refers to column number " + std::to_string(number) + ", which does not exist");
-            ri.columns.push_back(IndexColumn{number, (r[4 + 3 * slot + 2] & 0x01) != 0});
+            ri.columns.push_back(IndexColumn{number, (s[real_index::kColumnOrder] & 0x01) != 0});
         }
-        ri.usageMap = rowPointer(r + 34);
-        ri.rootPage = le32(r + 38);
-        ri.flags = r[46];
+        ri.usageMap = rowPointer(r + real_index::kUsageMap);
+        ri.rootPage = le32(r + real_index::kRootPage);
+        ri.flags = r[real_index::kFlags];
         checkPageNumber(pager, ri.rootPage, where, "an index root");
         checkOptionalRow(pager, ri.usageMap, where, "an index's usage map");
     }
 
     def.logicalIndexes.resize(logicalCount);
     for (auto& li : def.logicalIndexes) {
-        const std::uint8_t* l = in.take(kLogicalIndexBlock, "a logical index definition");
-        li.number = le32(l + 4);
-        li.realIndex = le32(l + 8);
-        li.type = static_cast<LogicalIndexType>(l[23]);
+        const std::uint8_t* l = in.take(logical_index::kBlockLength, "a logical index definition");
+        li.number = le32(l + logical_index::kNumber);
+        li.realIndex = le32(l + logical_index::kRealIndex);
+        li.type = static_cast<LogicalIndexType>(l[logical_index::kType]);
         if (li.realIndex >= realCount)
             where.damaged("a logical index uses real index " + std::to_string(li.realIndex) + " of " +
                           std::to_string(realCount));
-        if (l[23] > 2)
-            where.damaged("a logical index has the unknown type " + std::to_string(l[23]));
+        if (l[logical_index::kType] > 2)
+            where.damaged("a logical index has the unknown type " + std::to_string(l[logical_index::kType]));
     }
     for (auto& li : def.logicalIndexes)
         li.name = in.name("an index name");
 
     for (;;) {
         std::uint16_t number = in.u16("the long-value map list");
-        if (number == 0xFFFF)
+        if (number == long_value_maps::kListEnd)
             break;
         if (def.longValueMaps.size() >= kMaxColumns)
             where.damaged("the long-value map list has no end");
-        const std::uint8_t* m = in.take(8, "the long-value map list");
-        def.longValueMaps.push_back(LongValueMaps{number, rowPointer(m), rowPointer(m + 4)});
+        // The entry starts at its column number, read just now.
+        const std::uint8_t* m =
+            in.take(long_value_maps::kEntryLength - long_value_maps::kOwnedPages, "the long-value map list") - long_value_maps::kOwnedPages;
+        def.longValueMaps.push_back(
+            LongValueMaps{number, rowPointer(m + long_value_maps::kOwnedPages), rowPointer(m + long_value_maps::kFreePages)});
         checkOptionalRow(pager, def.longValueMaps.back().ownedPages, where, "a long-value map");
         checkOptionalRow(pager, def.longValueMaps.back().freePages, where, "a long-value map");
     }

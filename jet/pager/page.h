@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace jet {
+#include "jet/layout/page.h"
 
-inline constexpr std::size_t kPageSize = 4096;
+namespace jet {
 
 using PageBytes = std::array<std::uint8_t, kPageSize>;
 using PageRef = std::shared_ptr<const PageBytes>;

@@ -17,6 +17,7 @@
 #include "jet/format/row_view.h"
 #include "jet/format/usage_map_writer.h"
 #include "jet/index/index_writer.h"
+#include "jet/layout/table_definition.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -24,9 +25,6 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kRowCountAt = 16;
-constexpr std::size_t kLastAutoNumberAt = 20;
-constexpr std::size_t kCounterBlocksAt = 63;
 // A moved row leaves this much in its slot: the pointer to its new home.
 constexpr std::size_t kPointerLength = 4;
 
@@ -146,10 +144,11 @@ std::vector<std::uint32_t> applyIndexChanges(WriteBatch& batch, PageAllocator& a
 void writeCounters(WriteBatch& batch, const TableDef& def, std::uint32_t rowCount, std::uint32_t lastAuto,
                    const std::vector<std::uint32_t>& distinctAdded) {
     auto tdef = batch.edit(def.tdefPage, WritePhase::Definition);
-    wr::put32(tdef, kRowCountAt, rowCount);
-    wr::put32(tdef, kLastAutoNumberAt, lastAuto);
+    wr::put32(tdef, layout::tdef::kRowCount, rowCount);
+    wr::put32(tdef, layout::tdef::kLastAutoNumber, lastAuto);
     for (std::size_t i = 0; i < def.realIndexes.size(); ++i)
-        wr::put32(tdef, kCounterBlocksAt + 12 * i + 4, def.realIndexes[i].distinctKeys + distinctAdded[i]);
+        wr::put32(tdef, layout::index_counters::blockAt(i) + layout::index_counters::kDistinctKeys,
+                  def.realIndexes[i].distinctKeys + distinctAdded[i]);
 }
 
 void keepCounters(TableDef& def, std::uint32_t rowCount, std::uint32_t lastAuto,

@@ -14,6 +14,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "jet/layout/table_definition.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
 #include "tests/support/file_surgeon.h"
@@ -23,22 +24,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace td = jet::layout::tdef;
+namespace col = jet::layout::column;
 using testsupport::FileSurgeon;
 using testsupport::shellQuote;
 
 fs::path Fixture(const std::string& name) { return testsupport::sharedDir() / "fixtures" / name; }
 
 const jet::TableDef& Def(FileSurgeon& s, const char* table) { return s.table(table).def(); }
-
-// The TDEF offset of a column's 25-byte block.
-std::size_t ColumnBlock(FileSurgeon& s, const char* table, const char* column) {
-    const auto& d = Def(s, table);
-    const auto layout = s.layout(d);
-    const std::uint16_t number = d.findColumn(column)->number;
-    for (std::size_t i = 0; i < layout.blockNumbers.size(); ++i)
-        if (layout.blockNumbers[i] == number) return layout.columnsAt + 25 * i;
-    throw std::invalid_argument(column);
-}
 
 jet::RowId TemplateRow(FileSurgeon& s) { return s.rowWhere("Master", "Service", u"DHL-INT"); }
 
@@ -58,11 +51,11 @@ const Damage kDamages[] = {
     {"Jet3Version", "parcelon/Parcelon.mdb", "", [](FileSurgeon& s) { s.at(0, 0x14) = 0; }},
     {"WrongEncodingKey", "parcelon/Parcelon.mdb", "", [](FileSurgeon& s) { s.at(0, 0x3E) ^= 0x5A; }},
     {"PagePointerOutsideFile", "parcelon/Parcelon.mdb", "Panel",
-     [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), 55, kFarPage << 8); }},
+     [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), td::kOwnedPages, kFarPage << 8); }},
     {"PageTypeAtHop", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.at(s.rows("Panel").front().page, 0) = 0x04; }},
-    {"TdefLengthHuge", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), 8, 0x7FFFFFFF); }},
+    {"TdefLengthHuge", "parcelon/Parcelon.mdb", "Panel", [](FileSurgeon& s) { s.tdefPut32(Def(s, "Panel"), td::kLength, 0x7FFFFFFF); }},
     {"UnknownColumnType", "parcelon/Parcelon.mdb", "Panel",
-     [](FileSurgeon& s) { s.tdefPut8(Def(s, "Panel"), ColumnBlock(s, "Panel", "SV1"), 14); }, false},
+     [](FileSurgeon& s) { s.tdefPut8(Def(s, "Panel"), s.columnBlock(Def(s, "Panel"), "SV1") + col::kType, 14); }, false},
     {"UsageMapUnknownType", "parcelon/Parcelon.mdb", "Panel",
      [](FileSurgeon& s) {
          const jet::RowId map = Def(s, "Panel").ownedPages;

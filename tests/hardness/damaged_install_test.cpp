@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "jet/layout/table_definition.h"
 #include "tests/hardness/cli_run.h"
 #include "tests/support/damage_rules.h"
 #include "tests/support/file_surgeon.h"
@@ -76,7 +77,7 @@ const Damage kWriteDamage[] = {
     {"MasterIndexRootIsADataPage", kParcelon,
      [](FileSurgeon& s) {
          auto& d = Def(s, "Master");
-         s.tdefPut32(d, s.layout(d).realAt + 38, s.rows("Master").front().page);
+         s.tdefPut32(d, s.layout(d).realAt + jet::layout::real_index::kRootPage, s.rows("Master").front().page);
      }},
 };
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "jet/layout/table_definition.h"
 #include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
@@ -134,7 +135,7 @@ TEST_F(Jet4Progress, ExportShowsRowsOnlyWhenItsOutputGoesElsewhere) {
 // A row count that has drifted below the rows (Access lets it) is no total.
 TEST_F(Jet4Progress, ExportPastTheTableRowCountShowsOnlyTheRows) {
     testsupport::FileSurgeon surgeon(file_);
-    surgeon.tdefPut32(surgeon.table("Panel").def(), 16, 1000);
+    surgeon.tdefPut32(surgeon.table("Panel").def(), jet::layout::tdef::kRowCount, 1000);
     const std::filesystem::path drifted = dir_->path() / "drifted.mdb";
     surgeon.save(drifted);
     const std::string command = shellQuote(JET4_TOOL) + " export " + shellQuote(drifted.string()) + " Panel >/dev/null";

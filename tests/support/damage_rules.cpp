@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "jet/layout/page.h"
+#include "jet/layout/table_definition.h"
+
 namespace testsupport {
 
 namespace {
+
+namespace td = jet::layout::tdef;
+namespace col = jet::layout::column;
+namespace real = jet::layout::real_index;
+namespace logical = jet::layout::logical_index;
+namespace lvmaps = jet::layout::long_value_maps;
 
 constexpr const char* kParcelon = "parcelon/Parcelon.mdb";
 constexpr const char* kMoved = "parcelon/Parcelon-installed.mdb";
@@ -14,15 +23,8 @@ constexpr const char* kTwoLevelIndex = "access/compIndexTestV2000.mdb";
 
 const jet::TableDef& def(FileSurgeon& s, const char* table) { return s.table(table).def(); }
 
-// The TDEF offset of the column block of `column`.
 std::size_t columnBlock(FileSurgeon& s, const char* table, const char* column) {
-    const auto& d = def(s, table);
-    auto layout = s.layout(d);
-    std::uint16_t number = d.findColumn(column)->number;
-    for (std::size_t i = 0; i < layout.blockNumbers.size(); ++i)
-        if (layout.blockNumbers[i] == number)
-            return layout.columnsAt + 25 * i;
-    throw std::invalid_argument(column);
+    return s.columnBlock(def(s, table), column);
 }
 
 jet::RowId templateRow(FileSurgeon& s) { return s.rowWhere("Master", "Service", u"DHL-INT"); }
@@ -128,55 +130,55 @@ const DamageRule kRules[] = {
 
     // Table definitions.
     {"TdefLengthTiny", kParcelon, "Master", jet::ErrorKind::Damaged, "claims a length of 10 bytes",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), 8, 10); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), td::kLength, 10); }},
     {"TdefLengthHuge", kParcelon, "Master", jet::ErrorKind::Damaged, "claims a length",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), 8, 0x7FFFFFFF); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), td::kLength, 0x7FFFFFFF); }},
     {"TdefLengthLong", kParcelon, "Master", jet::ErrorKind::Damaged, "beyond its end",
      [](FileSurgeon& s) {
          auto& d = def(s, "Master");
-         s.tdefPut32(d, 8, s.get32(d.tdefPage, 8) + 40);
+         s.tdefPut32(d, td::kLength, s.get32(d.tdefPage, td::kLength) + 40);
      }},
     {"TdefChainStopsEarly", kTwoPageTdef, "Table2", jet::ErrorKind::Damaged, "stops after 1 page(s)",
-     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, 4, 0); }},
+     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, td::kNextPage, 0); }},
     {"TdefChainCycle", kTwoPageTdef, "Table2", jet::ErrorKind::Damaged, "form a cycle",
-     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, 4, def(s, "Table2").tdefPage); }},
+     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, td::kNextPage, def(s, "Table2").tdefPage); }},
     {"TdefChainOutsideFile", kTwoPageTdef, "Table2", jet::ErrorKind::Damaged, "outside the file",
-     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, 4, 0x00FFFFFF); }},
+     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPage, td::kNextPage, 0x00FFFFFF); }},
     {"TdefContinuationType", kTwoPageTdef, "Table2", jet::ErrorKind::Damaged, "continuation page",
-     [](FileSurgeon& s) { s.at(def(s, "Table2").tdefPages.at(1), 0) = 0x01; }},
+     [](FileSurgeon& s) { s.at(def(s, "Table2").tdefPages.at(1), jet::layout::page::kType) = jet::layout::page::kDataPage; }},
     {"TdefContinuesBeyondLength", kTwoPageTdef, "Table2", jet::ErrorKind::Damaged, "beyond its length",
-     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPages.at(1), 4, def(s, "Table1").tdefPage); }},
+     [](FileSurgeon& s) { s.put32(def(s, "Table2").tdefPages.at(1), td::kNextPage, def(s, "Table1").tdefPage); }},
     {"NoColumns", kParcelon, "Master", jet::ErrorKind::Damaged, "counts 0 columns",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), 45, 0); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), td::kColumnCount, 0); }},
     {"TooManyColumns", kParcelon, "Master", jet::ErrorKind::Damaged, "counts 300 columns",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), 45, 300); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), td::kColumnCount, 300); }},
     {"MaxColumnsBelowNumbers", kParcelon, "Master", jet::ErrorKind::Damaged, "columns of at most 10",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), 41, 10); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), td::kMaxColumnCount, 10); }},
     {"VariableCountTooSmall", kParcelon, "Master", jet::ErrorKind::Damaged, "has variable slot",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), 43, 1); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), td::kVarColumnCount, 1); }},
     {"TooManyIndexes", kParcelon, "Master", jet::ErrorKind::Damaged, "indexes",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), 51, 40); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), td::kRealIndexCount, 40); }},
     {"UnknownColumnType", kParcelon, "Master", jet::ErrorKind::Unsupported, "unknown type 14",
-     [](FileSurgeon& s) { s.tdefPut8(def(s, "Master"), columnBlock(s, "Master", "Service"), 0x0E); }},
+     [](FileSurgeon& s) { s.tdefPut8(def(s, "Master"), columnBlock(s, "Master", "Service") + col::kType, 0x0E); }},
     {"FixedSizeWrong", kParcelon, "Master", jet::ErrorKind::Damaged, "column 'NextConsignmentNo' of type Long claims 3 bytes",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + 23, 3); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + col::kDataLength, 3); }},
     {"FixedOffsetOutsideRow", kParcelon, "Master", jet::ErrorKind::Damaged, "lies outside any row",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + 21, 4094); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + col::kFixedOffset, 4094); }},
     {"FixedOffsetPastFixedArea", kParcelon, "Master", jet::ErrorKind::Damaged, "runs past the fixed area",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + 21, 3000); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + col::kFixedOffset, 3000); }},
     {"VariableSlotBeyondCount", kParcelon, "Master", jet::ErrorKind::Damaged, "column 'Carrier' has variable slot 200",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "Carrier") + 7, 200); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "Carrier") + col::kVarIndex, 200); }},
     {"RepeatedColumnNumber", kParcelon, "Master", jet::ErrorKind::Damaged, "repeated",
      [](FileSurgeon& s) {
          auto& d = def(s, "Master");
-         s.tdefPut16(d, columnBlock(s, "Master", "Carrier") + 5, d.findColumn("Service")->number);
+         s.tdefPut16(d, columnBlock(s, "Master", "Carrier") + col::kNumber, d.findColumn("Service")->number);
      }},
     {"IndexOnMissingColumn", kParcelon, "Master", jet::ErrorKind::Damaged, "refers to column number 250",
-     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), s.layout(def(s, "Master")).realAt + 4, 250); }},
+     [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), s.layout(def(s, "Master")).realAt + real::kColumns, 250); }},
     {"LogicalIndexOnMissingRealIndex", kParcelon, "Master", jet::ErrorKind::Damaged, "uses real index 7",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).logicalAt + 8, 7); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).logicalAt + logical::kRealIndex, 7); }},
     {"IndexRootOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an index root",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + 38, 0x00FFFFFF); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + real::kRootPage, 0x00FFFFFF); }},
     {"DuplicateColumnName", kParcelon, "Master", jet::ErrorKind::Damaged, "names two columns 'service'",
      [](FileSurgeon& s) {
          // "Carrier" becomes "service": the same name as "Service" but for case.
@@ -187,21 +189,21 @@ const DamageRule kRules[] = {
              std::uint16_t length = s.get16(page, off);
              std::u16string name;
              for (std::size_t k = 0; k < length / 2u; ++k) {
-                 auto [p, o] = s.tdefByte(d, at + 2 + 2 * k);
+                 auto [p, o] = s.tdefByte(d, at + td::kNameLength + 2 * k);
                  name.push_back(static_cast<char16_t>(s.get16(p, o)));
              }
              if (name == u"Carrier") {
                  const char16_t* other = u"service";
                  for (std::size_t k = 0; k < 7; ++k)
-                     s.tdefPut16(d, at + 2 + 2 * k, other[k]);
+                     s.tdefPut16(d, at + td::kNameLength + 2 * k, other[k]);
              }
-             at += 2 + length;
+             at += td::kNameLength + length;
          }
      }},
     {"IndexMapOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "an index's usage map",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + 34, 0xFFFFF000); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).realAt + real::kUsageMap, 0xFFFFF000); }},
     {"LongValueMapOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "a long-value map",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).longMapsAt + 2, 0xFFFFF000); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), s.layout(def(s, "Master")).longMapsAt + lvmaps::kOwnedPages, 0xFFFFF000); }},
     {"OddNameLength", kParcelon, "Master", jet::ErrorKind::Damaged, "name of odd length",
      [](FileSurgeon& s) {
          auto& d = def(s, "Master");
@@ -214,9 +216,9 @@ const DamageRule kRules[] = {
 
     // Usage maps.
     {"OwnedMapOutsideFile", kParcelon, "Master", jet::ErrorKind::Damaged, "owned-pages map",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), 55, 0xFFFFF000); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), td::kOwnedPages, 0xFFFFF000); }},
     {"OwnedMapOnPageZero", kParcelon, "Master", jet::ErrorKind::Damaged, "owned-pages map",
-     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), 55, 0); }},
+     [](FileSurgeon& s) { s.tdefPut32(def(s, "Master"), td::kOwnedPages, 0); }},
     {"UnknownMapType", kParcelon, "Master", jet::ErrorKind::Damaged, "unknown map type 2",
      [](FileSurgeon& s) {
          auto ref = def(s, "Master").ownedPages;

@@ -7,6 +7,7 @@
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/text.h"
+#include "jet/layout/table_definition.h"
 #include "jet/pager/pager.h"
 
 namespace fs = std::filesystem;
@@ -51,10 +52,11 @@ jet::Table& FileSurgeon::table(const std::string& name) {
 }
 
 std::pair<std::uint32_t, std::size_t> FileSurgeon::tdefByte(const jet::TableDef& def, std::size_t offset) const {
-    if (offset < 4096)
+    using namespace jet::layout;
+    if (offset < jet::kPageSize)
         return {def.tdefPages.at(0), offset};
-    std::size_t k = (offset - 4096) / 4088;
-    return {def.tdefPages.at(k + 1), 8 + (offset - 4096) % 4088};
+    std::size_t k = (offset - jet::kPageSize) / tdef::kContinuationBytes;
+    return {def.tdefPages.at(k + 1), tdef::kPageHeader + (offset - jet::kPageSize) % tdef::kContinuationBytes};
 }
 
 void FileSurgeon::tdefPut8(const jet::TableDef& def, std::size_t offset, std::uint8_t v) {
@@ -73,29 +75,39 @@ void FileSurgeon::tdefPut32(const jet::TableDef& def, std::size_t offset, std::u
 }
 
 TdefLayout FileSurgeon::layout(const jet::TableDef& def) const {
+    using namespace jet::layout;
     auto byte = [&](std::size_t off) {
         auto [page, o] = tdefByte(def, off);
-        return bytes_.at(static_cast<std::size_t>(page) * 4096 + o);
+        return bytes_.at(static_cast<std::size_t>(page) * jet::kPageSize + o);
     };
     auto u16 = [&](std::size_t off) { return static_cast<std::uint16_t>(byte(off) | (byte(off + 1) << 8)); };
     TdefLayout l;
     std::size_t columns = def.columns.size();
     std::size_t real = def.realIndexes.size();
     std::size_t logical = def.logicalIndexes.size();
-    l.columnsAt = 63 + 12 * real;
+    l.columnsAt = index_counters::blockAt(real);
     for (std::size_t i = 0; i < columns; ++i)
-        l.blockNumbers.push_back(u16(l.columnsAt + 25 * i + 5));
-    l.namesAt = l.columnsAt + 25 * columns;
+        l.blockNumbers.push_back(u16(l.columnsAt + column::kBlockLength * i + column::kNumber));
+    l.namesAt = l.columnsAt + column::kBlockLength * columns;
     std::size_t at = l.namesAt;
     for (std::size_t i = 0; i < columns; ++i)
-        at += 2 + u16(at);
+        at += tdef::kNameLength + u16(at);
     l.realAt = at;
-    l.logicalAt = l.realAt + 52 * real;
-    at = l.logicalAt + 28 * logical;
+    l.logicalAt = l.realAt + real_index::kBlockLength * real;
+    at = l.logicalAt + logical_index::kBlockLength * logical;
     for (std::size_t i = 0; i < logical; ++i)
-        at += 2 + u16(at);
+        at += tdef::kNameLength + u16(at);
     l.longMapsAt = at;
     return l;
+}
+
+std::size_t FileSurgeon::columnBlock(const jet::TableDef& def, const std::string& column) const {
+    const TdefLayout l = layout(def);
+    const std::uint16_t number = def.findColumn(column)->number;
+    for (std::size_t i = 0; i < l.blockNumbers.size(); ++i)
+        if (l.blockNumbers[i] == number)
+            return l.columnsAt + jet::layout::column::kBlockLength * i;
+    throw std::invalid_argument("no column " + column);
 }
 
 Slot FileSurgeon::slot(std::uint32_t page, std::uint16_t row) const {

@@ -18,10 +18,10 @@ namespace testsupport {
 
 // Where the parts of a table definition start in its joined buffer.
 struct TdefLayout {
-    std::size_t columnsAt = 0;   // first 25-byte column block
+    std::size_t columnsAt = 0;   // first column block
     std::size_t namesAt = 0;     // column names
-    std::size_t realAt = 0;      // first 52-byte real index block
-    std::size_t logicalAt = 0;   // first 28-byte logical index block
+    std::size_t realAt = 0;      // first real index block
+    std::size_t logicalAt = 0;   // first logical index block
     std::size_t longMapsAt = 0;  // long-value map list
     std::vector<std::uint16_t> blockNumbers;  // column number of each block, in block order
 };
@@ -59,6 +59,8 @@ public:
     // The original engine's view of a table (opened on the unchanged file).
     jet::Table& table(const std::string& name);
     TdefLayout layout(const jet::TableDef& def) const;
+    // Where the column block of `column` starts in the joined buffer.
+    std::size_t columnBlock(const jet::TableDef& def, const std::string& column) const;
     // The page and offset of byte `offset` of a table definition's joined buffer.
     std::pair<std::uint32_t, std::size_t> tdefByte(const jet::TableDef& def, std::size_t offset) const;
     void tdefPut8(const jet::TableDef& def, std::size_t offset, std::uint8_t v);
