@@ -99,30 +99,34 @@ void Journal::protect(std::span<const PageWrite> pages) {
             checks.push_back({pageNo, journal::check(page.stored)});
     }
     std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
-    std::vector<PageBytes> now(copies.size());
+    // Each page read from the file straight into its record, in runs of neighbours.
+    records_.resize(copies.size() * journal::kPageRecordSize);
+    auto record = [&](std::size_t i) {
+        return std::span(records_).subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
+    };
+    std::vector<std::span<std::uint8_t>> parts;
     for (std::size_t first = 0; first < copies.size();) {
         std::size_t end = first + 1;
         while (end < copies.size() && copies[end].pageNo == copies[end - 1].pageNo + 1) ++end;
-        std::vector<std::span<std::uint8_t>> parts(now.begin() + static_cast<std::ptrdiff_t>(first),
-                                                   now.begin() + static_cast<std::ptrdiff_t>(end));
+        parts.clear();
+        for (std::size_t i = first; i < end; ++i)
+            parts.push_back(record(i).subspan(journal::kPageRecordPage, kPageSize));
         readNow(copies[first].pageNo, parts);
         first = end;
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(copies.size() * journal::kPageRecordSize + checks.size() * 8 + 12);
     std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
     for (std::size_t i = 0; i < copies.size(); ++i) {
-        const journal::Original at{end_ + out.size() + 8, journal::check(now[i])};
-        journal::appendPage(out, copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint,
-                            copies[i].pageNo, now[i], header_.nonce);
+        const auto kind = copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint;
+        const std::uint32_t pageCheck = journal::sealPage(record(i), kind, copies[i].pageNo, header_.nonce);
+        const journal::Original at{end_ + i * journal::kPageRecordSize + journal::kPageRecordPage, pageCheck};
         if (copies[i].original)
             newOriginals.emplace_back(copies[i].pageNo, at);
         if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
             newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
     }
     if (!checks.empty())
-        journal::appendWritten(out, checks, header_.nonce);
-    append(out);
+        journal::appendWritten(records_, checks, header_.nonce);
+    append(records_);
     // Flushed before the database is written where a rollback depends on it:
     // the header (it tells how long the file was) and every original. The
     // checks alone wait for the next flush: a crash that loses them with
@@ -199,6 +203,7 @@ void Journal::finish() {
     os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
     originals_.clear();
     savepoint_.reset();
+    records_ = {};
 }
 
 void Journal::readOriginal(std::uint32_t pageNo, std::span<std::uint8_t> out) const {

@@ -101,6 +101,9 @@ private:
     std::uint64_t end_ = 0;
     bool named_ = false;  // the folder was flushed with the journal in it
     std::unordered_map<std::uint32_t, journal::Original> originals_;
+    // The records of one protect(), kept between calls so that each batch
+    // does not ask the system for fresh memory.
+    std::vector<std::uint8_t> records_;
     struct Savepoint {
         std::uint32_t pageCount;
         std::unordered_map<std::uint32_t, journal::Original> copies;

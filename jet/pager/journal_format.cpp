@@ -25,17 +25,39 @@ void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.insert(out.end(), b, b + 4);
 }
 
+// A page record's check: its kind and number (at `head`) and its page's check.
+std::uint32_t recordCheck(const std::uint8_t* head, std::uint32_t pageCheck, std::uint32_t nonce) {
+    std::uint8_t covered[12];
+    std::memcpy(covered, head, 8);
+    put32(covered + 8, pageCheck);
+    return check(covered, nonce);
+}
+
 }  // namespace
 
 std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = (seed + bytes.size()) * kMultiplier;
+    constexpr std::size_t kLanes = 4;
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * kMultiplier;
+        return h ^ (h >> 31);
+    };
+    std::uint64_t lanes[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = (seed + bytes.size() + k) * kMultiplier;
     std::size_t i = 0;
+    for (; i + 8 * kLanes <= bytes.size(); i += 8 * kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + i + 8 * k, 8);
+            lanes[k] = mix(lanes[k], w);
+        }
+    }
+    std::uint64_t h = lanes[0];
+    for (std::size_t k = 1; k < kLanes; ++k) h = mix(h, lanes[k]);
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, bytes.data() + i, 8);
-        h = (h ^ w) * kMultiplier;
-        h ^= h >> 31;
+        h = mix(h, w);
     }
     for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kMultiplier;
     h ^= h >> 29;
@@ -56,13 +78,20 @@ std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header) {
     return out;
 }
 
+std::uint32_t sealPage(std::span<std::uint8_t> record, RecordKind kind, std::uint32_t pageNo, std::uint32_t nonce) {
+    const std::uint32_t pageCheck = check(record.subspan(kPageRecordPage, kPageSize));
+    put32(&record[0], static_cast<std::uint32_t>(kind));
+    put32(&record[4], pageNo);
+    put32(&record[kPageRecordSize - 4], recordCheck(&record[0], pageCheck, nonce));
+    return pageCheck;
+}
+
 void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t pageNo,
                 std::span<const std::uint8_t> stored, std::uint32_t nonce) {
     const std::size_t start = out.size();
-    append32(out, static_cast<std::uint32_t>(kind));
-    append32(out, pageNo);
-    out.insert(out.end(), stored.begin(), stored.end());
-    append32(out, check(std::span(out).subspan(start), nonce));
+    out.resize(start + kPageRecordSize);
+    std::copy(stored.begin(), stored.end(), out.begin() + static_cast<std::ptrdiff_t>(start + kPageRecordPage));
+    sealPage(std::span(out).subspan(start), kind, pageNo, nonce);
 }
 
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce) {
@@ -107,23 +136,27 @@ Records readRecords(const ReadAt& read, std::uint32_t nonce) {
         if (!read(at, head))
             break;
         const std::uint32_t kind = le32(head);
+        const bool pageRecord = kind == static_cast<std::uint32_t>(RecordKind::Original) ||
+                                kind == static_cast<std::uint32_t>(RecordKind::Savepoint);
         std::size_t size = 0;
-        if (kind == static_cast<std::uint32_t>(RecordKind::Original) ||
-            kind == static_cast<std::uint32_t>(RecordKind::Savepoint)) {
+        if (pageRecord)
             size = kPageRecordSize;
-        } else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && le32(head + 4) <= kMostWritten) {
+        else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && le32(head + 4) <= kMostWritten)
             size = 12 + 8 * std::size_t{le32(head + 4)};
-        } else {
+        else
             break;
-        }
         record.resize(size);
-        if (!read(at, record) || le32(&record[size - 4]) != check(std::span(record).first(size - 4), nonce))
+        if (!read(at, record))
             break;
-        if (kind == static_cast<std::uint32_t>(RecordKind::Original)) {
-            const std::uint32_t pageNo = le32(&record[4]);
-            const auto stored = std::span(record).subspan(8, kPageSize);
-            records.originals.try_emplace(pageNo, Original{at + 8, check(stored)});
-        } else if (kind == static_cast<std::uint32_t>(RecordKind::Written)) {
+        if (pageRecord) {
+            const std::uint32_t pageCheck = check(std::span(record).subspan(kPageRecordPage, kPageSize));
+            if (le32(&record[size - 4]) != recordCheck(record.data(), pageCheck, nonce))
+                break;
+            if (kind == static_cast<std::uint32_t>(RecordKind::Original))
+                records.originals.try_emplace(le32(&record[4]), Original{at + kPageRecordPage, pageCheck});
+        } else {
+            if (le32(&record[size - 4]) != check(std::span(record).first(size - 4), nonce))
+                break;
             for (std::size_t i = 8; i + 4 < size; i += 8)
                 records.written.insert(writtenKey(le32(&record[i]), le32(&record[i + 4])));
         }

@@ -7,7 +7,8 @@
 //     index, 32 the database's length before the change, 40 check of the
 //     database's page 0 as stored, 44 nonce, 48 check of bytes 0..47
 //   page record:    kind (Original or Savepoint), page number, the page as
-//                   stored, check
+//                   stored, check of kind, page number and the page's check
+//                   (so that the page is hashed once, for both)
 //   written record: kind (Written), count, count x (page number, check of the
 //                   bytes about to be written there), check
 // Integers are little-endian, four bytes unless the offset says eight.
@@ -25,9 +26,10 @@
 
 namespace jet::journal {
 
-inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::uint32_t kVersion = 2;
 inline constexpr std::size_t kHeaderSize = 512;
 inline constexpr std::size_t kPageRecordSize = 12 + kPageSize;
+inline constexpr std::size_t kPageRecordPage = 8;  // where the page lies in its record
 
 struct Header {
     std::uint32_t version = kVersion;
@@ -41,10 +43,15 @@ struct Header {
 enum class RecordKind : std::uint32_t { Original = 1, Written = 2, Savepoint = 3 };
 
 // A fast check of bytes (not a cryptographic one): what tells a torn or
-// foreign record, and a page's content, apart.
+// foreign record, and a page's content, apart. Several independent lanes, so
+// that it keeps up with memory.
 std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed = 0);
 
 std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header);
+// A page record made in place: `record` (kPageRecordSize bytes) already holds
+// the page at kPageRecordPage (read there straight from the file); its kind,
+// number and check are filled in. Returns the page's check.
+std::uint32_t sealPage(std::span<std::uint8_t> record, RecordKind kind, std::uint32_t pageNo, std::uint32_t nonce);
 void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t pageNo,
                 std::span<const std::uint8_t> stored, std::uint32_t nonce);
 struct PageCheck {

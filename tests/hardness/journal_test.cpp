@@ -154,9 +154,10 @@ TEST_F(HotJournal, ATornTailIsNormalTheValidRecordsAreApplied) {
 TEST_F(HotJournal, JournalsThatMustNotBeAppliedAreNot) {
     ExpectRefused(ForeignCopy(), "it belongs to another database");
 
+    const std::string version = hardness::Bytes(JournalOf(file_)).substr(8, 4);
     Patch(JournalOf(file_), 8, std::string("\x63\0\0\0", 4));
     ExpectRefused(file_, "its format version 99 is not one this program knows");
-    Patch(JournalOf(file_), 8, std::string("\1\0\0\0", 4));
+    Patch(JournalOf(file_), 8, version);
 
     Patch(JournalOf(file_), 33, "x");
     ExpectRefused(file_, "its header fails its check");
