@@ -59,7 +59,7 @@ std::vector<std::uint32_t> globalBitmapPages(Pager& pager, const Where& where) {
     if (row.empty() || row[0] != 1) return pages;
     for (std::size_t i = 0; 1 + 4 * i + 4 <= row.size(); ++i) {
         const std::uint32_t p = wr::get32(row, 1 + 4 * i);
-        if (p != 0 && p < pager.pageCount() && i * std::uint64_t{UsageMap::kPagesPerBitmapPage} < pager.pageCount())
+        if (p != 0 && p < pager.pageCount() && i * std::uint64_t{kPagesPerBitmapPage} < pager.pageCount())
             pages.push_back(p);
     }
     return pages;

@@ -5,11 +5,11 @@
 
 #include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
+#include "jet/layout/index_page.h"
 
 namespace jet::check {
 namespace {
 
-constexpr std::size_t kMaxDepth = 32;
 
 std::string pageName(std::uint32_t n) { return "page " + std::to_string(n); }
 
@@ -40,9 +40,9 @@ private:
         if (p.byte1 != 0x01) report_(at + "byte 1 is " + std::to_string(p.byte1) + ", not 1");
         if (p.owner != owner_) report_(at + "owner is page " + std::to_string(p.owner) + ", not the table's " + std::to_string(owner_));
         if (p.zero8 != 0) report_(at + "bytes 8-11 are not zero");
-        if (p.freeSpace != index::kEntryCapacity - p.storedBytes)
+        if (p.freeSpace != layout::index_page::kEntryCapacity - p.storedBytes)
             report_(at + "free space says " + std::to_string(p.freeSpace) + ", the entries leave " +
-                    std::to_string(index::kEntryCapacity - p.storedBytes));
+                    std::to_string(layout::index_page::kEntryCapacity - p.storedBytes));
         if (p.prefixLength > 0 && p.entries.size() < 2) report_(at + "a shared prefix on a page with fewer than two entries");
         for (const index::IndexEntry& e : p.entries)
             if (e.key.size() < p.prefixLength) {
@@ -119,8 +119,8 @@ private:
     std::optional<bool> childIsLeaf(std::uint32_t n) {
         try {
             auto b = fetch_(n);
-            if (!b.empty() && b[0] == index::kLeafPage) return true;
-            if (!b.empty() && b[0] == index::kIntermediatePage) return false;
+            if (!b.empty() && b[0] == layout::page::kIndexLeafPage) return true;
+            if (!b.empty() && b[0] == layout::page::kIndexIntermediatePage) return false;
         } catch (const Error&) {
             // already reported by the visit
         }

@@ -5,20 +5,22 @@
 namespace jet {
 
 namespace {
+using namespace layout::data_page;
+
 std::string pageName(std::uint32_t pageNo) { return "page " + std::to_string(pageNo); }
 }  // namespace
 
 DataPage::DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what)
     : page_(std::move(page)), pageNo_(pageNo), rows_(0), where_(&where) {
     const std::uint8_t* p = page_->data();
-    if (p[0] != 0x01)
+    if (p[layout::page::kType] != layout::page::kDataPage)
         where.damaged(std::string(what) + ": " + pageName(pageNo) + " is not a data page (type " +
-                      std::to_string(p[0]) + ")");
-    if (le32(p + 4) != owner)
+                      std::to_string(p[layout::page::kType]) + ")");
+    if (le32(p + kOwner) != owner)
         where.damaged(std::string(what) + ": " + pageName(pageNo) + " belongs to another object (" +
-                      std::to_string(le32(p + 4)) + ")");
-    rows_ = le16(p + 12);
-    if (14 + 2 * static_cast<std::size_t>(rows_) > kPageSize)
+                      std::to_string(le32(p + kOwner)) + ")");
+    rows_ = le16(p + kRowCount);
+    if (entryAt(rows_) > kPageSize)
         where.damaged("the row offset table of " + pageName(pageNo) + " overruns the page (" +
                       std::to_string(rows_) + " entries)");
 }
@@ -28,12 +30,13 @@ RowSlot DataPage::slot(std::uint16_t row) const {
         where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " does not exist (" +
                         std::to_string(rows_) + " rows)");
     const std::uint8_t* p = page_->data();
-    std::uint16_t entry = le16(p + 14 + 2 * row);
+    std::uint16_t entry = le16(p + entryAt(row));
     RowSlot s;
-    s.flags = static_cast<std::uint16_t>(entry & 0xC000);
-    s.start = static_cast<std::uint16_t>(entry & 0x1FFF);
-    s.end = row == 0 ? static_cast<std::uint16_t>(kPageSize) : static_cast<std::uint16_t>(le16(p + 14 + 2 * (row - 1)) & 0x1FFF);
-    std::size_t tableEnd = 14 + 2 * static_cast<std::size_t>(rows_);
+    s.flags = static_cast<std::uint16_t>(entry & (kRowDeleted | kRowPointer));
+    s.start = static_cast<std::uint16_t>(entry & kRowOffsetMask);
+    s.end = row == 0 ? static_cast<std::uint16_t>(kPageSize)
+                     : static_cast<std::uint16_t>(le16(p + entryAt(row - 1u)) & kRowOffsetMask);
+    std::size_t tableEnd = entryAt(rows_);
     if (s.start < tableEnd || s.start > s.end || s.end > kPageSize)
         where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " lies outside its bounds (" +
                         std::to_string(s.start) + ".." + std::to_string(s.end) + ")");

@@ -8,27 +8,26 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/where.h"
+#include "jet/layout/data_page.h"
 #include "jet/pager/page.h"
 
 namespace jet {
 
 class Pager;
 
-inline constexpr std::uint32_t kLvalMarker = 0x4C41564C;  // "LVAL" at bytes 4..7
-
 struct RowSlot {
     std::uint16_t start = 0;
     std::uint16_t end = 0;
-    std::uint16_t flags = 0;  // 0x8000 not a row of its own, 0x4000 pointer row
-    bool skipped() const { return flags & 0x8000; }
-    bool pointer() const { return flags & 0x4000; }
+    std::uint16_t flags = 0;  // kRowDeleted not a row of its own, kRowPointer pointer row
+    bool skipped() const { return flags & kRowDeleted; }
+    bool pointer() const { return flags & kRowPointer; }
     std::size_t length() const { return static_cast<std::size_t>(end - start); }
 };
 
 class DataPage {
 public:
     // Checks the page type and the offset table's size; `owner` is what bytes
-    // 4..7 must hold (the TDEF page, kLvalMarker, or 0 for usage-map pages).
+    // 4..7 must hold (the TDEF page, kLvalOwner, or 0 for usage-map pages).
     DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what);
 
     std::uint32_t pageNo() const { return pageNo_; }

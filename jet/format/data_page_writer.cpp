@@ -13,7 +13,8 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kOffsetTable = 14;
+using namespace layout::data_page;
+constexpr std::uint32_t kRowFlags = kRowDeleted | kRowPointer;
 
 [[noreturn]] void badPage(const std::string& what) {
     throw Error(ErrorKind::Damaged, "A data page is damaged: " + what + ".");
@@ -23,7 +24,7 @@ std::size_t lowestStart(std::span<const std::uint8_t> page) {
     std::size_t n = rowEntries(page);
     std::size_t low = kPageSize;
     for (std::size_t i = 0; i < n; ++i)
-        low = std::min<std::size_t>(low, wr::get16(page, kOffsetTable + 2 * i) & kRowOffsetMask);
+        low = std::min<std::size_t>(low, wr::get16(page, entryAt(i)) & kRowOffsetMask);
     return low;
 }
 
@@ -33,30 +34,30 @@ std::optional<std::size_t> misplacedRow(std::span<const std::uint8_t> page) {
     const std::size_t n = rowEntries(page);
     std::size_t previous = kPageSize;
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t start = wr::get16(page, kOffsetTable + 2 * k) & kRowOffsetMask;
-        if (start > previous || start < kOffsetTable + 2 * n)
+        const std::size_t start = wr::get16(page, entryAt(k)) & kRowOffsetMask;
+        if (start > previous || start < entryAt(n))
             return k;
         previous = start;
     }
     return std::nullopt;
 }
 
-void storeFree(std::span<std::uint8_t> page) { wr::put16(page, 2, static_cast<std::uint32_t>(freeBytes(page))); }
+void storeFree(std::span<std::uint8_t> page) { wr::put16(page, layout::page::kFreeSpace, static_cast<std::uint32_t>(freeBytes(page))); }
 
 }  // namespace
 
 void initDataPage(std::span<std::uint8_t> page, std::uint32_t owner) {
     std::fill(page.begin(), page.end(), std::uint8_t{0});
-    page[0] = 0x01;
-    page[1] = 0x01;
-    wr::put32(page, 4, owner);
+    page[layout::page::kType] = layout::page::kDataPage;
+    page[layout::page::kMark] = layout::page::kMarkValue;
+    wr::put32(page, kOwner, owner);
     storeFree(page);
 }
 
-std::size_t rowEntries(std::span<const std::uint8_t> page) { return wr::get16(page, 12); }
+std::size_t rowEntries(std::span<const std::uint8_t> page) { return wr::get16(page, kRowCount); }
 
 std::size_t freeBytes(std::span<const std::uint8_t> page) {
-    std::size_t table = kOffsetTable + 2 * rowEntries(page);
+    std::size_t table = entryAt(rowEntries(page));
     std::size_t low = lowestStart(page);
     if (low < table)
         badPage("its rows overlap its offset table");
@@ -64,22 +65,22 @@ std::size_t freeBytes(std::span<const std::uint8_t> page) {
 }
 
 bool canTake(std::span<const std::uint8_t> page, std::size_t length) {
-    return rowEntries(page) < kMaxRowsPerPage && length + 2 <= freeBytes(page);
+    return rowEntries(page) < kMaxRowsPerPage && length + kOffsetEntry <= freeBytes(page);
 }
 
 RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
     std::size_t n = rowEntries(page);
-    if (row >= n || kOffsetTable + 2 * n > kPageSize)
+    if (row >= n || entryAt(n) > kPageSize)
         badPage("row " + std::to_string(row) + " is not in its offset table");
-    std::uint32_t entry = wr::get16(page, kOffsetTable + 2 * row);
+    std::uint32_t entry = wr::get16(page, entryAt(row));
     RowExtent e;
     e.start = entry & kRowOffsetMask;
-    e.flags = static_cast<std::uint16_t>(entry & 0xC000);
+    e.flags = static_cast<std::uint16_t>(entry & kRowFlags);
     e.end = kPageSize;
     // Row i ends where row i-1 starts.
     if (row > 0)
-        e.end = wr::get16(page, kOffsetTable + 2 * (row - 1)) & kRowOffsetMask;
-    if (e.start > e.end || e.end > kPageSize || e.start < kOffsetTable + 2 * n)
+        e.end = wr::get16(page, entryAt(row - 1)) & kRowOffsetMask;
+    if (e.start > e.end || e.end > kPageSize || e.start < entryAt(n))
         badPage("row " + std::to_string(row) + " lies outside its page");
     return e;
 }
@@ -89,12 +90,12 @@ void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std
     auto damaged = [&](const std::string& what) {
         throw Error(ErrorKind::Damaged, "Page " + std::to_string(pageNo) + " (" + role + ") " + what);
     };
-    if (page[0] != 0x01)
-        damaged("is not a data page (its type is " + std::to_string(page[0]) + ")");
-    if (wr::get32(page, 4) != owner)
-        damaged("belongs to another object (page " + std::to_string(wr::get32(page, 4)) + ")");
+    if (page[layout::page::kType] != layout::page::kDataPage)
+        damaged("is not a data page (its type is " + std::to_string(page[layout::page::kType]) + ")");
+    if (wr::get32(page, kOwner) != owner)
+        damaged("belongs to another object (page " + std::to_string(wr::get32(page, kOwner)) + ")");
     const std::size_t n = rowEntries(page);
-    if (kOffsetTable + 2 * n > kPageSize)
+    if (entryAt(n) > kPageSize)
         damaged("has an offset table of " + std::to_string(n) + " rows, which overruns the page");
     if (auto k = misplacedRow(page))
         damaged("has row " + std::to_string(*k) + " outside its bounds");
@@ -106,8 +107,8 @@ std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_
     std::size_t n = rowEntries(page);
     std::size_t start = lowestStart(page) - bytes.size();
     std::memcpy(page.data() + start, bytes.data(), bytes.size());
-    wr::put16(page, kOffsetTable + 2 * n, static_cast<std::uint32_t>(start) | flags);
-    wr::put16(page, 12, static_cast<std::uint32_t>(n + 1));
+    wr::put16(page, entryAt(n), static_cast<std::uint32_t>(start) | flags);
+    wr::put16(page, kRowCount, static_cast<std::uint32_t>(n + 1));
     storeFree(page);
     return static_cast<std::uint8_t>(n);
 }
@@ -123,7 +124,7 @@ void rewriteRow(std::span<std::uint8_t> page, std::size_t row, std::span<const s
 
 void setRowFlags(std::span<std::uint8_t> page, std::size_t row, std::uint16_t flags) {
     RowExtent e = rowExtent(page, row);
-    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(e.start) | flags);
+    wr::put16(page, entryAt(row), static_cast<std::uint32_t>(e.start) | flags);
 }
 
 bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t length) {
@@ -147,12 +148,12 @@ void resizeRow(std::span<std::uint8_t> page, std::size_t row, std::span<const st
     const std::size_t low = lowestStart(page);
     std::memmove(page.data() + low + start - e.start, page.data() + low, e.start - low);
     for (std::size_t k = row + 1; k < rowEntries(page); ++k) {
-        const std::uint32_t entry = wr::get16(page, kOffsetTable + 2 * k);
+        const std::uint32_t entry = wr::get16(page, entryAt(k));
         const auto moved = static_cast<std::uint32_t>((entry & kRowOffsetMask) + start - e.start);
-        wr::put16(page, kOffsetTable + 2 * k, moved | (entry & 0xC000u));
+        wr::put16(page, entryAt(k), moved | (entry & kRowFlags));
     }
     std::memcpy(page.data() + start, bytes.data(), bytes.size());
-    wr::put16(page, kOffsetTable + 2 * row, static_cast<std::uint32_t>(start) | flags);
+    wr::put16(page, entryAt(row), static_cast<std::uint32_t>(start) | flags);
     storeFree(page);
 }
 

@@ -1,5 +1,5 @@
 // Rows onto data pages (table rows, long-value rows, usage-map rows): the
-// offset table at 14, rows placed from the end of the page downwards.
+// offset table after the header, rows placed from the end of the page downwards.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +7,9 @@
 #include <span>
 #include <string>
 
-namespace jet {
+#include "jet/layout/data_page.h"
 
-inline constexpr std::size_t kMaxRowsPerPage = 255;
-inline constexpr std::uint16_t kRowDeleted = 0x8000;   // with 0x4000: deleted; alone: a moved row's new home
-inline constexpr std::uint16_t kRowPointer = 0x4000;   // the row holds a pointer to its data
-inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
-inline constexpr std::uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" at offset 4
+namespace jet {
 
 // An empty data page owned by `owner` (a TDEF page, kLvalOwner, or 0 for map pages).
 void initDataPage(std::span<std::uint8_t> page, std::uint32_t owner);

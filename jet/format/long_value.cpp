@@ -4,31 +4,30 @@
 #include <set>
 
 #include "jet/format/data_page.h"
+#include "jet/layout/long_value.h"
 #include "jet/pager/page.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
 
 namespace {
-constexpr std::uint32_t kInline = 0x80000000u;
-constexpr std::uint32_t kSingleRow = 0x40000000u;
-constexpr std::uint32_t kLengthMask = 0x3FFFFFFFu;
-constexpr std::size_t kFieldHeader = 12;
+using namespace layout::long_value;
 
-RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
+RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + layout::row_pointer::kPage), p[layout::row_pointer::kRow]}; }
 
 // A value kept in long-value rows: one row, or a chain of them.
 Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what) {
-    std::uint32_t word = le32(field.data());
+    std::uint32_t word = le32(field.data() + kLengthAndForm);
     std::uint32_t length = word & kLengthMask;
-    if (field.size() != kFieldHeader)
-        where.damaged(what + ": the long-value field has " + std::to_string(field.size()) + " bytes, not 12");
-    RowId at = pointerAt(field.data() + 4);
+    if (field.size() != kLongValueFieldLength)
+        where.damaged(what + ": the long-value field has " + std::to_string(field.size()) + " bytes, not " +
+                      std::to_string(kLongValueFieldLength));
+    RowId at = pointerAt(field.data() + kFirstRow);
     if (length == 0)
         return {};
 
     if (word & kSingleRow) {
-        RowAt row = rowAt(pager, at, kLvalMarker, where, what + ", long-value row");
+        RowAt row = rowAt(pager, at, kLvalOwner, where, what + ", long-value row");
         auto bytes = row.bytes();
         if (bytes.size() < length)
             where.damaged(what + ": the long value claims " + std::to_string(length) + " bytes but its row holds " +
@@ -47,13 +46,13 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
         if (!visited.insert(at.packed()).second)
             where.damaged(what + ": the long-value chain returns to row " + std::to_string(at.row) + " of page " +
                           std::to_string(at.page));
-        RowAt row = rowAt(pager, at, kLvalMarker, where, what + ", long-value chain");
+        RowAt row = rowAt(pager, at, kLvalOwner, where, what + ", long-value chain");
         auto bytes = row.bytes();
-        if (bytes.size() < 4)
+        if (bytes.size() < kChainData)
             where.damaged(what + ": a long-value chain row is " + std::to_string(bytes.size()) + " bytes long");
-        std::size_t take = std::min<std::size_t>(bytes.size() - 4, length - out.size());
-        out.insert(out.end(), bytes.begin() + 4, bytes.begin() + 4 + static_cast<std::ptrdiff_t>(take));
-        at = pointerAt(bytes.data());
+        std::size_t take = std::min<std::size_t>(bytes.size() - kChainData, length - out.size());
+        out.insert(out.end(), bytes.begin() + kChainData, bytes.begin() + kChainData + static_cast<std::ptrdiff_t>(take));
+        at = pointerAt(bytes.data() + kNextRow);
     }
     return out;
 }
@@ -63,17 +62,18 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
 
 Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where,
                     const std::function<std::string()>& describe) {
-    if (field.size() < kFieldHeader)
-        where.damaged(describe() + ": the long-value field has " + std::to_string(field.size()) + " bytes, not 12 or more");
-    std::uint32_t word = le32(field.data());
+    if (field.size() < kLongValueFieldLength)
+        where.damaged(describe() + ": the long-value field has " + std::to_string(field.size()) + " bytes, not " +
+                      std::to_string(kLongValueFieldLength) + " or more");
+    std::uint32_t word = le32(field.data() + kLengthAndForm);
     std::uint32_t length = word & kLengthMask;
     if ((word & kInline) && (word & kSingleRow))
         where.damaged(describe() + ": the long-value field claims two storage forms");
     if (word & kInline) {
-        if (field.size() - kFieldHeader != length)
+        if (field.size() - kLongValueFieldLength != length)
             where.damaged(describe() + ": the inline long value claims " + std::to_string(length) + " bytes but holds " +
-                          std::to_string(field.size() - kFieldHeader));
-        return Bytes(field.begin() + kFieldHeader, field.end());
+                          std::to_string(field.size() - kLongValueFieldLength));
+        return Bytes(field.begin() + kLongValueFieldLength, field.end());
     }
     return readStoredLongValue(pager, field, where, describe());
 }

@@ -8,18 +8,16 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint32_t kInlineFlag = 0x80000000u;
-constexpr std::uint32_t kSingleRowFlag = 0x40000000u;
+using namespace layout::long_value;
 
 // A page of the column that cannot take the smallest value stored out of a
 // row (65 bytes) is no longer a place for new values.
 constexpr std::size_t kSmallestLongValueRow = kMaxInlineLongValue + 1;
 
 Bytes field(std::uint32_t lengthAndFlags, RowId first) {
-    Bytes f;
-    wr::append32(f, lengthAndFlags);
-    wr::append32(f, first.packed());
-    wr::append32(f, 0);
+    Bytes f(kLongValueFieldLength, 0);
+    wr::put32(f, kLengthAndForm, lengthAndFlags);
+    wr::put32(f, kFirstRow, first.packed());
     return f;
 }
 
@@ -40,7 +38,7 @@ PlacementMaps lvalMaps(const LongValueMaps& maps, std::string what) {
 }  // namespace
 
 Bytes inlineLongValueField(const Bytes& content) {
-    Bytes f = field(kInlineFlag | static_cast<std::uint32_t>(content.size()), RowId{});
+    Bytes f = field(kInline | static_cast<std::uint32_t>(content.size()), RowId{});
     f.insert(f.end(), content.begin(), content.end());
     return f;
 }
@@ -53,7 +51,7 @@ Bytes LongValueWriter::store(const Bytes& content) {
     auto length = static_cast<std::uint32_t>(content.size());
     if (content.size() <= kMaxSingleLongValue) {
         RowId at = placer_.place(content, 0, WritePhase::Unreferenced);
-        return field(kSingleRowFlag | length, at);
+        return field(kSingleRow | length, at);
     }
     // Last chunk first, so that each row can name its successor.
     std::size_t chunks = (content.size() + kChainChunk - 1) / kChainChunk;
@@ -61,8 +59,8 @@ Bytes LongValueWriter::store(const Bytes& content) {
     for (std::size_t i = chunks; i-- > 0;) {
         std::size_t from = i * kChainChunk;
         std::size_t to = std::min(content.size(), from + kChainChunk);
-        Bytes row;
-        wr::append32(row, next.packed());
+        Bytes row(kChainData, 0);
+        wr::put32(row, kNextRow, next.packed());
         row.insert(row.end(), content.begin() + static_cast<std::ptrdiff_t>(from),
                    content.begin() + static_cast<std::ptrdiff_t>(to));
         next = placer_.place(row, 0, WritePhase::Unreferenced);

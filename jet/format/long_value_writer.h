@@ -9,13 +9,11 @@
 #include "jet/format/row_placer.h"
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
+#include "jet/layout/long_value.h"
 
 namespace jet {
 
 // Access refuses inline values over 64 bytes and single long-value rows over 4,076.
-inline constexpr std::size_t kMaxInlineLongValue = 64;
-inline constexpr std::size_t kMaxSingleLongValue = 4076;
-inline constexpr std::size_t kChainChunk = 4072;  // data bytes per chain row (after the 4-byte link)
 
 // The field of a value kept inside the row.
 Bytes inlineLongValueField(const Bytes& content);

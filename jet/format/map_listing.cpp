@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "jet/base/bytes.h"
+#include "jet/layout/usage_map.h"
 
 namespace jet {
 
 namespace {
 
-constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;
 
 // The index of the first byte at or after `from` that is not zero, or
 // bits.size(). Eight bytes at a time: every write checks the maps it uses,
@@ -56,24 +56,25 @@ std::string pastTheEnd(std::uint64_t page, std::uint32_t pageCount) {
 std::optional<std::string> mapListingFault(std::span<const std::uint8_t> row, std::uint32_t rowPage,
                                            std::uint32_t pageCount, const BitmapPageFetch& bitmap) {
     const std::string ownPage = "which holds the map itself";
-    if (row.size() >= 5 && row[0] == 0) {
-        const std::uint32_t first = wr::get32(row, 1);
-        const auto bits = row.subspan(5);
+    using namespace layout::usage_map;
+    if (row.size() >= kInlineBitmap && row[kType] == kInline) {
+        const std::uint32_t first = wr::get32(row, kStartPage);
+        const auto bits = row.subspan(kInlineBitmap);
         if (auto k = firstSetFrom(bits, pageCount > first ? pageCount - first : 0))
             return pastTheEnd(std::uint64_t{first} + *k, pageCount);
         if (rowPage >= first && bitSet(bits, rowPage - first))
             return "it lists page " + std::to_string(rowPage) + ", " + ownPage;
         return std::nullopt;
     }
-    const std::size_t slots = row.size() >= 1 ? (row.size() - 1) / 4 : 0;
-    auto slotPage = [&](std::size_t i) { return wr::get32(row, 1 + 4 * i); };
+    const std::size_t slots = row.size() >= kSlots ? (row.size() - kSlots) / kSlotLength : 0;
+    auto slotPage = [&](std::size_t i) { return wr::get32(row, slotAt(i)); };
     // The bits of a bitmap page, fetched once while the same one is asked
     // for (below 128 MB a file has only one).
     std::uint32_t fetchedPage = 0;
     std::span<const std::uint8_t> fetched;
     auto bitsOf = [&](std::uint32_t page) {
         if (fetched.empty() || page != fetchedPage) {
-            fetched = bitmap(page).subspan(4);
+            fetched = bitmap(page).subspan(kBitmapPageBits);
             fetchedPage = page;
         }
         return fetched;

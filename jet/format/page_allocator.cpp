@@ -7,6 +7,8 @@
 #include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/usage_map_writer.h"
+#include "jet/layout/data_page.h"
+#include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -14,7 +16,8 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint32_t kGlobalMapPage = 1;
+namespace data_page = layout::data_page;
+namespace usage_map = layout::usage_map;
 
 std::string fileText(WriteBatch& batch) { return "'" + batch.pager().pathText() + "'"; }
 
@@ -22,7 +25,7 @@ std::string fileText(WriteBatch& batch) { return "'" + batch.pager().pathText() 
 
 std::uint32_t PageAllocator::allocate() {
     auto page1 = batch_.read(kGlobalMapPage);
-    if (page1[0] != 0x01 || rowEntries(page1) < 1)
+    if (page1[layout::page::kType] != layout::page::kDataPage || rowEntries(page1) < 1)
         throw Error(ErrorKind::Damaged, "The database " + fileText(batch_) + " is damaged: page 1 holds no page map.");
     UsageMapWriter map(batch_, {kGlobalMapPage, 0}, "the global page map", UsageMapWriter::Lists::FreePages);
     // The map's own bitmap pages come from the end of the file too; the map
@@ -54,9 +57,10 @@ void PageAllocator::widenInlineMap(std::uint32_t pageNo) {
     auto old = batch_.read(kGlobalMapPage);
     std::size_t entries = rowEntries(old);
     RowExtent e0 = rowExtent(old, 0);
-    if (e0.end - e0.start < 5 || old[e0.start] != 0x00 || wr::get32(old, e0.start + 1) != 0 || entries > 2)
+    if (e0.end - e0.start < usage_map::kInlineBitmap || old[e0.start + usage_map::kType] != usage_map::kInline ||
+        wr::get32(old, e0.start + usage_map::kStartPage) != 0 || entries > 2)
         return;
-    std::size_t oldBits = (e0.end - e0.start - 5) * 8;
+    std::size_t oldBits = (e0.end - e0.start - usage_map::kInlineBitmap) * 8;
     if (pageNo < oldBits)
         return;
     Bytes row1;
@@ -67,20 +71,21 @@ void PageAllocator::widenInlineMap(std::uint32_t pageNo) {
         flags1 = e1.flags;
     }
     std::size_t bytes = std::max<std::size_t>(64, ((pageNo + 1 + 7) / 8 + 3) / 4 * 4);
-    Bytes row0(5 + bytes, 0);
-    if (row0.size() + row1.size() + 14 + 4 > kPageSize)
+    Bytes row0(usage_map::kInlineBitmap + bytes, 0);
+    if (data_page::entryAt(2) + row0.size() + row1.size() > kPageSize)
         return;
     std::copy(old.begin() + static_cast<std::ptrdiff_t>(e0.start),
               old.begin() + static_cast<std::ptrdiff_t>(e0.end), row0.begin());
     // Pages between the old window and the end of the file are in the file
     // and were never called free; only those from the end on are.
     for (std::size_t k = std::max<std::size_t>(oldBits, pageNo); k < bytes * 8; ++k)
-        row0[5 + k / 8] = static_cast<std::uint8_t>(row0[5 + k / 8] | (1u << (k % 8)));
+        row0[usage_map::kInlineBitmap + k / 8] = static_cast<std::uint8_t>(row0[usage_map::kInlineBitmap + k / 8] | (1u << (k % 8)));
     auto edit = batch_.edit(kGlobalMapPage, WritePhase::Unreferenced);
     PageBytes header{};
-    std::copy(edit.begin(), edit.begin() + 12, header.begin());
-    initDataPage(edit, wr::get32(header, 4));
-    std::copy(header.begin() + 8, header.begin() + 12, edit.begin() + 8);
+    std::copy(edit.begin(), edit.begin() + data_page::kRowCount, header.begin());
+    initDataPage(edit, wr::get32(header, data_page::kOwner));
+    std::copy(header.begin() + data_page::kUnknown8, header.begin() + data_page::kRowCount,
+              edit.begin() + data_page::kUnknown8);
     appendRow(edit, row0);
     if (entries == 2)
         appendRow(edit, row1, flags1);

@@ -10,11 +10,11 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
+#include "jet/layout/data_page.h"
+#include "jet/layout/long_value.h"
 
 namespace jet {
 
-inline constexpr std::size_t kMaxRowLength = 4060;
-inline constexpr std::size_t kLongValueFieldLength = 12;
 
 // Throws Error naming the table and the column when `value` cannot be stored
 // in `column` exactly: Usage for a value of the wrong type, Constraint for one

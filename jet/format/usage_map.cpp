@@ -6,6 +6,8 @@
 
 namespace jet {
 
+namespace usage_map = layout::usage_map;
+
 UsageMap UsageMap::load(Pager& pager, RowId ref, const Where& where, const std::string& what, std::uint32_t owner) {
     RowAt row = rowAt(pager, ref, owner, where, what);
     auto bytes = row.bytes();
@@ -15,20 +17,21 @@ UsageMap UsageMap::load(Pager& pager, RowId ref, const Where& where, const std::
     map.what_ = what;
     if (bytes.empty())
         where.damaged(what + ": the map row is empty");
-    map.type_ = bytes[0];
-    if (map.type_ == 0) {
-        if (bytes.size() < 5)
+    map.type_ = bytes[usage_map::kType];
+    if (map.type_ == usage_map::kInline) {
+        if (bytes.size() < usage_map::kInlineBitmap)
             where.damaged(what + ": the inline map row is " + std::to_string(bytes.size()) + " bytes long");
-        map.start_ = le32(bytes.data() + 1);
-        map.bitmap_.assign(bytes.begin() + 5, bytes.end());
-    } else if (map.type_ == 1) {
-        for (std::size_t at = 1; at + 4 <= bytes.size(); at += 4) {
+        map.start_ = le32(bytes.data() + usage_map::kStartPage);
+        map.bitmap_.assign(bytes.begin() + usage_map::kInlineBitmap, bytes.end());
+    } else if (map.type_ == usage_map::kReference) {
+        for (std::size_t at = usage_map::kSlots; at + usage_map::kSlotLength <= bytes.size(); at += usage_map::kSlotLength) {
             std::uint32_t slot = le32(bytes.data() + at);
             if (slot != 0) {
                 checkPageNumber(pager, slot, where, what);
                 PageRef p = pager.page(slot);
-                if ((*p)[0] != 0x05)
-                    where.damaged(what + ": bitmap page " + std::to_string(slot) + " has type " + std::to_string((*p)[0]));
+                if ((*p)[layout::page::kType] != layout::page::kBitmapPage)
+                    where.damaged(what + ": bitmap page " + std::to_string(slot) + " has type " +
+                                  std::to_string((*p)[layout::page::kType]));
             }
             map.slots_.push_back(slot);
         }
@@ -64,7 +67,7 @@ std::optional<std::uint32_t> UsageMap::nextInBitmap(const std::uint8_t* bits, st
 
 std::optional<std::uint32_t> UsageMap::next(Pager& pager, std::uint32_t from) const {
     std::uint32_t limit = pager.pageCount();
-    if (type_ == 0)
+    if (type_ == usage_map::kInline)
         return nextInBitmap(bitmap_.data(), bitmap_.size(), start_, from, limit);
     for (std::size_t i = from / kPagesPerBitmapPage; i < slots_.size(); ++i) {
         if (slots_[i] == 0)
@@ -73,9 +76,11 @@ std::optional<std::uint32_t> UsageMap::next(Pager& pager, std::uint32_t from) co
         if (base >= limit)
             break;
         PageRef p = pager.page(slots_[i]);
-        if ((*p)[0] != 0x05)  // the cache may have been refreshed by a writer
-            where_.damaged(what_ + ": bitmap page " + std::to_string(slots_[i]) + " has type " + std::to_string((*p)[0]));
-        if (auto found = nextInBitmap(p->data() + 4, 4092, base, from, limit))
+        if ((*p)[layout::page::kType] != layout::page::kBitmapPage)  // the cache may have been refreshed by a writer
+            where_.damaged(what_ + ": bitmap page " + std::to_string(slots_[i]) + " has type " +
+                           std::to_string((*p)[layout::page::kType]));
+        if (auto found = nextInBitmap(p->data() + usage_map::kBitmapPageBits, kPageSize - usage_map::kBitmapPageBits,
+                                      base, from, limit))
             return found;
     }
     return std::nullopt;
@@ -90,7 +95,7 @@ std::vector<std::uint32_t> UsageMap::pages() const {
 }
 
 bool UsageMap::contains(Pager& pager, std::uint32_t page) const {
-    if (type_ == 0) {
+    if (type_ == usage_map::kInline) {
         if (page < start_ || (page - start_) / 8 >= bitmap_.size())
             return false;
         std::uint32_t k = page - start_;
@@ -104,7 +109,7 @@ bool UsageMap::contains(Pager& pager, std::uint32_t page) const {
         lastBitmap_ = pager.page(slots_[i]);
         lastSlot_ = i;
     }
-    return (*lastBitmap_)[4 + k / 8] & (1u << (k % 8));
+    return (*lastBitmap_)[usage_map::kBitmapPageBits + k / 8] & (1u << (k % 8));
 }
 
 }  // namespace jet

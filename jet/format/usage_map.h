@@ -10,6 +10,7 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/where.h"
+#include "jet/layout/usage_map.h"
 #include "jet/pager/page.h"
 
 namespace jet {
@@ -34,8 +35,6 @@ public:
     // The pages the map was read from: its row's page and its bitmap pages.
     std::vector<std::uint32_t> pages() const;
     RowId ref() const { return ref_; }
-
-    static constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;
 
 private:
     UsageMap() = default;

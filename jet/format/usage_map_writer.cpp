@@ -7,6 +7,7 @@
 #include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/map_listing.h"
+#include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
@@ -14,8 +15,7 @@ namespace jet {
 
 namespace {
 
-constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;  // 32736
-constexpr std::uint8_t kBitmapPageType = 0x05;
+using namespace layout::usage_map;
 
 // Appends the pages whose bits are set, skipping empty bytes quickly.
 void collect(std::span<const std::uint8_t> bits, std::uint32_t base, std::vector<std::uint32_t>& out) {
@@ -99,14 +99,14 @@ UsageMapWriter::Row UsageMapWriter::load() {
     if (where_.page == 0 || where_.page >= batch_.pageCount())
         return fail("the map row points outside the file");
     auto page = batch_.read(where_.page);
-    if (page[0] != 0x01)
+    if (page[layout::page::kType] != layout::page::kDataPage)
         return fail("the map row is not on a data page");
     RowExtent e = rowExtent(page, where_.row);
     Row r{e.start, e.end - e.start, 0};
-    if (r.length < 5)
+    if (r.length < kInlineBitmap)
         return fail("the map row is too short");
-    r.type = page[e.start];
-    if (r.type > 1)
+    r.type = page[e.start + kType];
+    if (r.type > kReference)
         return fail("the map has an unknown type " + std::to_string(r.type));
     if (lists_ == Lists::PagesInUse && !listingChecked_)
         checkListing(r);
@@ -128,16 +128,16 @@ std::vector<std::uint32_t> UsageMapWriter::pages() {
     auto page = batch_.read(where_.page);
     auto row = page.subspan(r.start, r.length);
     std::vector<std::uint32_t> out;
-    if (r.type == 0) {
-        std::uint32_t first = wr::get32(row, 1);
-        collect(row.subspan(5), first, out);
+    if (r.type == kInline) {
+        std::uint32_t first = wr::get32(row, kStartPage);
+        collect(row.subspan(kInlineBitmap), first, out);
         return out;
     }
-    for (std::size_t i = 0; i < (r.length - 1) / 4; ++i) {
-        std::uint32_t mapPage = wr::get32(row, 1 + 4 * i);
+    for (std::size_t i = 0; i < (r.length - kSlots) / kSlotLength; ++i) {
+        std::uint32_t mapPage = wr::get32(row, slotAt(i));
         if (mapPage == 0)
             continue;
-        collect(bitmapPage(mapPage).subspan(4), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), out);
+        collect(bitmapPage(mapPage).subspan(kBitmapPageBits), static_cast<std::uint32_t>(i * kPagesPerBitmapPage), out);
     }
     return out;
 }
@@ -153,17 +153,17 @@ void UsageMapWriter::visitDescending(const std::function<bool(std::uint32_t)>& v
         return bits.first(std::min(bits.size(), bytes));
     };
     auto visitInFile = [&](std::uint32_t p) { return p >= pages || visit(p); };
-    if (r.type == 0) {
-        const std::uint32_t base = wr::get32(row, 1);
-        collectDescending(inFile(row.subspan(5), base), base, visitInFile);
+    if (r.type == kInline) {
+        const std::uint32_t base = wr::get32(row, kStartPage);
+        collectDescending(inFile(row.subspan(kInlineBitmap), base), base, visitInFile);
         return;
     }
-    for (std::size_t i = (r.length - 1) / 4; i-- > 0;) {
-        std::uint32_t mapPage = wr::get32(row, 1 + 4 * i);
+    for (std::size_t i = (r.length - kSlots) / kSlotLength; i-- > 0;) {
+        std::uint32_t mapPage = wr::get32(row, slotAt(i));
         const auto base = static_cast<std::uint32_t>(i * kPagesPerBitmapPage);
         if (mapPage == 0 || base >= pages)
             continue;
-        if (!collectDescending(inFile(bitmapPage(mapPage).subspan(4), base), base, visitInFile))
+        if (!collectDescending(inFile(bitmapPage(mapPage).subspan(kBitmapPageBits), base), base, visitInFile))
             return;
     }
 }
@@ -171,21 +171,21 @@ void UsageMapWriter::visitDescending(const std::function<bool(std::uint32_t)>& v
 bool UsageMapWriter::contains(std::uint32_t page) {
     Row r = load();
     auto row = batch_.read(where_.page).subspan(r.start, r.length);
-    if (r.type == 0) {
-        std::uint32_t first = wr::get32(row, 1);
-        if (page < first || page - first >= (r.length - 5) * 8)
+    if (r.type == kInline) {
+        std::uint32_t first = wr::get32(row, kStartPage);
+        if (page < first || page - first >= (r.length - kInlineBitmap) * 8)
             return unreachedBit(page);
-        return getBit(row.subspan(5), page - first);
+        return getBit(row.subspan(kInlineBitmap), page - first);
     }
     std::size_t slot = page / kPagesPerBitmapPage;
-    std::uint32_t mapPage = slot < (r.length - 1) / 4 ? wr::get32(row, 1 + 4 * slot) : 0;
+    std::uint32_t mapPage = slot < (r.length - kSlots) / kSlotLength ? wr::get32(row, slotAt(slot)) : 0;
     if (mapPage == 0)
         return unreachedBit(page);
-    return getBit(bitmapPage(mapPage).subspan(4), page % kPagesPerBitmapPage);
+    return getBit(bitmapPage(mapPage).subspan(kBitmapPageBits), page % kPagesPerBitmapPage);
 }
 
 std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
-    if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[0] != kBitmapPageType)
+    if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[layout::page::kType] != layout::page::kBitmapPage)
         throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
                                             ": page " + std::to_string(mapPage) +
                                             ", named as one of its bitmap pages, is not a bitmap page.");
@@ -198,10 +198,10 @@ void UsageMapWriter::remove(std::uint32_t page, const NewPage& newPage) { setBit
 
 void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPage) {
     Row r = load();
-    if (r.type == 0) {
+    if (r.type == kInline) {
         auto row = batch_.read(where_.page).subspan(r.start, r.length);
-        std::uint32_t first = wr::get32(row, 1);
-        std::size_t window = (r.length - 5) * 8;
+        std::uint32_t first = wr::get32(row, kStartPage);
+        std::size_t window = (r.length - kInlineBitmap) * 8;
         if (pageNo >= first && pageNo - first < window) {
             auto edit = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
             putBit(edit.subspan(5), pageNo - first, on);
@@ -222,31 +222,31 @@ void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPag
         r = load();
     }
     std::size_t slot = pageNo / kPagesPerBitmapPage;
-    if (slot >= (r.length - 1) / 4)
+    if (slot >= (r.length - kSlots) / kSlotLength)
         throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().pathText() + "': " + what_ +
                                                 " cannot list page " + std::to_string(pageNo) + ".");
-    std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), 1 + 4 * slot);
+    std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), slotAt(slot));
     if (mapPage == 0) {
         if (on == unreachedBit(pageNo))
             return;
         mapPage = freshBitmapPage(newPage);
         markPastTheEnd(mapPage, slot);
         auto row = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
-        wr::put32(row, 1 + 4 * slot, mapPage);
+        wr::put32(row, slotAt(slot), mapPage);
     } else {
         bitmapPage(mapPage);
     }
-    putBit(batch_.edit(mapPage, phaseOf(lists_)).subspan(4), pageNo % kPagesPerBitmapPage, on);
+    putBit(batch_.edit(mapPage, phaseOf(lists_)).subspan(kBitmapPageBits), pageNo % kPagesPerBitmapPage, on);
 }
 
 void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
     Row r = load();
     auto row = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
     std::uint32_t start = all.front() / 8 * 8;
-    std::fill(row.begin() + 1, row.end(), std::uint8_t{0});
-    wr::put32(row, 1, start);
+    std::fill(row.begin() + kStartPage, row.end(), std::uint8_t{0});
+    wr::put32(row, kStartPage, start);
     for (std::uint32_t p : all)
-        putBit(row.subspan(5), p - start, true);
+        putBit(row.subspan(kInlineBitmap), p - start, true);
 }
 
 std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
@@ -255,8 +255,8 @@ std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
                                           "' was needed where none can be made.");
     std::uint32_t mapPage = newPage();
     auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
-    fresh[0] = kBitmapPageType;
-    fresh[1] = 0x01;
+    fresh[layout::page::kType] = layout::page::kBitmapPage;
+    fresh[layout::page::kMark] = layout::page::kMarkValue;
     return mapPage;
 }
 
@@ -264,7 +264,7 @@ void UsageMapWriter::markPastTheEnd(std::uint32_t mapPage, std::size_t slot) {
     std::uint64_t base = slot * std::uint64_t{kPagesPerBitmapPage};
     if (lists_ != Lists::FreePages || batch_.pageCount() >= base + kPagesPerBitmapPage)
         return;
-    auto bits = batch_.edit(mapPage, WritePhase::Unreferenced).subspan(4);
+    auto bits = batch_.edit(mapPage, WritePhase::Unreferenced).subspan(kBitmapPageBits);
     // The end lies within this slot's bitmap page (see above), so the offset fits.
     setFrom(bits, static_cast<std::size_t>(batch_.pageCount() > base ? batch_.pageCount() - base : 0));
 }
@@ -276,10 +276,10 @@ void UsageMapWriter::markPastTheEnd(std::uint32_t mapPage, std::size_t slot) {
 void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& newPage) {
     const std::uint32_t fileEnd = batch_.pageCount();
     Row r = load();
-    std::size_t slots = (r.length - 1) / 4;
+    std::size_t slots = (r.length - kSlots) / kSlotLength;
     auto row = batch_.read(where_.page).subspan(r.start, r.length);
-    std::uint32_t first = wr::get32(row, 1);
-    Bytes bits(row.begin() + 5, row.end());
+    std::uint32_t first = wr::get32(row, kStartPage);
+    Bytes bits(row.begin() + kInlineBitmap, row.end());
     std::vector<std::uint32_t> listed;
     collect(bits, first, listed);
     std::uint32_t highest = listed.empty() ? pageNo : std::max(listed.back(), pageNo);
@@ -295,7 +295,7 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
         if (mapPages[i] == 0)
             continue;
         markPastTheEnd(mapPages[i], i);
-        mapBits[i] = batch_.edit(mapPages[i], WritePhase::Unreferenced).subspan(4);
+        mapBits[i] = batch_.edit(mapPages[i], WritePhase::Unreferenced).subspan(kBitmapPageBits);
     }
     for (std::size_t k = 0; k < bits.size() * 8; ++k) {
         std::uint64_t p = first + k;
@@ -306,9 +306,9 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
     }
     auto edit = batch_.edit(where_.page, phaseOf(lists_)).subspan(r.start, r.length);
     std::fill(edit.begin(), edit.end(), std::uint8_t{0});
-    edit[0] = 0x01;
+    edit[kType] = kReference;
     for (std::size_t i = 0; i < slots; ++i)
-        wr::put32(edit, 1 + 4 * i, mapPages[i]);
+        wr::put32(edit, slotAt(i), mapPages[i]);
 }
 
 }  // namespace jet

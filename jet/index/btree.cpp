@@ -6,11 +6,11 @@
 
 #include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
+#include "jet/layout/index_page.h"
 
 namespace jet::index {
 namespace {
 
-constexpr std::size_t kMaxDepth = 32;  // far beyond any real tree; stops loops in damaged files
 
 bool startsWith(const Bytes& key, const Bytes& prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());

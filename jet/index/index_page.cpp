@@ -8,6 +8,8 @@
 namespace jet::index {
 namespace {
 
+using namespace layout::index_page;
+
 std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
@@ -22,9 +24,9 @@ void put16(Bytes& b, std::size_t at, std::size_t v) {
 void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-std::uint32_t bigEndian(const std::uint8_t* p, int n) {
+std::uint32_t bigEndian(const std::uint8_t* p, std::size_t n) {
     std::uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -60,8 +62,8 @@ IndexEntry readEntry(std::span<const std::uint8_t> prefix, std::span<const std::
     e.key.assign(prefix.begin(), prefix.end());
     e.key.insert(e.key.end(), stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(keyLength - prefix.size()));
     const std::uint8_t* p = stored.data() + stored.size() - ptr;
-    e.row = RowId{bigEndian(p, 3), p[3]};
-    if (!leaf) e.child = bigEndian(p + 4, 4);
+    e.row = RowId{bigEndian(p, kRowPageBytes), p[kRowPageBytes]};
+    if (!leaf) e.child = bigEndian(p + kRowPointerLength, kChildLength);
     return e;
 }
 
@@ -78,23 +80,24 @@ void appendEntry(Bytes& out, const IndexEntry& e, bool leaf, std::size_t skip) {
 
 }  // namespace
 
-std::size_t pointerBytes(bool leaf) { return leaf ? 4 : 8; }
+std::size_t pointerBytes(bool leaf) { return leaf ? kRowPointerLength : kRowPointerLength + kChildLength; }
 
 IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNumber) {
     if (b.size() != kPageSize) damaged(pageNumber, "short page");
     IndexPage page;
     page.number = pageNumber;
-    if (b[0] != kLeafPage && b[0] != kIntermediatePage)
-        damaged(pageNumber, "page type " + std::to_string(b[0]) + " is not an index page");
-    page.leaf = b[0] == kLeafPage;
-    page.byte1 = b[1];
-    page.freeSpace = u16(b, 2);
-    page.owner = u32(b, 4);
-    page.zero8 = u32(b, 8);
-    page.prev = u32(b, 12);
-    page.next = u32(b, 16);
-    page.tail = u32(b, 20);
-    page.prefixLength = u16(b, 24);
+    const std::uint8_t type = b[layout::page::kType];
+    if (type != layout::page::kIndexLeafPage && type != layout::page::kIndexIntermediatePage)
+        damaged(pageNumber, "page type " + std::to_string(type) + " is not an index page");
+    page.leaf = type == layout::page::kIndexLeafPage;
+    page.byte1 = b[layout::page::kMark];
+    page.freeSpace = u16(b, layout::page::kFreeSpace);
+    page.owner = u32(b, kOwner);
+    page.zero8 = u32(b, kZero8);
+    page.prev = u32(b, kPrevPage);
+    page.next = u32(b, kNextPage);
+    page.tail = u32(b, kTailPage);
+    page.prefixLength = u16(b, kPrefixLength);
 
     const std::vector<std::size_t> ends = entryEnds(b, pageNumber);
     page.storedBytes = ends.empty() ? 0 : ends.back();
@@ -143,15 +146,15 @@ Bytes encodeIndexPage(const IndexPage& page, bool root) {
         throw Error(ErrorKind::Usage, "Index page " + std::to_string(page.number) + ": entries do not fit");
 
     Bytes b(kPageSize, 0);
-    b[0] = page.leaf ? kLeafPage : kIntermediatePage;
-    b[1] = 0x01;
-    put16(b, 2, kEntryCapacity - entries.size());
-    put32(b, 4, page.owner);
-    put32(b, 12, page.prev);
-    put32(b, 16, page.next);
-    put32(b, 20, page.leaf ? 0 : page.tail);
-    put16(b, 24, prefix);
-    b[26] = page.leaf ? 0x00 : 0x01;
+    b[layout::page::kType] = page.leaf ? layout::page::kIndexLeafPage : layout::page::kIndexIntermediatePage;
+    b[layout::page::kMark] = layout::page::kMarkValue;
+    put16(b, layout::page::kFreeSpace, kEntryCapacity - entries.size());
+    put32(b, kOwner, page.owner);
+    put32(b, kPrevPage, page.prev);
+    put32(b, kNextPage, page.next);
+    put32(b, kTailPage, page.leaf ? 0 : page.tail);
+    put16(b, kPrefixLength, prefix);
+    b[kIntermediateMark] = page.leaf ? 0x00 : kIntermediateMarkValue;
     for (std::size_t end : ends) b[kBitmapStart + end / 8] = static_cast<std::uint8_t>(b[kBitmapStart + end / 8] | (1u << (end % 8)));
     std::copy(entries.begin(), entries.end(), b.begin() + kEntryStart);
     return b;

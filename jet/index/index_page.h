@@ -8,15 +8,9 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
+#include "jet/layout/index_page.h"
 
 namespace jet::index {
-
-constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kEntryStart = 480;   // first entry byte
-constexpr std::size_t kBitmapStart = 27;   // entry-end bitmap
-constexpr std::size_t kEntryCapacity = kPageSize - kEntryStart;  // 3616 stored entry bytes
-constexpr std::uint8_t kIntermediatePage = 0x03;
-constexpr std::uint8_t kLeafPage = 0x04;
 
 struct IndexEntry {
     Bytes key;               // prefix restored

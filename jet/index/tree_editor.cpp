@@ -5,11 +5,11 @@
 
 #include "jet/base/error.h"
 #include "jet/index/key_encoding.h"
+#include "jet/layout/index_page.h"
 
 namespace jet::index {
 namespace {
 
-constexpr std::size_t kMaxDepth = 32;
 
 bool below(const IndexEntry& e, const Bytes& key, RowId row) { return compareEntries(e.key, e.row, key, row) < 0; }
 

@@ -26,7 +26,7 @@ using testsupport::GlobalMapView;
 
 namespace {
 
-constexpr std::uint32_t kSlotPages = GlobalMapView::kPagesPerBitmapPage;
+constexpr std::uint32_t kSlotPages = jet::kPagesPerBitmapPage;
 
 std::uint32_t pagesOf(const std::filesystem::path& file) {
     return static_cast<std::uint32_t>(std::filesystem::file_size(file) / 4096);

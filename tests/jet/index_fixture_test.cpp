@@ -138,7 +138,7 @@ TEST(IndexFixtures, IndexPagesEncodeBackToAccessBytes) {
                         if (!page.leaf) todo.push_back(e.child);
                     if (page.tail != 0) todo.push_back(page.tail);
                     const Bytes ours = index::encodeIndexPage(page, n == real.rootPage);
-                    const std::size_t end = index::kEntryStart + page.storedBytes;
+                    const std::size_t end = layout::index_page::kEntryStart + page.storedBytes;
                     ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(end), original->begin()))
                         << file.filename() << " table '" << name << "' page " << n;
                     ++pages;

@@ -50,20 +50,20 @@ bool GlobalMapView::isFree(std::uint32_t p) {
             return bit(row_.data() + 5, p - first);
         return p >= pageCount_;
     }
-    std::uint32_t mapPage = slot(p / kPagesPerBitmapPage);
+    std::uint32_t mapPage = slot(p / jet::kPagesPerBitmapPage);
     if (mapPage == 0)
         return p >= pageCount_;
     if (mapPage >= pageCount_ || page(mapPage)[0] != 0x05)
-        throw std::runtime_error("the global map's slot " + std::to_string(p / kPagesPerBitmapPage) + " names page " +
+        throw std::runtime_error("the global map's slot " + std::to_string(p / jet::kPagesPerBitmapPage) + " names page " +
                                  std::to_string(mapPage) + ", no bitmap page");
-    return bit(page(mapPage).data() + 4, p % kPagesPerBitmapPage);
+    return bit(page(mapPage).data() + 4, p % jet::kPagesPerBitmapPage);
 }
 
 void expectNoPageInUseCalledFree(const std::filesystem::path& file) {
     GlobalMapView global(file);
     std::vector<std::uint32_t> inUse = {0, 1};
     if (global.type() == 1)
-        for (std::uint32_t s = 0; s * std::uint64_t{GlobalMapView::kPagesPerBitmapPage} < global.pageCount(); ++s)
+        for (std::uint32_t s = 0; s * std::uint64_t{jet::kPagesPerBitmapPage} < global.pageCount(); ++s)
             if (global.slot(s) != 0)
                 inUse.push_back(global.slot(s));
     auto db = jet::Database::open(file);

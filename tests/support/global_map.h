@@ -13,7 +13,6 @@ namespace testsupport {
 
 class GlobalMapView {
 public:
-    static constexpr std::uint32_t kPagesPerBitmapPage = (4096 - 4) * 8;
 
     // The file must not be encoded.
     explicit GlobalMapView(const std::filesystem::path& file);
