@@ -1,7 +1,7 @@
 # The include check (cmake/layers.txt), a step that every layer waits for; it
 # runs again when a source or the table changes.
 set(layer_table ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
-file(STRINGS ${layer_table} layer_rules REGEX "^[a-z]")
+file(STRINGS ${layer_table} layer_rules REGEX "^[a-z_/]+:")
 list(TRANSFORM layer_rules REPLACE "[/:].*" "")
 list(REMOVE_DUPLICATES layer_rules)
 set(layer_globs)

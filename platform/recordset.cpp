@@ -321,17 +321,22 @@ Field& Fields::Item(const std::string& name) {
     raise(ErrorCode::ItemNotFound, {name});
 }
 
+Field::Field(Recordset& owner, std::size_t tablePosition) : owner_(&owner), column_(tablePosition) {}
+Field::Field(Field&&) noexcept = default;
+Field& Field::operator=(Field&&) noexcept = default;
+Field::~Field() = default;
+
 const std::string& Field::Name() const { return owner_->column(column_).name; }
 std::int32_t Field::Type() const { return dataTypeCode(owner_->column(column_).type); }
 Variant Field::Value() const { return owner_->fieldValue(column_); }
 void Field::SetValue(const Variant& value) { owner_->setFieldValue(column_, value.value()); }
 void Field::SetValue(const Field& other) { SetValue(other.Value()); }
 bool Field::TextEquals(const std::string& text) const {
-    if (text != lastText_) {
-        lastMatcher_ = jet::index::TextMatcher(jet::toUtf16(text));
+    if (!lastMatcher_ || text != lastText_) {
+        lastMatcher_ = std::make_unique<jet::index::TextMatcher>(jet::toUtf16(text));
         lastText_ = text;
     }
-    return owner_->currentTextEquals(column_, lastMatcher_);
+    return owner_->currentTextEquals(column_, *lastMatcher_);
 }
 
 }  // namespace platform

@@ -15,8 +15,11 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
-#include "jet/index/text_key.h"
 #include "platform/variant.h"
+
+namespace jet::index {
+class TextMatcher;
+}  // namespace jet::index
 
 namespace platform {
 
@@ -39,15 +42,19 @@ public:
     // do not count). Throws the no-current-row error at EOF.
     bool TextEquals(const std::string& text) const;
 
+    Field(Field&&) noexcept;
+    Field& operator=(Field&&) noexcept;
+    ~Field();
+
 private:
     friend class Recordset;
-    Field(Recordset& owner, std::size_t tablePosition) : owner_(&owner), column_(tablePosition) {}
+    Field(Recordset& owner, std::size_t tablePosition);
     Recordset* owner_;
     std::size_t column_;  // position in the table's columns
     // The last text TextEquals was given, ready to compare: loops compare
     // every row with the same one.
     mutable std::string lastText_;
-    mutable jet::index::TextMatcher lastMatcher_;
+    mutable std::unique_ptr<jet::index::TextMatcher> lastMatcher_;
 };
 
 class Fields {

@@ -1,14 +1,13 @@
 #include "ui/Files_.h"
 
-#include "jet/os/drive_path.h"
-#include "jet/os/ordinary_file.h"
+#include "util/ordinary_file.h"
 
 bool FileExists(const std::string& path) {
     // A NUL would cut the name short at the system call; no file has one.
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
     try {
-        return jet::os::isOrdinaryFile(jet::os::resolveDrivePath(path));
+        return util::IsOrdinaryFile(path);
     } catch (...) {
         return false;  // the test never fails: an unsearchable path names no file
     }

@@ -6,7 +6,6 @@
 
 #include "install/UPS.h"
 #include "install/completion.h"
-#include "jet/os/console.h"
 #include "platform/file_session.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/check_report.h"
@@ -14,6 +13,7 @@
 #include "tools/program_version.h"
 #include "util/MsgBox_.h"
 #include "util/console_windowing.h"
+#include "util/terminal/console.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using util::ConsoleWindowing;
 ConsoleWindowing::StatusTexts StatusTextsFor(const CliArguments& args) {
     if (args.verbose)
         return ConsoleWindowing::StatusTexts::EveryText;
-    return jet::os::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
+    return terminal::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
                                        : ConsoleWindowing::StatusTexts::Hidden;
 }
 
@@ -51,8 +51,8 @@ ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    jet::os::useUtf8Console();
-    const ParsedArguments parsed = ParseArguments(jet::os::utf8Arguments(argc, argv));
+    terminal::useUtf8Console();
+    const ParsedArguments parsed = ParseArguments(terminal::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
         std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << kUsage;
         return kBadUsage;
@@ -66,13 +66,13 @@ int main(int argc, char** argv) {
         std::cout << "add-dhl-docs-cli " << kProgramVersion << '\n';
         return kDone;
     }
-    const bool terminal = jet::os::stdinIsTerminal();
+    const bool hasTerminal = terminal::stdinIsTerminal();
     // Refused before the file is opened: nobody could answer the question.
-    if (!args.check && !args.yes && !terminal) {
+    if (!args.check && !args.yes && !hasTerminal) {
         std::cerr << "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n";
         return kBadUsage;
     }
-    ConsoleWindowing console(std::cerr, StatusTextsFor(args), {terminal ? &std::cin : nullptr, args.yes, args.path});
+    ConsoleWindowing console(std::cerr, StatusTextsFor(args), {hasTerminal ? &std::cin : nullptr, args.yes, args.path});
     util::ScopedToolkit installedToolkit(console);
     // An interrupted change that the open undid (or, reading, read around) is
     // said on a line of its own, whatever the status texts show.

@@ -1,10 +1,10 @@
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "jet/base/error.h"
-#include "jet/check/checker.h"
+#include "jet/check/database_check.h"
 #include "jet/os/drive_path.h"
-#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/jet4/options.h"
@@ -14,29 +14,14 @@ namespace jet4 {
 
 namespace {
 
-// The checker's result, with the pages it has looked at shown as they come:
-// each page counts once, however often the checker comes back to it.
+// The checker's result, with the pages it has looked at shown as they come.
 jet::check::CheckResult checkShowingPages(jet::Database& db) {
-    jet::Pager& pager = db.pager();
-    Progress progress("check", "pages", pager.pageCount(), Progress::Output::AtTheEnd);
-    std::vector<bool> seen;
-    std::uint64_t pagesSeen = 0;
-    // Told nothing more once this returns or throws, before what it tells goes.
-    struct Unobserve {
-        jet::Pager& pager;
-        ~Unobserve() { pager.setFetchObserver({}); }
-    } unobserve{pager};
-    if (progress.shown()) {
-        seen.resize(pager.pageCount());
-        pager.setFetchObserver([&](std::uint32_t page) {
-            if (page >= seen.size() || seen[page])
-                return;
-            seen[page] = true;
-            if (++pagesSeen % 256 == 0)
-                progress.update(pagesSeen);
-        });
-    }
-    return jet::check::checkDatabase(pager, db.catalog(), db.where());
+    std::optional<Progress> progress;
+    return jet::check::checkDatabase(db, {[&](std::uint32_t pages) {
+                                              progress.emplace("check", "pages", pages, Progress::Output::AtTheEnd);
+                                              return progress->shown();
+                                          },
+                                          [&](std::uint64_t read) { progress->update(read); }});
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "jet/base/error.h"
-#include "jet/os/console.h"
 #include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/program_version.h"
+#include "util/terminal/console.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    jet::os::useUtf8Console();
-    const std::vector<std::string> args = jet::os::utf8Arguments(argc, argv);
+    terminal::useUtf8Console();
+    const std::vector<std::string> args = terminal::utf8Arguments(argc, argv);
     if (args.empty()) {
         printUsage(std::cerr);
         return 2;

@@ -3,12 +3,12 @@
 #include <iostream>
 #include <utility>
 
-#include "jet/os/console.h"
+#include "util/terminal/console.h"
 
 namespace jet4 {
 
 Progress::Progress(std::string what, std::string unit, std::uint64_t total, Output output)
-    : shown_(jet::os::stderrIsTerminal() && (output == Output::AtTheEnd || !jet::os::stdoutIsTerminal())),
+    : shown_(terminal::stderrIsTerminal() && (output == Output::AtTheEnd || !terminal::stdoutIsTerminal())),
       what_(std::move(what)),
       unit_(std::move(unit)),
       total_(total),

@@ -1,14 +1,14 @@
 #ifdef _WIN32
 
-#include "jet/os/console.h"
+#include "util/terminal/console.h"
 
 #include <cstdio>
 #include <io.h>
+#include <windows.h>
 
-#include "jet/os/windows_api.h"
 #include <shellapi.h>
 
-namespace jet::os {
+namespace terminal {
 
 namespace {
 
@@ -57,6 +57,6 @@ bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
 bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
-}  // namespace jet::os
+}  // namespace terminal
 
 #endif  // _WIN32

@@ -1,10 +1,10 @@
 #ifndef _WIN32
 
-#include "jet/os/console.h"
+#include "util/terminal/console.h"
 
 #include <unistd.h>
 
-namespace jet::os {
+namespace terminal {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
@@ -18,6 +18,6 @@ bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
-}  // namespace jet::os
+}  // namespace terminal
 
 #endif  // !_WIN32
