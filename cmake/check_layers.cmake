@@ -103,7 +103,9 @@ foreach(source IN LISTS sources)
     string(REGEX MATCH "[\"<]([^\">]+)[\">]" ignored "${include_line}")
     set(header "${CMAKE_MATCH_1}")
     folder_of("${header}" target)
-    if(target STREQUAL "" OR target STREQUAL own OR target IN_LIST allowed OR header IN_LIST allowed)
+    if(header MATCHES "(^|/)\\.\\.(/|$)")
+      set(target "a folder by a relative path")  # the table cannot place it
+    elseif(target STREQUAL "" OR target STREQUAL own OR target IN_LIST allowed OR header IN_LIST allowed)
       continue()
     endif()
     # The line number, for the message only.
