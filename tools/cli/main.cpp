@@ -26,7 +26,7 @@ using util::ConsoleWindowing;
 ConsoleWindowing::StatusTexts StatusTextsFor(const CliArguments& args) {
     if (args.verbose)
         return ConsoleWindowing::StatusTexts::EveryText;
-    return terminal::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
+    return util::terminal::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
                                        : ConsoleWindowing::StatusTexts::Hidden;
 }
 
@@ -51,8 +51,8 @@ ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    terminal::useUtf8Console();
-    const ParsedArguments parsed = ParseArguments(terminal::utf8Arguments(argc, argv));
+    util::terminal::useUtf8Console();
+    const ParsedArguments parsed = ParseArguments(util::terminal::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
         std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << kUsage;
         return kBadUsage;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::cout << "add-dhl-docs-cli " << kProgramVersion << '\n';
         return kDone;
     }
-    const bool hasTerminal = terminal::stdinIsTerminal();
+    const bool hasTerminal = util::terminal::stdinIsTerminal();
     // Refused before the file is opened: nobody could answer the question.
     if (!args.check && !args.yes && !hasTerminal) {
         std::cerr << "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n";

@@ -32,8 +32,8 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    terminal::useUtf8Console();
-    const std::vector<std::string> args = terminal::utf8Arguments(argc, argv);
+    util::terminal::useUtf8Console();
+    const std::vector<std::string> args = util::terminal::utf8Arguments(argc, argv);
     if (args.empty()) {
         printUsage(std::cerr);
         return 2;

@@ -8,7 +8,7 @@
 namespace jet4 {
 
 Progress::Progress(std::string what, std::string unit, std::uint64_t total, Output output)
-    : shown_(terminal::stderrIsTerminal() && (output == Output::AtTheEnd || !terminal::stdoutIsTerminal())),
+    : shown_(util::terminal::stderrIsTerminal() && (output == Output::AtTheEnd || !util::terminal::stdoutIsTerminal())),
       what_(std::move(what)),
       unit_(std::move(unit)),
       total_(total),

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-namespace terminal {
+namespace util::terminal {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
@@ -18,6 +18,6 @@ bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
-}  // namespace terminal
+}  // namespace util::terminal
 
 #endif  // !_WIN32

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace terminal {
+namespace util::terminal {
 
 // The program's arguments without its own name, as UTF-8. On Windows they
 // are taken from the wide command line, since argv holds them in the ANSI
@@ -22,4 +22,4 @@ bool stderrIsTerminal();
 // Whether standard output is a terminal (progress would then break into it).
 bool stdoutIsTerminal();
 
-}  // namespace terminal
+}  // namespace util::terminal

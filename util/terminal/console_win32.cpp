@@ -8,7 +8,7 @@
 
 #include <shellapi.h>
 
-namespace terminal {
+namespace util::terminal {
 
 namespace {
 
@@ -57,6 +57,6 @@ bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
 bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
-}  // namespace terminal
+}  // namespace util::terminal
 
 #endif  // _WIN32
