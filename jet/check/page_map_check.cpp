@@ -16,13 +16,15 @@
 #include "jet/format/usage_map.h"
 #include "jet/format/usage_map_writer.h"
 #include "jet/format/where.h"
+#include "jet/layout/data_page.h"
+#include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
 
 namespace jet::check {
 namespace {
 
-constexpr RowId kGlobalMap{1, 0};
+constexpr RowId kGlobalMap{kGlobalMapPage, 0};
 
 // One map of a table. The table's check reads its owned-pages and index
 // maps (through its rows and trees) and reports their faults; this check
@@ -53,12 +55,14 @@ std::vector<MapOfTable> mapsOf(const TableDef& def) {
 // The bitmap pages of the global map, when it is a reference map: those of
 // slots that cover pages of the file (as the map's writer reads it).
 std::vector<std::uint32_t> globalBitmapPages(Pager& pager, const Where& where) {
-    const RowAt at = rowAt(pager, kGlobalMap, wr::get32(*pager.page(kGlobalMap.page), 4), where, "the global page map");
+    using namespace layout::usage_map;
+    const RowAt at = rowAt(pager, kGlobalMap, wr::get32(*pager.page(kGlobalMap.page), layout::data_page::kOwner), where,
+                           "the global page map");
     const auto row = at.bytes();
     std::vector<std::uint32_t> pages;
-    if (row.empty() || row[0] != 1) return pages;
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= row.size(); ++i) {
-        const std::uint32_t p = wr::get32(row, 1 + 4 * i);
+    if (row.empty() || row[kType] != kReference) return pages;
+    for (std::size_t i = 0; slotAt(i) + kSlotLength <= row.size(); ++i) {
+        const std::uint32_t p = wr::get32(row, slotAt(i));
         if (p != 0 && p < pager.pageCount() && i * std::uint64_t{kPagesPerBitmapPage} < pager.pageCount())
             pages.push_back(p);
     }
@@ -107,10 +111,10 @@ private:
     // A listed page is a data page of `owner`, and among `owned` when given.
     void checkListed(const MapOfTable& m, std::uint32_t p, std::uint32_t owner, const UsageMap* owned) {
         const PageRef page = pager_.page(p);
-        const std::uint32_t actual = wr::get32(*page, 4);
+        const std::uint32_t actual = wr::get32(*page, layout::data_page::kOwner);
         const std::string listed = m.what + " lists page " + std::to_string(p);
-        if ((*page)[0] != 0x01)
-            problem(listed + ", which is not a data page (its type is " + std::to_string((*page)[0]) + ")");
+        if ((*page)[layout::page::kType] != layout::page::kDataPage)
+            problem(listed + ", which is not a data page (its type is " + std::to_string((*page)[layout::page::kType]) + ")");
         else if (actual != owner)
             problem(listed + ", which belongs to another object (page " + std::to_string(actual) + ")");
         else if (owned && !owned->contains(pager_, p))

@@ -13,6 +13,9 @@
 #include "jet/format/header.h"
 #include "jet/format/page_allocator.h"
 #include "jet/format/tdef.h"
+#include "jet/layout/data_page.h"
+#include "jet/layout/database_header.h"
+#include "jet/layout/usage_map.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/file.h"
 #include "jet/os/local_time.h"
@@ -27,33 +30,34 @@ namespace {
 
 constexpr std::uint16_t kGeneralSortOrder = 1033;  // "General", as every Access 2000-2003 file
 constexpr std::uint8_t kLegacySortVersion = 0;     // "General (legacy)"
-constexpr std::uint16_t kCodePage = 1252;
+constexpr std::uint16_t kWesternCodePage = 1252;
 constexpr std::size_t kMapRowLength = 69;
 
 // Page 0. Fields whose meaning is unknown carry the values every Jet 4 file
 // observed carries; the one that varies between files (0x6A) is left zero.
 PageBytes headerPage(std::uint32_t encodingKey, double created) {
+    using namespace layout::database_header;
     PageBytes p{};
-    p[1] = 0x01;
-    std::memcpy(p.data() + 4, "Standard Jet DB", 15);
-    p[0x14] = 0x01;  // Jet 4
+    p[layout::page::kMark] = layout::page::kMarkValue;
+    std::memcpy(p.data() + kEngineName, "Standard Jet DB", kEngineNameLength);
+    p[kVersion] = kJet4;
     const std::uint8_t fixedStart[] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
-    std::memcpy(p.data() + 0x18, fixedStart, sizeof fixedStart);
-    wr::put16(p, 0x3C, kCodePage);
-    wr::put32(p, 0x3E, encodingKey);
+    std::memcpy(p.data() + kMaskStart, fixedStart, sizeof fixedStart);
+    wr::put16(p, kCodePage, kWesternCodePage);
+    wr::put32(p, kEncodingKey, encodingKey);
     // No password: the 40 bytes are zeros XORed with the creation date's whole days.
     auto dateMask = static_cast<std::uint32_t>(created);
-    for (std::size_t i = 0; i < 10; ++i)
-        wr::put32(p, 0x42 + 4 * i, dateMask);
-    wr::put16(p, 0x6E, kGeneralSortOrder);
-    p[0x71] = kLegacySortVersion;
-    std::memcpy(p.data() + 0x72, &created, sizeof created);
+    for (std::size_t at = 0; at < 2 * kPasswordUnits; at += sizeof dateMask)
+        wr::put32(p, kPassword + at, dateMask);
+    wr::put16(p, kSortOrder, kGeneralSortOrder);
+    p[kSortVersion] = kLegacySortVersion;
+    std::memcpy(p.data() + kCreated, &created, sizeof created);
     unmaskHeader(p);  // the mask is an XOR: the same step masks
     const std::uint8_t version[] = {0x54, 0x06, 0x00, 0x00, 0x34, 0x2e, 0x30, 0x00};
-    std::memcpy(p.data() + 0x98, version, sizeof version);
+    std::memcpy(p.data() + kVersionStamp, version, sizeof version);
     const std::uint8_t tail[] = {0x01, 0x01, 0x00, 0x01};
-    std::memcpy(p.data() + 0xE00, tail, sizeof tail);
-    for (std::size_t at = 0xE04; at < kPageSize; at += 2)
+    std::memcpy(p.data() + kTail, tail, sizeof tail);
+    for (std::size_t at = kTailPairs; at < kPageSize; at += 2)
         p[at + 1] = 0x01;
     return p;
 }
@@ -62,10 +66,10 @@ PageBytes headerPage(std::uint32_t encodingKey, double created) {
 // are in use), row 1 the second row every Jet file carries, all zeros.
 PageBytes globalMapPage() {
     PageBytes p{};
-    initDataPage(p, 1);
+    initDataPage(p, kGlobalMapPage);  // the page's owner field holds its own number
     Bytes row0(kMapRowLength, 0xFF);
-    std::fill(row0.begin(), row0.begin() + 5, std::uint8_t{0});
-    row0[5] = 0xFC;
+    std::fill(row0.begin(), row0.begin() + layout::usage_map::kInlineBitmap, std::uint8_t{0});
+    row0[layout::usage_map::kInlineBitmap] = 0xFC;
     Bytes row1(kMapRowLength, 0);
     appendRow(p, row0);
     appendRow(p, row1);

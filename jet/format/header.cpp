@@ -5,33 +5,29 @@
 #include <span>
 
 #include "jet/base/error.h"
+#include "jet/layout/database_header.h"
 #include "jet/pager/rc4.h"
 
 namespace jet {
 
 namespace {
 
-constexpr std::size_t kMaskStart = 0x18;
-constexpr std::size_t kMaskLength = 128;
-constexpr std::array<std::uint8_t, 4> kMaskKey{0xC7, 0xDA, 0x39, 0x6B};
-
-constexpr std::size_t kEngineNameAt = 0x04;
-constexpr std::size_t kVersionAt = 0x14;
-constexpr std::uint8_t kJet3 = 0x00;
-constexpr std::uint8_t kJet4 = 0x01;
+using namespace layout::database_header;
 
 enum class Found { Jet4, Jet3, Ace, Other };
 
 // What page 0 says the file is; bytes past the file's end read as zeros.
 Found identify(const PageBytes& raw, std::uint64_t fileSize) {
-    if (fileSize <= kVersionAt || raw[0] != 0x00)
+    if (fileSize <= kVersion || raw[layout::page::kType] != layout::page::kHeaderPage)
         return Found::Other;
-    const auto named = [&](const char* engine) { return std::memcmp(raw.data() + kEngineNameAt, engine, 15) == 0; };
+    const auto named = [&](const char* engine) {
+        return std::memcmp(raw.data() + kEngineName, engine, kEngineNameLength) == 0;
+    };
     if (named("Standard ACE DB"))
         return Found::Ace;
     if (!named("Standard Jet DB"))
         return Found::Other;
-    const std::uint8_t version = raw[kVersionAt];
+    const std::uint8_t version = raw[kVersion];
     if (version == kJet3)
         return Found::Jet3;
     return version == kJet4 ? Found::Jet4 : Found::Ace;  // later versions are the ACE formats
@@ -45,7 +41,7 @@ Found identify(const PageBytes& raw, std::uint64_t fileSize) {
 }  // namespace
 
 void unmaskHeader(PageBytes& page0) {
-    rc4Apply(kMaskKey, std::span(page0).subspan(kMaskStart, kMaskLength));
+    rc4Apply(std::span(kMaskKey), std::span(page0).subspan(kMaskStart, kMaskLength));
 }
 
 Header readHeader(const PageBytes& raw, std::uint64_t fileSize, const std::string& path) {
@@ -72,21 +68,21 @@ Header readHeader(const PageBytes& raw, std::uint64_t fileSize, const std::strin
     PageBytes page0 = raw;
     unmaskHeader(page0);
     Header h;
-    h.codePage = le16(page0.data() + 0x3C);
-    h.encodingKey = le32(page0.data() + 0x3E);
-    h.sortOrder = le16(page0.data() + 0x6E);
-    h.sortVersion = page0[0x71];
-    std::memcpy(&h.created, page0.data() + 0x72, sizeof h.created);
+    h.codePage = le16(page0.data() + kCodePage);
+    h.encodingKey = le32(page0.data() + kEncodingKey);
+    h.sortOrder = le16(page0.data() + kSortOrder);
+    h.sortVersion = page0[kSortVersion];
+    std::memcpy(&h.created, page0.data() + kCreated, sizeof h.created);
 
     // The password carries a second mask: the creation date's whole days.
     double whole = h.created;
     std::uint32_t dateMask = 0;
     if (whole >= 0 && whole < 4294967296.0)
         dateMask = static_cast<std::uint32_t>(whole);
-    for (std::size_t i = 0; i < 20; ++i) {
+    for (std::size_t i = 0; i < kPasswordUnits; ++i) {
         std::size_t b = 2 * i;  // byte within the password field
-        auto lo = static_cast<std::uint8_t>(page0[0x42 + b] ^ ((dateMask >> (8 * (b % 4))) & 0xFF));
-        auto hi = static_cast<std::uint8_t>(page0[0x43 + b] ^ ((dateMask >> (8 * ((b + 1) % 4))) & 0xFF));
+        auto lo = static_cast<std::uint8_t>(page0[kPassword + b] ^ ((dateMask >> (8 * (b % 4))) & 0xFF));
+        auto hi = static_cast<std::uint8_t>(page0[kPassword + b + 1] ^ ((dateMask >> (8 * ((b + 1) % 4))) & 0xFF));
         auto unit = static_cast<char16_t>(lo | (hi << 8));
         if (unit == 0)
             break;

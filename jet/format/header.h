@@ -23,7 +23,7 @@ struct Header {
 // that ends before the catalog (Damaged).
 Header readHeader(const PageBytes& page0, std::uint64_t fileSize, const std::string& path);
 
-// The 128 header bytes at 0x18 are XORed with this RC4 key stream.
+// The masked region of the header is XORed with this RC4 key stream.
 void unmaskHeader(PageBytes& page0);
 
 }  // namespace jet

@@ -7,7 +7,9 @@
 #include "jet/format/row_cursor.h"
 #include "jet/format/row_view.h"
 #include "jet/format/text.h"
+#include "jet/layout/data_page.h"
 #include "jet/layout/table_definition.h"
+#include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
 
 namespace fs = std::filesystem;
@@ -21,14 +23,14 @@ FileSurgeon::FileSurgeon(const fs::path& original) : original_(original) {
 }
 
 std::uint8_t& FileSurgeon::at(std::uint32_t page, std::size_t offset) {
-    std::size_t i = static_cast<std::size_t>(page) * 4096 + offset;
-    if (offset >= 4096 || i >= bytes_.size())
+    std::size_t i = static_cast<std::size_t>(page) * jet::kPageSize + offset;
+    if (offset >= jet::kPageSize || i >= bytes_.size())
         throw std::out_of_range("no such byte in " + original_.string());
     return bytes_[i];
 }
 
 std::uint16_t FileSurgeon::get16(std::uint32_t page, std::size_t offset) const {
-    std::size_t i = static_cast<std::size_t>(page) * 4096 + offset;
+    std::size_t i = static_cast<std::size_t>(page) * jet::kPageSize + offset;
     return static_cast<std::uint16_t>(bytes_.at(i) | (bytes_.at(i + 1) << 8));
 }
 
@@ -114,10 +116,11 @@ Slot FileSurgeon::slot(std::uint32_t page, std::uint16_t row) const {
     Slot s;
     s.page = page;
     s.row = row;
-    std::uint16_t entry = get16(page, 14 + 2u * row);
-    s.flags = static_cast<std::uint16_t>(entry & 0xC000);
-    s.start = entry & 0x1FFF;
-    s.end = row == 0 ? 4096 : (get16(page, 14 + 2u * (row - 1)) & 0x1FFF);
+    using jet::layout::data_page::entryAt;
+    std::uint16_t entry = get16(page, entryAt(row));
+    s.flags = static_cast<std::uint16_t>(entry & (jet::kRowDeleted | jet::kRowPointer));
+    s.start = entry & jet::kRowOffsetMask;
+    s.end = row == 0 ? jet::kPageSize : (get16(page, entryAt(row - 1u)) & jet::kRowOffsetMask);
     return s;
 }
 
@@ -167,17 +170,18 @@ std::optional<FieldSpot> FileSurgeon::field(const std::string& name, jet::RowId 
 }
 
 void FileSurgeon::setMapBit(jet::RowId map, std::uint32_t page, bool on) {
+    using namespace jet::layout::usage_map;
     const std::size_t row = slot(map.page, map.row).start;
-    const bool inline_ = at(map.page, row) == 0;
-    const std::uint32_t k = inline_ ? page - get32(map.page, row + 1) : page % 32736;
-    std::uint8_t* byte = inline_ ? &at(map.page, row + 5 + k / 8)
-                                 : &at(get32(map.page, row + 1 + 4 * (page / 32736)), 4 + k / 8);
+    const bool inline_ = at(map.page, row + kType) == kInline;
+    const std::uint32_t k = inline_ ? page - get32(map.page, row + kStartPage) : page % jet::kPagesPerBitmapPage;
+    std::uint8_t* byte = inline_ ? &at(map.page, row + kInlineBitmap + k / 8)
+                                 : &at(get32(map.page, row + slotAt(page / jet::kPagesPerBitmapPage)), kBitmapPageBits + k / 8);
     const auto bit = static_cast<std::uint8_t>(1u << (k % 8));
     *byte = static_cast<std::uint8_t>(on ? *byte | bit : *byte & ~bit);
 }
 
 std::uint32_t FileSurgeon::firstBitmapPage(jet::RowId map) const {
-    return get32(map.page, slot(map.page, map.row).start + 1);
+    return get32(map.page, slot(map.page, map.row).start + jet::layout::usage_map::slotAt(0));
 }
 
 void FileSurgeon::save(const fs::path& to) const {

@@ -48,7 +48,7 @@ public:
 
     const std::filesystem::path& original() const { return original_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
-    std::uint32_t pageCount() const { return static_cast<std::uint32_t>(bytes_.size() / 4096); }
+    std::uint32_t pageCount() const { return static_cast<std::uint32_t>(bytes_.size() / jet::kPageSize); }
 
     std::uint8_t& at(std::uint32_t page, std::size_t offset);
     std::uint16_t get16(std::uint32_t page, std::size_t offset) const;
