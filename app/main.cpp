@@ -13,7 +13,7 @@
 int main(int /*argc*/, char* argv[]) {
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
-    auto startup = std::make_unique<StartupMessages>();
+    auto startup = std::make_unique<app::StartupMessages>();
     QApplication application(toolkitArgc, toolkitArgv);
     startup.reset();
     // Lets a desktop match the running window to its entry (and icon).

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 struct Held {
@@ -54,3 +56,5 @@ StartupMessages::~StartupMessages() {
             qWarning("%s", qPrintable(message.message));
     }
 }
+
+}  // namespace app

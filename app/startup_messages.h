@@ -5,6 +5,8 @@
 // warnings go out.
 #pragma once
 
+namespace app {
+
 class StartupMessages {
 public:
     StartupMessages();
@@ -12,3 +14,5 @@ public:
     StartupMessages(const StartupMessages&) = delete;
     StartupMessages& operator=(const StartupMessages&) = delete;
 };
+
+}  // namespace app

@@ -39,7 +39,7 @@ double fileTest(const std::string& path, int calls) {
     QElapsedTimer clock;
     clock.start();
     int found = 0;
-    for (int i = 0; i < calls; ++i) found += FileExists(path) ? 1 : 0;
+    for (int i = 0; i < calls; ++i) found += ui::FileExists(path) ? 1 : 0;
     const double us = static_cast<double>(clock.nsecsElapsed()) / 1000.0 / calls;
     if (found != 0 && found != calls) std::cerr << "ui_keystroke: the file test changed its answer\n";
     return us;

@@ -7,7 +7,9 @@
 #include "util/MsgBox_.h"
 #include "util/windowing.h"
 
-frmMain::frmMain(ui::FormView& view) : view_(view) {}
+namespace ui {
+
+frmMain::frmMain(FormView& view) : view_(view) {}
 
 void frmMain::Form_Load() {
     view_.SetTitle("Add DHL International Docs Service");
@@ -47,7 +49,7 @@ void frmMain::cmdAddService_Click() {
 }
 
 void frmMain::cmdCD_Click() {
-    ui::FileDialog& CD = view_.CD();
+    FileDialog& CD = view_.CD();
     std::string picked;
     try {
         CD.SetDialogTitle("Locate Parcelon.mdb");
@@ -62,6 +64,8 @@ void frmMain::cmdCD_Click() {
     view_.SetPathText(picked);
 }
 
-ui::layout::Control frmMain::FirstFocus() const {
-    return view_.InstallEnabled() ? ui::layout::Control::cmdAddService : ui::layout::Control::txtPath;
+layout::Control frmMain::FirstFocus() const {
+    return view_.InstallEnabled() ? layout::Control::cmdAddService : layout::Control::txtPath;
 }
+
+}  // namespace ui

@@ -7,11 +7,13 @@
 #include "ui/FormView.h"
 #include "ui/frmMain_layout.h"
 
+namespace ui {
+
 class frmMain {
 public:
     // Runs nothing yet: the view calls Form_Load once its controls hold
     // their start values, before it first shows the window.
-    explicit frmMain(ui::FormView& view);
+    explicit frmMain(FormView& view);
 
     void Form_Load();
     void txtPath_Change();
@@ -19,13 +21,15 @@ public:
     void cmdCD_Click();
 
     // Where the focus starts when the window is first shown.
-    ui::layout::Control FirstFocus() const;
+    layout::Control FirstFocus() const;
 
     // From the install click until its pointer is reset; a click meanwhile
     // (from a box's event loop) starts nothing.
     bool Installing() const { return installing_; }
 
 private:
-    ui::FormView& view_;
+    FormView& view_;
     bool installing_ = false;
 };
+
+}  // namespace ui

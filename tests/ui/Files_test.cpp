@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Touch;
+using ui::FileExists;
 
 class FileExistsTest : public ::testing::Test {
 protected:

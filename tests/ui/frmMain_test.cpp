@@ -61,7 +61,7 @@ public:
     std::string title, caption, path = ui::layout::kDefaultPath;
     bool enabled = true;
     ScriptedDialog dialog;
-    frmMain form;
+    ui::frmMain form;
 };
 
 class PlainDriver : public formcases::FormDriver {
@@ -170,7 +170,7 @@ TEST(FormBehaviour, AClickWhileAnInstallRunsStartsNothing) {
             }
             return answer;
         }
-        frmMain* form = nullptr;
+        ui::frmMain* form = nullptr;
     } toolkit;
     util::ScopedToolkit installed(toolkit);
     testsupport::WinePrefix prefix;

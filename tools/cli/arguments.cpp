@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace cli {
+
 const char* const kUsage =
     "usage: add-dhl-docs-cli [--yes] [--verbose] [--check | --complete] PATH\n"
     "       add-dhl-docs-cli --help | --version\n"
@@ -74,3 +76,5 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
         parsed.error = "PATH is missing";
     return parsed;
 }
+
+}  // namespace cli

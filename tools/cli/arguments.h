@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 struct CliArguments {
     bool yes = false;       // answer the confirmation with OK unasked
     bool check = false;     // only report what the tables hold
@@ -24,3 +26,5 @@ struct ParsedArguments {
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
+
+}  // namespace cli

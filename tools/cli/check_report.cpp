@@ -5,6 +5,8 @@
 #include "install/UPS.h"
 #include "install/panel_census.h"
 
+namespace cli {
+
 namespace {
 
 const char* PresenceWord(bool present, bool failed) {
@@ -40,3 +42,5 @@ ExitStatus RunCheck(const std::string& path, std::ostream& out) {
         return kUnchecked;
     return inMaster && inPanel && !partly ? kDone : kNotDone;
 }
+
+}  // namespace cli

@@ -6,4 +6,8 @@
 
 #include "tools/cli/exit_status.h"
 
+namespace cli {
+
 ExitStatus RunCheck(const std::string& path, std::ostream& out);
+
+}  // namespace cli

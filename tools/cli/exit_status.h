@@ -1,6 +1,8 @@
 // The exit statuses of add-dhl-docs-cli, as its usage text lists them.
 #pragma once
 
+namespace cli {
+
 enum ExitStatus : int {
     kDone = 0,       // installed or already present; with --check: present in both tables
     kNotDone = 1,    // failed; with --check: absent from one or both, or partly done
@@ -8,3 +10,5 @@ enum ExitStatus : int {
     kDeclined = 3,   // the confirmation was answered Cancel
     kUnchecked = 4,  // --check could not read the tables
 };
+
+}  // namespace cli

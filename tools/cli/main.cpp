@@ -15,6 +15,8 @@
 #include "util/console_windowing.h"
 #include "util/terminal/console.h"
 
+namespace cli {
+
 namespace {
 
 const char* const kSuccess = "'DHL International Documents' service was added successfully !";
@@ -50,29 +52,32 @@ ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
 
 }  // namespace
 
+}  // namespace cli
+
 int main(int argc, char** argv) {
     util::terminal::useUtf8Console();
-    const ParsedArguments parsed = ParseArguments(util::terminal::utf8Arguments(argc, argv));
+    const cli::ParsedArguments parsed = cli::ParseArguments(util::terminal::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
-        std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << kUsage;
-        return kBadUsage;
+        std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << cli::kUsage;
+        return cli::kBadUsage;
     }
-    const CliArguments& args = parsed.arguments;
+    const cli::CliArguments& args = parsed.arguments;
     if (args.help) {
-        std::cout << kUsage;
-        return kDone;
+        std::cout << cli::kUsage;
+        return cli::kDone;
     }
     if (args.version) {
-        std::cout << "add-dhl-docs-cli " << kProgramVersion << '\n';
-        return kDone;
+        std::cout << "add-dhl-docs-cli " << tools::kProgramVersion << '\n';
+        return cli::kDone;
     }
     const bool hasTerminal = util::terminal::stdinIsTerminal();
     // Refused before the file is opened: nobody could answer the question.
     if (!args.check && !args.yes && !hasTerminal) {
         std::cerr << "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n";
-        return kBadUsage;
+        return cli::kBadUsage;
     }
-    ConsoleWindowing console(std::cerr, StatusTextsFor(args), {hasTerminal ? &std::cin : nullptr, args.yes, args.path});
+    util::ConsoleWindowing console(std::cerr, cli::StatusTextsFor(args),
+                                   {hasTerminal ? &std::cin : nullptr, args.yes, args.path});
     util::ScopedToolkit installedToolkit(console);
     // An interrupted change that the open undid (or, reading, read around) is
     // said on a line of its own, whatever the status texts show.
@@ -81,6 +86,6 @@ int main(int argc, char** argv) {
         std::cerr << text << '\n';
     });
     if (args.check)
-        return RunCheck(args.path, std::cout);
-    return RunInstall(args, console);
+        return cli::RunCheck(args.path, std::cout);
+    return cli::RunInstall(args, console);
 }

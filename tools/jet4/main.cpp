@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args[0] == "--version") {
-        std::cout << "jet4 " << kProgramVersion << "\n";
+        std::cout << "jet4 " << tools::kProgramVersion << "\n";
         return 0;
     }
     for (const auto& c : kCommands) {
