@@ -1,18 +1,10 @@
 #include "platform/row_checks.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/errors.h"
 
 namespace platform {
-
-namespace {
-
-constexpr std::uint8_t kUnique = 0x01;
-constexpr std::uint8_t kRequired = 0x08;
-
-}  // namespace
 
 void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId> self,
                const std::vector<std::size_t>& changed) {
@@ -21,27 +13,18 @@ void checkKeys(jet::Table& table, const jet::Row& row, std::optional<jet::RowId>
         const jet::LogicalIndexDef& logical = def.logicalIndexes[i];
         if (logical.realIndex >= def.realIndexes.size()) continue;
         const jet::RealIndexDef& real = def.realIndexes[logical.realIndex];
-        const bool required = (real.flags & kRequired) || logical.type == jet::LogicalIndexType::PrimaryKey;
-        std::vector<jet::Value> key;
-        bool hasNull = false;
-        bool keyChanges = !self;
-        for (const jet::IndexColumn& part : real.columns) {
+        // An update that changes none of the index's columns keeps its entry as it is.
+        const bool keyChanges = !self || std::any_of(real.columns.begin(), real.columns.end(), [&](const jet::IndexColumn& part) {
             const jet::ColumnDef* column = def.columnByNumber(part.columnNumber);
-            if (!column) break;
-            const auto position = static_cast<std::size_t>(column - def.columns.data());
-            keyChanges = keyChanges || std::find(changed.begin(), changed.end(), position) != changed.end();
-            const jet::Value& v = row[position];
-            // The engine numbers a null auto-number as it writes the row.
-            const bool assigned = column->isAutoLong() || column->isAutoGuid();
-            if (jet::isNull(v) && required && !assigned) raise(ErrorCode::RequiredValue, {def.name + "." + column->name});
-            hasNull = hasNull || jet::isNull(v);
-            key.push_back(v);
-        }
-        // Nulls never collide in a unique index.
-        if (!(real.flags & kUnique) || !keyChanges || hasNull || key.size() != real.columns.size()) continue;
-        std::vector<jet::RowId> holders = table.seek(i, key);
-        if (self) std::erase(holders, *self);
-        if (!holders.empty()) raise(ErrorCode::DuplicateKey, {def.name, logical.name});
+            const auto position = column ? static_cast<std::size_t>(column - def.columns.data()) : def.columns.size();
+            return std::find(changed.begin(), changed.end(), position) != changed.end();
+        });
+        if (!keyChanges) continue;
+        const std::optional<jet::index::KeyViolation> broken = table.keyViolation(logical.realIndex, row, self);
+        if (!broken) continue;
+        if (broken->rule == jet::index::KeyViolation::Rule::NullInRequired)
+            raise(ErrorCode::RequiredValue, {def.name + "." + def.columns[broken->column].name});
+        raise(ErrorCode::DuplicateKey, {def.name, logical.name});
     }
 }
 

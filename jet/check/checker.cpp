@@ -14,6 +14,7 @@
 #include "jet/format/usage_map.h"
 #include "jet/format/where.h"
 #include "jet/index/hex_bytes.h"
+#include "jet/index/index_rules.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/key_parts.h"
 #include "jet/index/pager_fetch.h"
@@ -54,12 +55,6 @@ private:
         return "real index " + std::to_string(real);
     }
 
-    bool primaryKey(std::size_t real) const {
-        for (const LogicalIndexDef& l : def_.logicalIndexes)
-            if (l.realIndex == real && l.type == LogicalIndexType::PrimaryKey) return true;
-        return false;
-    }
-
     void readRows() {
         try {
             RowCursor cursor(pager_, def_, where_);
@@ -88,7 +83,7 @@ private:
 
     Expected expectedKey(std::size_t real, const std::vector<Value>& values) const {
         const RealIndexDef& index = def_.realIndexes[real];
-        if ((index.flags & 0x02) && index::keyColumnsAllNull(def_, index, values)) return {Expected::LeftOut, {}, {}};
+        if (!index::hasEntry(def_, real, values)) return {Expected::LeftOut, {}, {}};
         try {
             return {Expected::Key, index::encodeRowKey(def_, index, values), {}};
         } catch (const Error& e) {
@@ -120,8 +115,7 @@ private:
         result_.entries += facts.entries.size();
         checkUsageMap(real, name, facts.pages);
 
-        const bool unique = (index.flags & 0x01) || primaryKey(real);
-        const bool required = (index.flags & 0x08) || primaryKey(real);
+        const bool required = index::isRequired(def_, real);
         std::map<RowId, int> seen;
         std::size_t distinct = 0;
         std::size_t unknown = 0;
@@ -139,7 +133,7 @@ private:
                     anyNull = anyNull || part.null;
                 }
                 if (required && anyNull) problem(name + ": the entry for " + rowName(e.row) + " has a null in a required column");
-                if (unique && !allNull && k > 0 && e.key == facts.entries[k - 1].key)
+                if (index::mustBeDistinct(def_, real, allNull) && k > 0 && e.key == facts.entries[k - 1].key)
                     problem(name + ": " + rowName(e.row) + " duplicates the key of " + rowName(facts.entries[k - 1].row) +
                             " in a unique index");
             }

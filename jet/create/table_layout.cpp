@@ -10,6 +10,7 @@
 #include "jet/format/row_encoder.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
+#include "jet/index/index_rules.h"
 #include "jet/layout/table_definition.h"
 
 namespace jet::create {
@@ -170,8 +171,9 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
         }
         bool unique = s.unique || s.primaryKey;
         bool required = s.required || s.primaryKey;
-        real.flags = static_cast<std::uint8_t>(0x80 | (unique ? 0x01 : 0) | (s.ignoreNulls ? 0x02 : 0) |
-                                               (required ? 0x08 : 0));
+        real.flags = static_cast<std::uint8_t>(index::kJet4Flag | (unique ? index::kUniqueFlag : 0) |
+                                               (s.ignoreNulls ? index::kIgnoreNullsFlag : 0) |
+                                               (required ? index::kRequiredFlag : 0));
         def.realIndexes.push_back(real);
         LogicalIndexDef logical;
         logical.name = s.name;

@@ -4,24 +4,12 @@
 #include <string>
 
 #include "jet/base/error.h"
+#include "jet/index/index_rules.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/tree_editor.h"
 
 namespace jet::index {
 namespace {
-
-bool isPrimaryKey(const TableDef& table, std::size_t real) {
-    return std::any_of(table.logicalIndexes.begin(), table.logicalIndexes.end(), [&](const LogicalIndexDef& l) {
-        return l.realIndex == real && l.type == LogicalIndexType::PrimaryKey;
-    });
-}
-bool isUnique(const TableDef& table, std::size_t real) {
-    return (table.realIndexes[real].flags & 0x01) || isPrimaryKey(table, real);
-}
-bool isRequired(const TableDef& table, std::size_t real) {
-    return (table.realIndexes[real].flags & 0x08) || isPrimaryKey(table, real);
-}
-bool ignoresNulls(const TableDef& table, std::size_t real) { return table.realIndexes[real].flags & 0x02; }
 
 // "index 'PrimaryKey' (Service)" for messages: the logical names, primary key first.
 std::string describe(const TableDef& table, std::size_t real) {
@@ -40,9 +28,8 @@ std::string describe(const TableDef& table, std::size_t real) {
 
 // The key a row has in a real index, or nothing when ignore-nulls leaves it out.
 std::optional<Bytes> rowKey(const TableDef& table, std::size_t real, const std::vector<Value>& row) {
-    const RealIndexDef& index = table.realIndexes[real];
-    if (ignoresNulls(table, real) && keyColumnsAllNull(table, index, row)) return std::nullopt;
-    return encodeRowKey(table, index, row);
+    if (!hasEntry(table, real, row)) return std::nullopt;
+    return encodeRowKey(table, table.realIndexes[real], row);
 }
 
 bool sameKeyValues(const TableDef& table, std::size_t real, const std::vector<Value>& a, const std::vector<Value>& b) {
@@ -60,15 +47,14 @@ TreeEditor editorFor(const TableDef& table, std::size_t real, const PageFetch& f
 // `editor` reads the index's pages (and keeps them for the change that follows).
 void checkIndex(const TableDef& table, std::size_t real, const std::vector<Value>& row, std::optional<RowId> self,
                 TreeEditor& editor) {
-    const RealIndexDef& index = table.realIndexes[real];
-    if (isRequired(table, real) && anyKeyColumnNull(table, index, row))
+    const std::optional<KeyViolation> broken = checkRowKey(
+        table, real, row, AutoNumbers::Numbered, [&](const Bytes& key) { return editor.findEqualKey(key, self).has_value(); });
+    if (!broken) return;
+    if (broken->rule == KeyViolation::Rule::NullInRequired)
         throw Error(ErrorKind::Constraint, "Table '" + table.name + "': " + describe(table, real) +
                                                " does not allow a null in its columns");
-    const std::optional<Bytes> key = rowKey(table, real, row);
-    if (!key || !isUnique(table, real) || keyColumnsAllNull(table, index, row)) return;
-    if (editor.findEqualKey(*key, self))
-        throw Error(ErrorKind::Constraint, "Table '" + table.name + "': the row would duplicate a value of unique " +
-                                               describe(table, real));
+    throw Error(ErrorKind::Constraint, "Table '" + table.name + "': the row would duplicate a value of unique " +
+                                           describe(table, real));
 }
 
 void collect(IndexChanges& changes, std::size_t real, const TreeEditor& editor, std::uint32_t distinctAdded) {

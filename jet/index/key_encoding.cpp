@@ -194,20 +194,6 @@ Bytes encodeKeyValues(const TableDef& table, const RealIndexDef& index, const st
     return key;
 }
 
-bool keyColumnsAllNull(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& row) {
-    return std::all_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
-        const std::size_t pos = columnPosition(table, ic.columnNumber);
-        return table.columns[pos].type != ColumnType::Bool && pos < row.size() && isNull(row[pos]);
-    });
-}
-
-bool anyKeyColumnNull(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& row) {
-    return std::any_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
-        const std::size_t pos = columnPosition(table, ic.columnNumber);
-        return table.columns[pos].type != ColumnType::Bool && pos < row.size() && isNull(row[pos]);
-    });
-}
-
 int compareKeys(const Bytes& a, const Bytes& b) {
     const auto r = std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);

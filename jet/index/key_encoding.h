@@ -28,10 +28,6 @@ Bytes encodeRowKey(const TableDef& table, const RealIndexDef& index, const std::
 // them matches on all given columns).
 Bytes encodeKeyValues(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& values);
 
-// Ignore-nulls and required rules look at the row's key columns.
-bool keyColumnsAllNull(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& row);
-bool anyKeyColumnNull(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& row);
-
 // Whole-entry order: key bytes unsigned left to right (a prefix first), then
 // the row pointer (ascending even in descending indexes).
 int compareKeys(const Bytes& a, const Bytes& b);

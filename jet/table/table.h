@@ -18,6 +18,7 @@
 #include "jet/format/value.h"
 #include "jet/format/where.h"
 #include "jet/index/btree.h"
+#include "jet/index/index_rules.h"
 #include "jet/index/text_key.h"
 #include "jet/pager/write_order.h"
 
@@ -145,6 +146,12 @@ public:
     // key column), in key order. Reads only the pages on the path.
     std::vector<RowId> seek(std::size_t logicalIndex, const std::vector<Value>& key);
 
+    // The rule of a real index that `values` break, checked as insert (no
+    // `self`: auto-numbers still null) or update of the row `self` checks it
+    // before its first write; nothing when they keep every rule. Reads only
+    // the pages on the path to the key.
+    std::optional<index::KeyViolation> keyViolation(std::size_t realIndex, const Row& values, std::optional<RowId> self);
+
     // Pages read through this table since it was opened (for tests and benchmarks).
     std::uint64_t pagesRead() const { return pagesRead_; }
 
@@ -186,6 +193,12 @@ private:
     Where where_;
     std::uint64_t pagesRead_ = 0;
     std::uint64_t epoch_ = 0;
+    // Adds the pages a lookup read to pagesRead_, however it ends.
+    struct PageCount {
+        Table& table;
+        std::uint64_t pages = 0;
+        ~PageCount() { table.pagesRead_ += pages; }
+    };
     std::optional<UsageMap> owned_;
     std::vector<std::uint32_t> ownedMapPages_;  // what owned_ was read from
     std::uint64_t ownedGeneration_ = 0;

@@ -4,6 +4,7 @@
 #include "jet/format/data_page.h"
 #include "jet/index/key_encoding.h"
 #include "jet/index/pager_fetch.h"
+#include "jet/index/tree_editor.h"
 #include "jet/pager/pager.h"
 #include "jet/table/table.h"
 
@@ -29,14 +30,24 @@ index::BTreeReader Table::indexReader(std::uint32_t rootPage, std::uint64_t* pag
 std::vector<RowId> Table::seek(std::size_t logicalIndex, const std::vector<Value>& key) {
     const RealIndexDef& index = def_.realIndexes.at(realIndexOf(logicalIndex));
     const Bytes prefix = index::encodeKeyValues(def_, index, key);
-    std::uint64_t pages = 0;
-    struct Count {
-        Table& table;
-        std::uint64_t& pages;
-        ~Count() { table.countPages(pages); }
-    } count{*this, pages};
+    PageCount count{*this};
     try {
-        return indexReader(index.rootPage, &pages).seek(prefix);
+        return indexReader(index.rootPage, &count.pages).seek(prefix);
+    } catch (const Error& e) {
+        where_.rethrowLocated(e);
+    }
+}
+
+std::optional<index::KeyViolation> Table::keyViolation(std::size_t realIndex, const Row& values,
+                                                      std::optional<RowId> self) {
+    const RealIndexDef& index = def_.realIndexes.at(realIndex);
+    const index::AutoNumbers autoNumbers = self ? index::AutoNumbers::Numbered : index::AutoNumbers::Pending;
+    PageCount count{*this};
+    try {
+        // The writer's own lookup, on the pages as they are now.
+        index::TreeEditor tree(index::pagerFetch(pager(), &count.pages), index.rootPage, def_.tdefPage);
+        auto holds = [&](const Bytes& key) { return tree.findEqualKey(key, self).has_value(); };
+        return index::checkRowKey(def_, realIndex, values, autoNumbers, holds);
     } catch (const Error& e) {
         where_.rethrowLocated(e);
     }

@@ -176,7 +176,7 @@ TEST_P(EveryIndex, WalksInKeyOrderOverLiveRows) {
                 }
                 previous = entry;
             }
-            if (!(table->def().realIndexes[i].flags & 0x02)) {
+            if (!jet::index::ignoresNulls(table->def(), i)) {
                 EXPECT_EQ(entries, rows) << "index " << i;
             } else {
                 EXPECT_LE(entries, rows) << "index " << i;

@@ -51,8 +51,9 @@ void printTable(const jet::TableDef& def) {
             cols += (ic.ascending ? "" : "-") + (c ? c->name : "#" + std::to_string(ic.columnNumber));
         }
         bool primary = li.type == jet::LogicalIndexType::PrimaryKey;
-        std::cout << "index\t" << li.name << "\t" << cols << "\tunique=" << yesNo(primary || (ri.flags & 0x01))
-                  << "\tprimary-key=" << yesNo(primary) << "\tignore-nulls=" << yesNo(ri.flags & 0x02);
+        std::cout << "index\t" << li.name << "\t" << cols
+                  << "\tunique=" << yesNo(jet::index::isUnique(def, li.realIndex)) << "\tprimary-key=" << yesNo(primary)
+                  << "\tignore-nulls=" << yesNo(jet::index::ignoresNulls(def, li.realIndex));
         if (li.type == jet::LogicalIndexType::ForeignKey)
             std::cout << "\tforeign-key";
         std::cout << "\n";
