@@ -56,16 +56,11 @@ endforeach()
 
 # The folder of `path` in the table: the longest one that holds it, or "".
 function(folder_of path out)
-  set(best "")
-  string(LENGTH "${best}" best_length)
-  foreach(folder IN LISTS folders)
-    string(LENGTH "${folder}" length)
-    if(length GREATER best_length AND (path STREQUAL folder OR path MATCHES "^${folder}/"))
-      set(best "${folder}")
-      set(best_length ${length})
-    endif()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
+  cmake_path(GET path PARENT_PATH folder)
+  while(NOT folder STREQUAL "" AND NOT DEFINED "rules_${folder}")
+    cmake_path(GET folder PARENT_PATH folder)
+  endwhile()
+  set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
 # Every source under the table's top folders: a file in a folder without a
