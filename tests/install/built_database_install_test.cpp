@@ -50,7 +50,7 @@ Outcome RunStep(Step step) {
     util::RecordingWindowing toolkit;
     util::ScopedToolkit installed(toolkit);
     const bool result = step();
-    return {result, toolkit.Boxes(), toolkit.StatusLines()};
+    return {result, toolkit.Boxes(), toolkit.StatusLines(), toolkit.Calls().size()};
 }
 
 TEST(BuiltDatabase, ThreeColumnMasterShowsEachColumnThenSuccess) {

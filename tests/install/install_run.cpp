@@ -4,11 +4,11 @@
 
 namespace unitsupport {
 
-Outcome Install(const std::filesystem::path& file) {
-    util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
+Outcome Install(const std::filesystem::path& file, util::BoxAnswer confirmation) {
+    util::RecordingWindowing toolkit({confirmation});
     util::ScopedToolkit installed(toolkit);
     const bool result = install::InstallService(install::BuiltInService(), file.string());
-    return {result, toolkit.Boxes(), toolkit.StatusLines()};
+    return {result, toolkit.Boxes(), toolkit.StatusLines(), toolkit.Calls().size()};
 }
 
 std::vector<std::string> MasterProgress(int columns) {

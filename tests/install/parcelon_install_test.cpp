@@ -5,12 +5,10 @@
 #include <map>
 
 #include "db/Connection.h"
-#include "install/UPS.h"
 #include "platform/errors.h"
 #include "tests/install/install_run.h"
 #include "tests/install/table_export.h"
 #include "tests/support/fixtures.h"
-#include "util/recording_windowing.h"
 
 namespace {
 
@@ -107,107 +105,92 @@ void ExpectSameSettingsThroughReader(const fs::path& file) {
         EXPECT_TRUE(added[i].second == templ[i].second) << added[i].first;
 }
 
-class StandardInstall : public ::testing::TestWithParam<const char*> {};
+// What an install leaves in the file.
+enum class Effect {
+    Installed,   // the Master row added, the panels filled, nothing else changed; a second run writes nothing
+    MasterOnly,  // the Master row added, Panel as it was
+    PanelsOnly,  // Master as it was, the panels filled
+    None,        // every byte as it was
+};
 
-TEST_P(StandardInstall, AddsTheRowFillsThePanelsAndASecondRunWritesNothing) {
+struct Case {
+    const char* name;
+    const char* fixture;
+    BoxAnswer confirmation;
+    bool result;
+    std::vector<std::string> errorBoxes;  // the boxes after the confirmation
+    std::vector<std::string> status;
+    Effect effect;
+};
+
+std::vector<Case> Cases() {
+    const std::string noRow = platform::describe(platform::ErrorCode::NoCurrentRecord);
+    return {
+        {"Access2000", "Parcelon.mdb", BoxAnswer::Ok, true, {}, MasterProgress(66), Effect::Installed},
+        {"Access2003", "Parcelon-2003.mdb", BoxAnswer::Ok, true, {}, MasterProgress(66), Effect::Installed},
+        {"AlreadyInstalled", "Parcelon-installed.mdb", BoxAnswer::Ok, true, {}, {}, Effect::None},
+        // Service and DESCRIPTION are set; the first settings column has nothing to copy from.
+        {"WithoutTemplateTheMasterStepFailsAndThePanelsAreStillFilled", "Parcelon-notemplate.mdb", BoxAnswer::Ok, false,
+         {unitsupport::ErrorBoxText(kMasterHeadline, noRow)},
+         {"Adding service settings 0 of 66", "Adding service settings 1 of 66", "Adding service settings 2 of 66", noRow},
+         Effect::PanelsOnly},
+        // Finding no panel is no error, but the result is false.
+        {"WithoutTemplatePanelsTheMasterRowIsAdded", "Parcelon-nopanel.mdb", BoxAnswer::Ok, false, {}, MasterProgress(66),
+         Effect::MasterOnly},
+        {"ServiceOnlyInMasterWritesOnlyThePanels", "Parcelon-masteronly.mdb", BoxAnswer::Ok, true, {}, {},
+         Effect::PanelsOnly},
+        {"DeclinedConfirmationLeavesTheFileAlone", "Parcelon.mdb", BoxAnswer::Cancel, false, {}, {}, Effect::None},
+    };
+}
+
+class ParcelonInstall : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParcelonInstall, Outcome) {
     REQUIRE_SHARED();
-    const FixtureCopy f(GetParam());
+    const Case& c = GetParam();
+    const FixtureCopy f(c.fixture);
     const fs::path& original = f.original;
     const fs::path& copy = f.copy;
+    const std::string bytes = unitsupport::FileBytes(copy);
 
-    const Outcome first = Install(copy);
-    EXPECT_TRUE(first.result);
-    ASSERT_EQ(first.boxes.size(), 1u) << "no box but the confirmation";
-    EXPECT_EQ(first.status, MasterProgress(66));
+    const Outcome run = Install(copy, c.confirmation);
+    EXPECT_EQ(run.result, c.result);
+    ASSERT_EQ(run.boxes.size(), 1 + c.errorBoxes.size());
+    for (std::size_t i = 0; i < c.errorBoxes.size(); ++i) EXPECT_EQ(run.boxes[1 + i].text, c.errorBoxes[i]);
+    EXPECT_EQ(run.status, c.status);
+    // Declined: the confirmation is all the install does, the pointer untouched.
+    if (c.confirmation == BoxAnswer::Cancel) {
+        EXPECT_EQ(run.calls, 1u);
+    }
 
-    ExpectMasterRowAdded(ExportTable(original, "Master"), ExportTable(copy, "Master"));
-    ExpectPanelsFilled(ExportTable(original, "Panel"), ExportTable(copy, "Panel"));
+    if (c.effect == Effect::None) {
+        EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
+        return;
+    }
+    if (c.effect == Effect::PanelsOnly)
+        ExpectUnchanged(original, copy, "Master");
+    else
+        ExpectMasterRowAdded(ExportTable(original, "Master"), ExportTable(copy, "Master"));
+    if (c.effect == Effect::MasterOnly)
+        ExpectUnchanged(original, copy, "Panel");
+    else
+        ExpectPanelsFilled(ExportTable(original, "Panel"), ExportTable(copy, "Panel"));
+    std::string report;
+    EXPECT_EQ(unitsupport::Jet4Check(copy, &report), 0) << report;
+    if (c.effect != Effect::Installed) return;
+
     ExpectUnchanged(original, copy, "Settings");
     ExpectUnchanged(original, copy, "Shipment");
     ExpectSameSettingsThroughReader(copy);
-    std::string report;
-    EXPECT_EQ(unitsupport::Jet4Check(copy, &report), 0) << report;
-
-    const std::string bytes = unitsupport::FileBytes(copy);
+    const std::string installed = unitsupport::FileBytes(copy);
     const Outcome second = Install(copy);
     EXPECT_TRUE(second.result);
     EXPECT_EQ(second.boxes.size(), 1u);
     EXPECT_TRUE(second.status.empty());
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes) << "the second run changed the file";
+    EXPECT_TRUE(unitsupport::FileBytes(copy) == installed) << "the second run changed the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, StandardInstall, ::testing::Values("Parcelon.mdb", "Parcelon-2003.mdb"),
-                         [](const auto& tc) { return std::string(tc.param) == "Parcelon.mdb" ? "Access2000" : "Access2003"; });
-
-TEST(ParcelonInstall, AlreadyInstalledFileIsLeftByteForByte) {
-    REQUIRE_SHARED();
-    const FixtureCopy f("Parcelon-installed.mdb");
-    const fs::path& copy = f.copy;
-    const std::string bytes = unitsupport::FileBytes(copy);
-    const Outcome run = Install(copy);
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.boxes.size(), 1u);
-    EXPECT_TRUE(run.status.empty());
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
-}
-
-TEST(ParcelonInstall, WithoutTemplateTheMasterStepFailsAndThePanelsAreStillFilled) {
-    REQUIRE_SHARED();
-    const FixtureCopy f("Parcelon-notemplate.mdb");
-    const fs::path& original = f.original;
-    const fs::path& copy = f.copy;
-
-    const Outcome run = Install(copy);
-    EXPECT_FALSE(run.result);
-    const std::string noRow = platform::describe(platform::ErrorCode::NoCurrentRecord);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    EXPECT_EQ(run.boxes[1].text, unitsupport::ErrorBoxText(kMasterHeadline, noRow));
-    // Service and DESCRIPTION are set; the first settings column has nothing to copy from.
-    EXPECT_EQ(run.status, (std::vector<std::string>{"Adding service settings 0 of 66",
-                                                    "Adding service settings 1 of 66",
-                                                    "Adding service settings 2 of 66", noRow}));
-    ExpectUnchanged(original, copy, "Master");
-    ExpectPanelsFilled(ExportTable(original, "Panel"), ExportTable(copy, "Panel"));
-}
-
-TEST(ParcelonInstall, WithoutTemplatePanelsTheMasterRowIsAddedAndTheResultIsFalse) {
-    REQUIRE_SHARED();
-    const FixtureCopy f("Parcelon-nopanel.mdb");
-    const fs::path& original = f.original;
-    const fs::path& copy = f.copy;
-
-    const Outcome run = Install(copy);
-    EXPECT_FALSE(run.result);
-    EXPECT_EQ(run.boxes.size(), 1u) << "finding no panel is no error";
-    EXPECT_EQ(run.status, MasterProgress(66));
-    ExpectMasterRowAdded(ExportTable(original, "Master"), ExportTable(copy, "Master"));
-    ExpectUnchanged(original, copy, "Panel");
-}
-
-TEST(ParcelonInstall, ServiceOnlyInMasterWritesOnlyThePanels) {
-    REQUIRE_SHARED();
-    const FixtureCopy f("Parcelon-masteronly.mdb");
-    const fs::path& original = f.original;
-    const fs::path& copy = f.copy;
-
-    const Outcome run = Install(copy);
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.boxes.size(), 1u);
-    EXPECT_TRUE(run.status.empty());
-    ExpectUnchanged(original, copy, "Master");
-    ExpectPanelsFilled(ExportTable(original, "Panel"), ExportTable(copy, "Panel"));
-}
-
-TEST(ParcelonInstall, DeclinedConfirmationLeavesTheFileAlone) {
-    REQUIRE_SHARED();
-    const FixtureCopy f("Parcelon.mdb");
-    const fs::path& copy = f.copy;
-    const std::string bytes = unitsupport::FileBytes(copy);
-    util::RecordingWindowing toolkit({BoxAnswer::Cancel});
-    util::ScopedToolkit installed(toolkit);
-    EXPECT_FALSE(install::InstallService(install::BuiltInService(), copy.string()));
-    EXPECT_EQ(toolkit.Calls().size(), 1u);
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
-}
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParcelonInstall, ::testing::ValuesIn(Cases()),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace
