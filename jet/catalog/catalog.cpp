@@ -7,6 +7,7 @@
 #include "jet/format/row_view.h"
 #include "jet/format/tdef.h"
 #include "jet/format/text.h"
+#include "jet/layout/page.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
@@ -105,8 +106,9 @@ Catalog Catalog::read(Pager& pager, const Where& fileWhere) {
                 tableWhere.damaged("its catalog Id " + std::to_string(e.id) + " is not a page number");
             checkPageNumber(pager, page, tableWhere, "the catalog's definition page");
             PageRef p = pager.page(page);
-            if ((*p)[0] != 0x02)
-                tableWhere.damaged("its definition page " + std::to_string(page) + " has type " + std::to_string((*p)[0]));
+            if ((*p)[layout::page::kType] != layout::page::kTableDefinitionPage)
+                tableWhere.damaged("its definition page " + std::to_string(page) + " has type " +
+                                   std::to_string((*p)[layout::page::kType]));
         }
         cat.tables_.push_back(std::move(e));
     }

@@ -13,8 +13,6 @@ namespace jet {
 namespace {
 using namespace layout::long_value;
 
-RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + layout::row_pointer::kPage), p[layout::row_pointer::kRow]}; }
-
 // A value kept in long-value rows: one row, or a chain of them.
 Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what) {
     std::uint32_t word = le32(field.data() + kLengthAndForm);
@@ -22,7 +20,7 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
     if (field.size() != kLongValueFieldLength)
         where.damaged(what + ": the long-value field has " + std::to_string(field.size()) + " bytes, not " +
                       std::to_string(kLongValueFieldLength));
-    RowId at = pointerAt(field.data() + kFirstRow);
+    RowId at = RowId::fromPacked(le32(field.data() + kFirstRow));
     if (length == 0)
         return {};
 
@@ -52,7 +50,7 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
             where.damaged(what + ": a long-value chain row is " + std::to_string(bytes.size()) + " bytes long");
         std::size_t take = std::min<std::size_t>(bytes.size() - kChainData, length - out.size());
         out.insert(out.end(), bytes.begin() + kChainData, bytes.begin() + kChainData + static_cast<std::ptrdiff_t>(take));
-        at = pointerAt(bytes.data() + kNextRow);
+        at = RowId::fromPacked(le32(bytes.data() + kNextRow));
     }
     return out;
 }

@@ -10,7 +10,6 @@ namespace {
 // keeps a cycle from spinning.
 constexpr int kMaxHops = 8;
 
-RowId pointerAt(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
 }  // namespace
 
 RowCursor::RowCursor(Pager& pager, const TableDef& def, const Where& where)
@@ -84,7 +83,7 @@ RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where
         if (bytes.size() < 4)
             where.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                           " has a pointer of " + std::to_string(bytes.size()) + " bytes");
-        RowId target = pointerAt(bytes.data());
+        RowId target = RowId::fromPacked(le32(bytes.data()));
         std::string what = "the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page);
         checkPageNumber(pager, target.page, where, what);
         DataPage targetPage(pager.page(target.page), target.page, def.tdefPage, where, what.c_str());

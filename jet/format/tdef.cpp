@@ -14,8 +14,6 @@ namespace {
 
 using namespace layout;
 
-RowId rowPointer(const std::uint8_t* p) { return RowId{le24(p + 1), p[0]}; }
-
 // Map pointers the reader does not follow: page 0 means "no map" (some
 // Access system tables store it), anything else must lie in the file.
 void checkOptionalRow(const Pager& pager, RowId ref, const Where& where, const std::string& what) {
@@ -149,8 +147,8 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
     std::uint16_t columnCount = le16(h + tdef::kColumnCount);
     std::uint32_t logicalCount = le32(h + tdef::kLogicalIndexCount);
     std::uint32_t realCount = le32(h + tdef::kRealIndexCount);
-    def.ownedPages = rowPointer(h + tdef::kOwnedPages);
-    def.freePages = rowPointer(h + tdef::kFreePages);
+    def.ownedPages = RowId::fromPacked(le32(h + tdef::kOwnedPages));
+    def.freePages = RowId::fromPacked(le32(h + tdef::kFreePages));
 
     if (columnCount == 0 || columnCount > kMaxColumns || def.maxColumns > kMaxColumns * 2 || columnCount > def.maxColumns)
         where.damaged("the table definition counts " + std::to_string(columnCount) + " columns of at most " +
@@ -233,7 +231,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
                 where.damaged("an index refers to column number " + std::to_string(number) + ", which does not exist");
             ri.columns.push_back(IndexColumn{number, (s[real_index::kColumnOrder] & 0x01) != 0});
         }
-        ri.usageMap = rowPointer(r + real_index::kUsageMap);
+        ri.usageMap = RowId::fromPacked(le32(r + real_index::kUsageMap));
         ri.rootPage = le32(r + real_index::kRootPage);
         ri.flags = r[real_index::kFlags];
         checkPageNumber(pager, ri.rootPage, where, "an index root");
@@ -265,7 +263,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
         const std::uint8_t* m =
             in.take(long_value_maps::kEntryLength - long_value_maps::kOwnedPages, "the long-value map list") - long_value_maps::kOwnedPages;
         def.longValueMaps.push_back(
-            LongValueMaps{number, rowPointer(m + long_value_maps::kOwnedPages), rowPointer(m + long_value_maps::kFreePages)});
+            LongValueMaps{number, RowId::fromPacked(le32(m + long_value_maps::kOwnedPages)), RowId::fromPacked(le32(m + long_value_maps::kFreePages))});
         checkOptionalRow(pager, def.longValueMaps.back().ownedPages, where, "a long-value map");
         checkOptionalRow(pager, def.longValueMaps.back().freePages, where, "a long-value map");
     }

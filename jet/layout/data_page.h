@@ -1,6 +1,7 @@
 // Data pages: a header, the row offset table, and rows placed from the end
 // of the page downward. Table rows, long-value rows and usage-map rows all
-// live on them; a moved row's old slot holds a row pointer.
+// live on them; a moved row's old slot holds a row pointer (wherever stored,
+// a u32: the page above the row's byte, RowId::fromPacked).
 // docs/format.md, "Data pages and rows"
 #pragma once
 
@@ -31,13 +32,5 @@ inline constexpr std::size_t kOffsetEntry = 2;
 
 constexpr std::size_t entryAt(std::size_t row) { return kOffsetTable + kOffsetEntry * row; }
 }  // namespace layout::data_page
-
-// A row pointer as stored in rows, maps and definitions: the row number,
-// then the page as three bytes.
-namespace layout::row_pointer {
-inline constexpr std::size_t kRow = 0;
-inline constexpr std::size_t kPage = 1;  // u24
-inline constexpr std::size_t kLength = 4;
-}  // namespace layout::row_pointer
 
 }  // namespace jet
