@@ -26,16 +26,17 @@ public:
     SystemFile& file() { return file_; }
     const FileIdentity& identity() const { return identity_; }
     int writers() const { return writers_; }
-    // What writers write starts on its way to the disk meanwhile.
-    Writeback& writeback(const std::filesystem::path& shownAs);
-    // Before the flush that makes the writes durable: the one under way is done.
-    void settleWriteback() {
-        if (writeback_) writeback_->settle();
-    }
+    // What writers write starts on its way to the disk meanwhile. Made by
+    // the first writer's attach and ended after the last one's detach, so
+    // that a writer finds it in place without a lock.
+    Writeback& writeback() { return *writeback_; }
 
-    // Called with the registry mutex held.
+    // Called with the registry mutex held. The last writer's detach hands
+    // back the write-back, for the caller to end once it let the mutex go:
+    // its end waits for a flush under way, which must not hold up every
+    // other open of this process.
     void attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs);
-    void detach(bool write);
+    [[nodiscard]] std::unique_ptr<Writeback> detach(bool write);
 
 private:
     SystemFile file_;
@@ -65,14 +66,9 @@ OpenFile::~OpenFile() {
         registry().erase(it);
 }
 
-Writeback& OpenFile::writeback(const std::filesystem::path& shownAs) {
-    if (!writeback_)
-        writeback_ = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
-    return *writeback_;
-}
-
 void OpenFile::attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs) {
     if (write && writers_ == 0) {
+        auto writeback = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
         if (file_.writable()) {
             try {
                 file_.lock(LockMode::Exclusive, shownAs);
@@ -94,18 +90,20 @@ void OpenFile::attach(bool write, const std::filesystem::path& realPath, const s
             }
             file_ = std::move(writable);
         }
+        writeback_ = std::move(writeback);
     } else if (!write && readers_ == 0 && writers_ == 0) {
         file_.lock(LockMode::Shared, shownAs);
     }
     (write ? writers_ : readers_)++;
 }
 
-void OpenFile::detach(bool write) {
+std::unique_ptr<Writeback> OpenFile::detach(bool write) {
     (write ? writers_ : readers_)--;
-    if (write && writers_ == 0)
-        writeback_.reset();  // the last writer is done: no flush may outlive it
-    if (write && writers_ == 0 && readers_ > 0)
+    if (!write || writers_ > 0)
+        return nullptr;
+    if (readers_ > 0)
         file_.tryLock(LockMode::Shared);  // other programs may read again
+    return std::move(writeback_);
 }
 
 std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPath, bool write,
@@ -135,10 +133,12 @@ FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path pat
     : file_(std::move(file)), path_(std::move(path)), shownAs_(pathFromUtf8(shownAs)), write_(write) {}
 
 FileHandle::~FileHandle() {
+    std::unique_ptr<Writeback> retired;
     {
         std::lock_guard guard(registryMutex);
-        file_->detach(write_);
+        retired = file_->detach(write_);
     }
+    retired.reset();  // the last writer is done: no flush may outlive it
     file_.reset();
 }
 
@@ -166,13 +166,13 @@ void FileHandle::writeFrom(std::uint64_t offset, std::span<const std::span<const
         file_->file().write(offset, parts[0], shownAs_);
     else
         file_->file().writeFrom(offset, parts, shownAs_);
-    file_->writeback(shownAs_).written(size);
+    file_->writeback().written(size);
 }
 
 void FileHandle::flush() {
     if (!write_)
         return;
-    file_->settleWriteback();
+    file_->writeback().settle();
     if (!passThroughFaults(FaultOperation::Flush, "Cannot flush the database", shownAs_, 0))
         return;
     file_->file().flush(shownAs_);
