@@ -5,7 +5,6 @@
 #include "platform/connection_text.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
-#include "platform/open_databases.h"
 
 namespace platform {
 
@@ -13,7 +12,7 @@ namespace {
 
 std::shared_ptr<jet::Database> openFor(const std::string& dataSource, bool write) {
     try {
-        return openDatabase(dataSource, write);
+        return jet::Database::openShared(dataSource, write ? jet::OpenMode::Write : jet::OpenMode::Read);
     } catch (const jet::Error& e) {
         raiseFrom(e, dataSource, EngineStep::Open);
     }

@@ -3,13 +3,12 @@
 #include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "platform/errors.h"
-#include "platform/open_databases.h"
 
 namespace platform {
 
 FileSession::FileSession(const std::string& path) : path_(path), failuresBefore_(engineFailures()) {
     try {
-        database_ = openDatabase(path, true);
+        database_ = jet::Database::openShared(path, jet::OpenMode::Write);
     } catch (const jet::Error& e) {
         raiseFrom(e, path, EngineStep::Open);
     }
@@ -40,7 +39,7 @@ void FileSession::End(void (jet::Database::*end)()) {
 }
 
 Savepoint::Savepoint(const std::string& path) : path_(path) {
-    database_ = liveWritableDatabase(path);
+    database_ = jet::Database::sharedWriter(path);
     if (!database_) return;
     try {
         database_->beginSavepoint();

@@ -37,6 +37,8 @@ public:
     // other open of this process.
     void attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs);
     [[nodiscard]] std::unique_ptr<Writeback> detach(bool write);
+    // With the registry mutex held too.
+    std::weak_ptr<void>& user(bool write) { return users_[write ? 1 : 0]; }
 
 private:
     SystemFile file_;
@@ -44,6 +46,7 @@ private:
     int readers_ = 0;
     int writers_ = 0;
     std::unique_ptr<Writeback> writeback_;  // after file_, so that it ends first: its flushes use file_
+    std::weak_ptr<void> users_[2];          // see FileHandle::share
 };
 
 namespace {
@@ -196,6 +199,29 @@ bool FileHandle::stillNamed() const {
 bool FileHandle::otherWriter() const {
     std::lock_guard guard(registryMutex);
     return file_->writers() > (write_ ? 1 : 0);
+}
+
+void FileHandle::share(const std::shared_ptr<void>& user) {
+    std::lock_guard guard(registryMutex);
+    file_->user(write_) = user;
+}
+
+std::shared_ptr<void> FileHandle::sharedUser(const std::filesystem::path& realPath, bool write) {
+    const auto found = SystemFile::lookUp(realPath);
+    if (!found)
+        return nullptr;
+    // Declared before the guard: the last reference to an open file may go
+    // here, and its destructor takes the mutex.
+    std::shared_ptr<OpenFile> file;
+    std::shared_ptr<void> user;
+    std::lock_guard guard(registryMutex);
+    const auto it = registry().find(found->first);
+    if (it == registry().end() || !(file = it->second.lock()))
+        return nullptr;
+    user = file->user(true).lock();
+    if (!user && !write)
+        user = file->user(false).lock();
+    return user;
 }
 
 }  // namespace jet::os

@@ -58,6 +58,16 @@ public:
     // Whether another handle of this process holds the file open for writing.
     bool otherWriter() const;
 
+    // What a layer above made of this open file for all its users in this
+    // process (the engine's database on it), kept beside the open file as
+    // long as it lives: one made through a writing handle, one through a
+    // reading one.
+    void share(const std::shared_ptr<void>& user);
+    // The one kept for the file `realPath` names now, however the path is
+    // spelt: the writer's while it lives, else, when `write` is false, the
+    // reader's; null when neither will do.
+    static std::shared_ptr<void> sharedUser(const std::filesystem::path& realPath, bool write);
+
 private:
     FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write);
     std::shared_ptr<OpenFile> file_;

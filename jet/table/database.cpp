@@ -80,6 +80,30 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     return std::shared_ptr<Database>(new Database(std::move(impl)));
 }
 
+namespace {
+// One shared open at a time, so that two at once on one file find each other.
+std::mutex sharedOpenMutex;
+
+std::shared_ptr<Database> sharedOn(const std::filesystem::path& resolved, bool write) {
+    return std::static_pointer_cast<Database>(os::FileHandle::sharedUser(resolved, write));
+}
+}  // namespace
+
+std::shared_ptr<Database> Database::openShared(const std::string& path, OpenMode mode) {
+    const std::filesystem::path resolved = os::resolveDrivePath(path);
+    const bool write = mode == OpenMode::Write;
+    std::lock_guard guard(sharedOpenMutex);
+    if (auto db = sharedOn(resolved, write))
+        return db;
+    auto db = open(resolved, {mode});
+    db->pager().file().share(db);
+    return db;
+}
+
+std::shared_ptr<Database> Database::sharedWriter(const std::string& path) {
+    return sharedOn(os::resolveDrivePath(path), true);
+}
+
 Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {

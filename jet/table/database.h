@@ -34,6 +34,15 @@ public:
     // Throws Error: NotFound (no such file), Unsupported (not Jet 4), Damaged,
     // InUse (locked by another process), Io.
     static std::shared_ptr<Database> open(const std::filesystem::path& path, OpenOptions options = {});
+    // The database this process has open on the file `path` names, however
+    // the path is spelt, so that all its users share one page cache and one
+    // change: the one opened here for writing while it lives, else, for
+    // reading, one opened here for reading; else a new open, which later
+    // calls share in turn. A drive-letter path is resolved first, and the
+    // file is named as resolved. Throws as open() does.
+    static std::shared_ptr<Database> openShared(const std::string& path, OpenMode mode);
+    // The one openShared would give for writing while it lives, or null.
+    static std::shared_ptr<Database> sharedWriter(const std::string& path);
     ~Database();
 
     Database(const Database&) = delete;
