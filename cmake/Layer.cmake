@@ -40,10 +40,11 @@ function(add_layer name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE project_warnings)
 endfunction()
 
-# add_test_suite(name DIR dir DEPS ...): one GoogleTest program per test folder.
+# add_test_suite(name DIR dir... | FILES file... DEPS ...): one GoogleTest
+# program per test folder, or of the files named.
 function(add_test_suite name)
-  cmake_parse_arguments(T "" "" "DIR;DEPS" ${ARGN})
-  set(found)
+  cmake_parse_arguments(T "" "" "DIR;FILES;DEPS" ${ARGN})
+  list(TRANSFORM T_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE found)
   foreach(dir IN LISTS T_DIR)
     file(GLOB_RECURSE in_dir CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND found ${in_dir})

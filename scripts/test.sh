@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the release build, then the same tests under ASan and UBSan.
+# Runs every test: the release build, then the same tests under ASan and UBSan,
+# and those that run threads under TSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh --sanitize
@@ -9,6 +10,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+scripts/tsan.sh "$jobs"
 # A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
 scripts/fuzz.sh 60 || [ $? -eq 77 ]
 # The programs cross-built for Windows, 64- and 32-bit, then run under Wine:
