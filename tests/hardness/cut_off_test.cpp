@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "install/UPS.h"
@@ -24,6 +25,7 @@
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/generated_files.h"
 #include "tests/support/jet_builder.h"
 #include "util/recording_windowing.h"
 
@@ -144,13 +146,17 @@ TEST_F(CutOff, StandardFileAtEveryEvent) {
 }
 
 fs::path Generated(const testsupport::TempDir& dir, long panels) {
-    const fs::path file = dir.path() / ("generated" + std::to_string(panels) + ".mdb");
-    int status = 0;
-    testsupport::run(testsupport::shellQuote(MAKE_PARCELON_TOOL) + " " + testsupport::shellQuote(file.string()) +
-                         " --panels " + std::to_string(panels) + " --master 200 >/dev/null",
-                     &status);
-    EXPECT_EQ(status, 0);
-    return file;
+    const std::string name = "generated" + std::to_string(panels);
+    const fs::path made = testsupport::generatedOnce(name, [&](const fs::path& to) {
+        const std::string command = testsupport::shellQuote(MAKE_PARCELON_TOOL) + " " +
+                                    testsupport::shellQuote(to.string()) + " --panels " + std::to_string(panels) +
+                                    " --master 200 >/dev/null";
+        int status = 0;
+        testsupport::run(command, &status);
+        if (status != 0)
+            throw std::runtime_error(command + ": exit status " + std::to_string(status));
+    }, {MAKE_PARCELON_TOOL});
+    return dir.copy(made, name + ".mdb");
 }
 
 TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {

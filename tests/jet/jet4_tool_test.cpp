@@ -6,6 +6,7 @@
 #include "jet/layout/table_definition.h"
 #include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/generated_files.h"
 #include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
 #include "tests/support/terminal_run.h"
@@ -89,9 +90,9 @@ class Jet4Progress : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
-        file_ = testsupport::parcelonBuilder()
-                    .rows("Panel", testsupport::emptySlotPanels({}, 20000))
-                    .build(dir_->path() / "large.mdb");
+        file_ = dir_->copy(testsupport::generatedOnce("jet4-progress-20000-panels", [](const std::filesystem::path& to) {
+            testsupport::parcelonBuilder().rows("Panel", testsupport::emptySlotPanels({}, 20000)).build(to);
+        }), "large.mdb");
         pages_ = std::filesystem::file_size(file_) / 4096;
     }
     static void TearDownTestSuite() { delete dir_; }
