@@ -21,7 +21,7 @@ constexpr std::int32_t kLinkedOdbc = 4;
 constexpr std::int32_t kLinked = 6;
 constexpr std::uint32_t kSystemFlags = 0x80000002u;
 
-const ColumnDef& requireColumn(const TableDef& def, const char* name, ColumnType type, const Where& where) {
+const ColumnDef& requireColumn(const TableDef& def, const char* name, ColumnType type, const ErrorContext& where) {
     const ColumnDef* c = def.findColumn(name);
     if (!c || c->type != type)
         where.damaged(std::string("the catalog has no column '") + name + "' of type " + typeName(type));
@@ -43,8 +43,8 @@ std::optional<T> as(const Value& v) {
 
 }  // namespace
 
-Catalog Catalog::read(Pager& pager, const Where& fileWhere) {
-    Where where = fileWhere.withTable("MSysObjects");
+Catalog Catalog::read(Pager& pager, const ErrorContext& fileWhere) {
+    ErrorContext where = fileWhere.withTable("MSysObjects");
     Catalog cat;
     cat.objects_ = readTableDef(pager, kObjectsPage, where);
     cat.objects_.name = "MSysObjects";
@@ -100,7 +100,7 @@ Catalog Catalog::read(Pager& pager, const Where& fileWhere) {
         if (e.name.empty())
             where.damaged("the catalog holds a table without a name (Id " + std::to_string(e.id) + ")");
         if (!e.linked()) {
-            Where tableWhere = fileWhere.withTable(e.name);
+            ErrorContext tableWhere = fileWhere.withTable(e.name);
             std::uint32_t page = e.tdefPage();
             if (page != e.id)
                 tableWhere.damaged("its catalog Id " + std::to_string(e.id) + " is not a page number");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jet/format/schema.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 
 namespace jet {
 
@@ -27,7 +27,7 @@ class Catalog {
 public:
     // Reads MSysObjects (TDEF page 2) and checks that every local table's
     // definition page exists and is one.
-    static Catalog read(Pager& pager, const Where& where);
+    static Catalog read(Pager& pager, const ErrorContext& where);
 
     // Tables and linked tables in the order the catalog holds them.
     const std::vector<CatalogEntry>& tables() const { return tables_; }

@@ -12,7 +12,7 @@
 #include "jet/format/row_view.h"
 #include "jet/format/tdef.h"
 #include "jet/format/usage_map.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/index/hex_bytes.h"
 #include "jet/index/index_rules.h"
 #include "jet/index/key_encoding.h"
@@ -35,7 +35,7 @@ struct Expected {
 
 class TableChecker {
 public:
-    TableChecker(Pager& pager, const TableDef& def, const Where& where, CheckResult& result)
+    TableChecker(Pager& pager, const TableDef& def, const ErrorContext& where, CheckResult& result)
         : pager_(pager), def_(def), where_(where), result_(result) {}
 
     void run() {
@@ -170,17 +170,17 @@ private:
 
     Pager& pager_;
     const TableDef& def_;
-    const Where& where_;
+    const ErrorContext& where_;
     CheckResult& result_;
     std::map<RowId, std::vector<Expected>> rows_;
 };
 
 }  // namespace
 
-void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, CheckResult& result) {
+void checkTable(Pager& pager, const CatalogEntry& entry, const ErrorContext& where, CheckResult& result) {
     if (entry.linked()) return;
     ++result.tables;
-    const Where at = where.withTable(entry.name);
+    const ErrorContext at = where.withTable(entry.name);
     TableDef def;
     try {
         def = readTableDef(pager, entry.tdefPage(), at);
@@ -193,7 +193,7 @@ void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, Che
     TableChecker(pager, def, at, result).run();
 }
 
-CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where) {
+CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const ErrorContext& where) {
     CheckResult result;
     for (const CatalogEntry& entry : catalog.tables()) checkTable(pager, entry, where, result);
     checkPageMap(pager, catalog, where, result);

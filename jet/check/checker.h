@@ -10,7 +10,7 @@ namespace jet {
 class Pager;
 class Catalog;
 struct CatalogEntry;
-struct Where;
+struct ErrorContext;
 }  // namespace jet
 
 namespace jet::check {
@@ -31,9 +31,9 @@ struct CheckResult {
 // once (ignore-nulls respected), unique and required rules. Pages: none in
 // use that the global page map calls free. Counters that Access lets drift
 // become notes.
-CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const Where& where);
+CheckResult checkDatabase(Pager& pager, const Catalog& catalog, const ErrorContext& where);
 // The same for one table of the catalog (linked tables are passed over),
 // adding to `result`; `where` names the file.
-void checkTable(Pager& pager, const CatalogEntry& entry, const Where& where, CheckResult& result);
+void checkTable(Pager& pager, const CatalogEntry& entry, const ErrorContext& where, CheckResult& result);
 
 }  // namespace jet::check

@@ -15,7 +15,6 @@
 #include "jet/format/tdef.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/usage_map_writer.h"
-#include "jet/format/where.h"
 #include "jet/layout/data_page.h"
 #include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
@@ -54,7 +53,7 @@ std::vector<MapOfTable> mapsOf(const TableDef& def) {
 
 // The bitmap pages of the global map, when it is a reference map: those of
 // slots that cover pages of the file (as the map's writer reads it).
-std::vector<std::uint32_t> globalBitmapPages(Pager& pager, const Where& where) {
+std::vector<std::uint32_t> globalBitmapPages(Pager& pager, const ErrorContext& where) {
     using namespace layout::usage_map;
     const RowAt at = rowAt(pager, kGlobalMap, wr::get32(*pager.page(kGlobalMap.page), layout::data_page::kOwner), where,
                            "the global page map");
@@ -71,7 +70,7 @@ std::vector<std::uint32_t> globalBitmapPages(Pager& pager, const Where& where) {
 
 class TableMaps {
 public:
-    TableMaps(Pager& pager, const TableDef& def, const Where& where, CheckResult& result)
+    TableMaps(Pager& pager, const TableDef& def, const ErrorContext& where, CheckResult& result)
         : pager_(pager), def_(def), where_(where), result_(result) {}
 
     // Pages the table uses, each with what uses it, for the global map's check.
@@ -123,18 +122,18 @@ private:
 
     Pager& pager_;
     const TableDef& def_;
-    const Where& where_;
+    const ErrorContext& where_;
     CheckResult& result_;
 };
 
 }  // namespace
 
-void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, CheckResult& result) {
+void checkPageMap(Pager& pager, const Catalog& catalog, const ErrorContext& where, CheckResult& result) {
     // Read through a batch that is never committed: the map writer's reading
     // knows the global map's sense (a set bit means free) and reads only the
     // bitmap pages that cover the pages asked about.
     WriteBatch reading(pager);
-    UsageMapWriter global(reading, kGlobalMap, "the global page map", UsageMapWriter::Lists::FreePages);
+    UsageMapWriter global(reading, kGlobalMap, {}, "the global page map", UsageMapWriter::Lists::FreePages);
     try {
         for (std::uint32_t p : {0u, 1u})
             if (global.contains(p))
@@ -146,7 +145,7 @@ void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, Chec
                                           " (a bitmap page of the global page map) is called free by the global page map");
         for (const CatalogEntry& entry : catalog.tables()) {
             if (entry.linked()) continue;
-            const Where at = where.withTable(entry.name);
+            const ErrorContext at = where.withTable(entry.name);
             TableDef def;
             try {
                 def = readTableDef(pager, entry.tdefPage(), at);

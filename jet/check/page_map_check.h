@@ -15,6 +15,6 @@ namespace jet::check {
 // table's check reads already (its owned-pages and index maps, through its
 // rows and trees) is not reported again, nor tables whose definition cannot
 // be read.
-void checkPageMap(Pager& pager, const Catalog& catalog, const Where& where, CheckResult& result);
+void checkPageMap(Pager& pager, const Catalog& catalog, const ErrorContext& where, CheckResult& result);
 
 }  // namespace jet::check

@@ -26,7 +26,7 @@ namespace {
 std::size_t position(const TableDef& def, const char* name) {
     const ColumnDef* c = def.findColumn(name);
     if (!c)
-        throw Error(ErrorKind::Damaged, "The system table '" + def.name + "' has no column '" + name + "'.");
+        ErrorContext{}.withTable(def.name).damaged(std::string("the system table has no column ") + inQuotes(name));
     return static_cast<std::size_t>(c - def.columns.data());
 }
 
@@ -58,8 +58,7 @@ CatalogFacts catalogFacts(Table& objects) {
         }
     }
     if (!foundTables)
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(objects.database().path()) +
-                                            "' has no Tables container in its catalog.");
+        objects.where().damaged("the catalog has no Tables container");
     return facts;
 }
 
@@ -85,8 +84,7 @@ std::vector<Bytes> containerSids(Table& aces, std::int32_t tablesId) {
 void addTable(const std::filesystem::path& path, const TableSpec& spec) {
     auto db = Database::open(path, {OpenMode::Write});
     if (db->catalog().find(spec.name))
-        throw Error(ErrorKind::Constraint, "Cannot create table '" + spec.name + "' in '" + os::utf8Text(path) +
-                                               "': a table of that name exists.");
+        db->where().withTable(spec.name).fail(ErrorKind::Constraint, "cannot create the table: a table of that name exists");
     TableDef def = layoutTable(spec, db->header().sortOrder, db->header().sortVersion);
     auto objects = db->table("MSysObjects");
     CatalogFacts facts = catalogFacts(*objects);

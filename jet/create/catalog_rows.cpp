@@ -10,7 +10,7 @@ namespace {
 void setColumn(std::vector<Value>& row, const TableDef& def, const char* name, Value value) {
     const ColumnDef* c = def.findColumn(name);
     if (!c)
-        throw Error(ErrorKind::Damaged, "The system table '" + def.name + "' has no column '" + name + "'.");
+        ErrorContext{}.withTable(def.name).damaged(std::string("the system table has no column ") + inQuotes(name));
     row[static_cast<std::size_t>(c - def.columns.data())] = std::move(value);
 }
 

@@ -94,7 +94,7 @@ void createDatabase(const std::filesystem::path& path, const std::vector<TableSp
     try {
         Pager pager(os::FileHandle::open(path, true), 256);
         pager.setEncodingKey(options.encodingKey);
-        Where where{os::utf8Text(path), {}};
+        const ErrorContext where = ErrorContext{}.withFile(os::utf8Text(path));
         {
             // Page 1 goes through the pager so that an encoded file gets it encoded.
             WriteBatch batch(pager);
@@ -127,8 +127,8 @@ void createDatabase(const std::filesystem::path& path, const std::vector<TableSp
         for (const TableDef& def : system)
             rows.push_back({static_cast<std::int32_t>(def.tdefPage), kTablesId, def.name, kTypeTable, kSystemFlags,
                             kOwnerSid});
-        Where objectsWhere = where.withTable(objects.name);
-        Where acesWhere = where.withTable(aces.name);
+        ErrorContext objectsWhere = where.withTable(objects.name);
+        ErrorContext acesWhere = where.withTable(aces.name);
         RowWriter objectWriter(pager, objects, objectsWhere);
         RowWriter aceWriter(pager, aces, acesWhere);
         for (const CatalogObject& o : rows) {

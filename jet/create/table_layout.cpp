@@ -20,7 +20,7 @@ namespace {
 using namespace layout;
 
 [[noreturn]] void refuse(const TableSpec& spec, const std::string& what) {
-    throw Error(ErrorKind::Usage, "Cannot create table '" + spec.name + "': " + what + ".");
+    ErrorContext{}.withTable(spec.name).fail(ErrorKind::Usage, "cannot create the table: " + what);
 }
 
 void checkName(const TableSpec& spec, const std::string& name, const std::string& kind) {
@@ -280,8 +280,8 @@ std::size_t tdefPagesNeeded(std::size_t joinedLength) {
 
 std::vector<PageBytes> tdefPageImages(const Bytes& joined, const std::vector<std::uint32_t>& pages) {
     if (pages.size() != tdefPagesNeeded(joined.size()))
-        throw Error(ErrorKind::Usage, "A table definition of " + std::to_string(joined.size()) + " bytes needs " +
-                                          std::to_string(tdefPagesNeeded(joined.size())) + " pages.");
+        throw Error(ErrorKind::Usage, "a table definition of " + std::to_string(joined.size()) + " bytes needs " +
+                                          std::to_string(tdefPagesNeeded(joined.size())) + " pages");
     std::vector<PageBytes> out(pages.size());
     std::size_t from = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {

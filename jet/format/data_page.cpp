@@ -10,7 +10,7 @@ using namespace layout::data_page;
 std::string pageName(std::uint32_t pageNo) { return "page " + std::to_string(pageNo); }
 }  // namespace
 
-DataPage::DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what)
+DataPage::DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const ErrorContext& where, const char* what)
     : page_(std::move(page)), pageNo_(pageNo), rows_(0), where_(&where) {
     const std::uint8_t* p = page_->data();
     if (p[layout::page::kType] != layout::page::kDataPage)
@@ -43,13 +43,13 @@ RowSlot DataPage::slot(std::uint16_t row) const {
     return s;
 }
 
-void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const Where& where, const std::string& what) {
+void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const ErrorContext& where, const std::string& what) {
     if (pageNo == 0 || pageNo >= pager.pageCount())
         where.damaged(what + ": page " + std::to_string(pageNo) + " is outside the file (" +
                       std::to_string(pager.pageCount()) + " pages)");
 }
 
-RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const Where& where, const std::string& what) {
+RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const ErrorContext& where, const std::string& what) {
     checkPageNumber(pager, id.page, where, what);
     DataPage page(pager.page(id.page), id.page, owner, where, what.c_str());
     RowSlot slot = page.slot(id.row);

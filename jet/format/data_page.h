@@ -7,7 +7,7 @@
 #include <string>
 
 #include "jet/format/schema.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/layout/data_page.h"
 #include "jet/pager/page.h"
 
@@ -28,7 +28,7 @@ class DataPage {
 public:
     // Checks the page type and the offset table's size; `owner` is what bytes
     // 4..7 must hold (the TDEF page, kLvalOwner, or 0 for usage-map pages).
-    DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const Where& where, const char* what);
+    DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, const ErrorContext& where, const char* what);
 
     std::uint32_t pageNo() const { return pageNo_; }
     std::uint16_t rowCount() const { return rows_; }
@@ -43,11 +43,11 @@ private:
     PageRef page_;
     std::uint32_t pageNo_;
     std::uint16_t rows_;
-    const Where* where_;
+    const ErrorContext* where_;
 };
 
 // A page number taken from the file: > 0 and inside it, or damage naming `what`.
-void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const Where& where, const std::string& what);
+void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const ErrorContext& where, const std::string& what);
 
 // A row that something points at: the page must be a data page of `owner`,
 // the row within its table and not deleted.
@@ -56,6 +56,6 @@ struct RowAt {
     RowSlot slot;
     std::span<const std::uint8_t> bytes() const { return page.bytes(slot); }
 };
-RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const Where& where, const std::string& what);
+RowAt rowAt(Pager& pager, RowId id, std::uint32_t owner, const ErrorContext& where, const std::string& what);
 
 }  // namespace jet

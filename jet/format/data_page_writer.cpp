@@ -17,7 +17,7 @@ using namespace layout::data_page;
 constexpr std::uint32_t kRowFlags = kRowDeleted | kRowPointer;
 
 [[noreturn]] void badPage(const std::string& what) {
-    throw Error(ErrorKind::Damaged, "A data page is damaged: " + what + ".");
+    ErrorContext{}.damaged("a data page: " + what);
 }
 
 std::size_t lowestStart(std::span<const std::uint8_t> page) {
@@ -88,7 +88,7 @@ RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
 void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
                    const std::string& role) {
     auto damaged = [&](const std::string& what) {
-        throw Error(ErrorKind::Damaged, "Page " + std::to_string(pageNo) + " (" + role + ") " + what);
+        ErrorContext{}.withPage(pageNo).damaged("the page (" + role + ") " + what);
     };
     if (page[layout::page::kType] != layout::page::kDataPage)
         damaged("is not a data page (its type is " + std::to_string(page[layout::page::kType]) + ")");

@@ -33,9 +33,10 @@ Found identify(const PageBytes& raw, std::uint64_t fileSize) {
     return version == kJet4 ? Found::Jet4 : Found::Ace;  // later versions are the ACE formats
 }
 
+// The file is named in the message, as it is not known to be a database.
 [[noreturn]] void refuse(const std::string& path, const std::string& found) {
-    throw Error(ErrorKind::Unsupported, "Unrecognized database format '" + path + "': " + found +
-                                            ". This utility reads databases in the Access 2000–2003 format (.mdb).");
+    throw Error(ErrorKind::Unsupported, "unrecognized database format " + inQuotes(path) + ": " + found +
+                                            ". This utility reads databases in the Access 2000–2003 format (.mdb)");
 }
 
 }  // namespace
@@ -59,11 +60,11 @@ Header readHeader(const PageBytes& raw, std::uint64_t fileSize, const std::strin
         refuse(path, "it is not an Access database");
     }
     if (fileSize % kPageSize != 0)
-        throw Error(ErrorKind::Damaged, "The database '" + path + "' is damaged: its length (" +
-                                            std::to_string(fileSize) + " bytes) is not a whole number of pages.");
+        ErrorContext{}.withFile(path).damaged("its length (" + std::to_string(fileSize) +
+                                              " bytes) is not a whole number of pages");
     if (fileSize < 3 * kPageSize)
-        throw Error(ErrorKind::Damaged, "The database '" + path + "' is damaged: it ends before the catalog (" +
-                                            std::to_string(fileSize / kPageSize) + " pages).");
+        ErrorContext{}.withFile(path).damaged("it ends before the catalog (" + std::to_string(fileSize / kPageSize) +
+                                              " pages)");
 
     PageBytes page0 = raw;
     unmaskHeader(page0);

@@ -14,7 +14,7 @@ namespace {
 using namespace layout::long_value;
 
 // A value kept in long-value rows: one row, or a chain of them.
-Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where, const std::string& what) {
+Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, const ErrorContext& where, const std::string& what) {
     std::uint32_t word = le32(field.data() + kLengthAndForm);
     std::uint32_t length = word & kLengthMask;
     if (field.size() != kLongValueFieldLength)
@@ -58,7 +58,7 @@ Bytes readStoredLongValue(Pager& pager, std::span<const std::uint8_t> field, con
 }  // namespace
 
 
-Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where,
+Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const ErrorContext& where,
                     const std::function<std::string()>& describe) {
     if (field.size() < kLongValueFieldLength)
         where.damaged(describe() + ": the long-value field has " + std::to_string(field.size()) + " bytes, not " +

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "jet/format/value.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 
 namespace jet {
 
@@ -16,7 +16,7 @@ class Pager;
 
 // The value's bytes; `describe` names the column and row in errors (called
 // only when one is reported or a long-value row must be fetched).
-Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const Where& where,
+Bytes readLongValue(Pager& pager, std::span<const std::uint8_t> field, const ErrorContext& where,
                     const std::function<std::string()>& describe);
 
 }  // namespace jet

@@ -21,9 +21,8 @@ Bytes field(std::uint32_t lengthAndFlags, RowId first) {
     return f;
 }
 
-PlacementMaps lvalMaps(const LongValueMaps& maps, std::string what) {
-    if (maps.ownedPages.page == 0)
-        throw Error(ErrorKind::Damaged, "The " + what + " has no map of its long-value pages.");
+PlacementMaps lvalMaps(const LongValueMaps& maps, ErrorContext column) {
+    if (maps.ownedPages.page == 0) column.damaged("the column has no map of its long-value pages");
     PlacementMaps p;
     p.owner = kLvalOwner;
     p.owned = maps.ownedPages;
@@ -31,7 +30,7 @@ PlacementMaps lvalMaps(const LongValueMaps& maps, std::string what) {
     if (maps.freePages.page != 0)
         p.free = maps.freePages;
     p.smallestRow = kSmallestLongValueRow;
-    p.what = std::move(what);
+    p.place = std::move(column);
     return p;
 }
 
@@ -44,8 +43,8 @@ Bytes inlineLongValueField(const Bytes& content) {
 }
 
 LongValueWriter::LongValueWriter(WriteBatch& batch, PageAllocator& allocator, const LongValueMaps& maps,
-                                 std::string what)
-    : placer_(batch, allocator, lvalMaps(maps, what)) {}
+                                 ErrorContext column)
+    : placer_(batch, allocator, lvalMaps(maps, std::move(column))) {}
 
 Bytes LongValueWriter::store(const Bytes& content) {
     auto length = static_cast<std::uint32_t>(content.size());

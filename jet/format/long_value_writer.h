@@ -20,8 +20,9 @@ Bytes inlineLongValueField(const Bytes& content);
 
 class LongValueWriter {
 public:
-    // `maps`: the column's owned and free LVAL maps (TableDef::longValueMaps).
-    LongValueWriter(WriteBatch& batch, PageAllocator& allocator, const LongValueMaps& maps, std::string what);
+    // `maps`: the column's owned and free LVAL maps (TableDef::longValueMaps);
+    // `column` names the table and column in errors.
+    LongValueWriter(WriteBatch& batch, PageAllocator& allocator, const LongValueMaps& maps, ErrorContext column);
 
     // Writes the value as one long-value row (≤ 4,076 bytes) or as a chain
     // and returns the field. The rows go out before anything refers to them.

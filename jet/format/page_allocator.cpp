@@ -19,27 +19,26 @@ namespace {
 namespace data_page = layout::data_page;
 namespace usage_map = layout::usage_map;
 
-std::string fileText(WriteBatch& batch) { return "'" + batch.pager().pathText() + "'"; }
+ErrorContext fileOf(WriteBatch& batch) { return ErrorContext{}.withFile(batch.pager().pathText()); }
 
 }  // namespace
 
 std::uint32_t PageAllocator::allocate() {
     auto page1 = batch_.read(kGlobalMapPage);
     if (page1[layout::page::kType] != layout::page::kDataPage || rowEntries(page1) < 1)
-        throw Error(ErrorKind::Damaged, "The database " + fileText(batch_) + " is damaged: page 1 holds no page map.");
-    UsageMapWriter map(batch_, {kGlobalMapPage, 0}, "the global page map", UsageMapWriter::Lists::FreePages);
+        fileOf(batch_).damaged("page 1 holds no page map");
+    UsageMapWriter map(batch_, {kGlobalMapPage, 0}, {}, "the global page map", UsageMapWriter::Lists::FreePages);
     // The map's own bitmap pages come from the end of the file too; the map
     // calls them in use when it makes them.
     auto endPage = [this] { return batch_.append(); };
     for (;;) {
         std::uint32_t pageNo = batch_.pageCount();
         if (pageNo >= kMaxPages)
-            throw Error(ErrorKind::Unsupported, "The database " + fileText(batch_) +
-                                                    " has reached 2 GB, the most a Jet 4 database can hold.");
+            fileOf(batch_).fail(ErrorKind::Unsupported, "it has reached 2 GB, the most a Jet 4 database can hold");
         widenInlineMap(pageNo);
         if (!map.contains(pageNo))
-            throw Error(ErrorKind::Damaged, "The database " + fileText(batch_) + " is damaged: its page map calls page " +
-                                                std::to_string(pageNo) + ", past the end of the file, in use.");
+            fileOf(batch_).damaged("its page map calls page " + std::to_string(pageNo) +
+                                   ", past the end of the file, in use");
         map.remove(pageNo, endPage);
         if (batch_.pageCount() == pageNo)
             return batch_.append();

@@ -12,7 +12,7 @@ constexpr int kMaxHops = 8;
 
 }  // namespace
 
-RowCursor::RowCursor(Pager& pager, const TableDef& def, const Where& where)
+RowCursor::RowCursor(Pager& pager, const TableDef& def, const ErrorContext& where)
     : pager_(&pager), def_(&def), where_(&where),
       owned_(UsageMap::load(pager, def.ownedPages, where, "the owned-pages map")) {}
 
@@ -61,18 +61,18 @@ const DataPage* RowCursor::nextPage() {
 
 RowAt RowCursor::at() const {
     if (!page_)
-        throw Error(ErrorKind::Usage, "A row cursor was asked for its row before it found one.");
+        throw Error(ErrorKind::Usage, "a row cursor was asked for its row before it found one");
     return RowAt{*page_, slot_};
 }
 
-RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where) {
+RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const ErrorContext& where) {
     if (id.page == 0 || id.page >= pager.pageCount())
-        throw Error(ErrorKind::NotFound, "Row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
-                                             " is not in table '" + where.table + "' of '" + where.file + "'.");
+        where.fail(ErrorKind::NotFound, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                                            " is not in the table");
     DataPage page(pager.page(id.page), id.page, def.tdefPage, where, "a row of the table");
     if (id.row >= page.rowCount() || page.slot(id.row).skipped())
-        throw Error(ErrorKind::NotFound, "Row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
-                                             " is not a live row of table '" + where.table + "' in '" + where.file + "'.");
+        where.fail(ErrorKind::NotFound, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                                            " is not a live row of the table");
     RowAt at{std::move(page), {}};
     at.slot = at.page.slot(id.row);
     for (int hop = 0; at.slot.pointer(); ++hop) {

@@ -8,7 +8,7 @@
 #include "jet/format/data_page.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 
 namespace jet {
 
@@ -16,7 +16,7 @@ class Pager;
 
 class RowCursor {
 public:
-    RowCursor(Pager& pager, const TableDef& def, const Where& where);
+    RowCursor(Pager& pager, const TableDef& def, const ErrorContext& where);
 
     // The next live row's header slot (moved-row targets are skipped: they
     // are reported at their header slot); false at the end.
@@ -32,7 +32,7 @@ public:
 private:
     Pager* pager_;
     const TableDef* def_;
-    const Where* where_;
+    const ErrorContext* where_;
     UsageMap owned_;
     std::optional<DataPage> page_;
     std::uint32_t nextPage_ = 0;
@@ -42,6 +42,6 @@ private:
 
 // The bytes of the row whose header slot is `id`, overflow pointers followed.
 // Throws Error(NotFound) when `id` is not a live row of the table.
-RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const Where& where);
+RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const ErrorContext& where);
 
 }  // namespace jet

@@ -15,8 +15,8 @@ namespace jet {
 
 namespace {
 
-std::string columnText(const TableDef& table, const ColumnDef& column) {
-    return "column '" + column.name + "' of table '" + table.name + "'";
+ErrorContext columnPlace(const TableDef& table, const ColumnDef& column) {
+    return ErrorContext{}.withTable(table.name).withColumn(column.name);
 }
 
 const char* typeName(ColumnType type) {
@@ -86,21 +86,21 @@ void checkValue(const TableDef& table, const ColumnDef& column, const Value& val
     if (isNull(value))
         return;
     if (!holdsTypeOf(column.type, value))
-        throw Error(ErrorKind::Usage, "The value for " + columnText(table, column) + " is not of its type (" +
-                                          typeName(column.type) + ").");
+        columnPlace(table, column).fail(ErrorKind::Usage, std::string("the value is not of the column's type (") +
+                                                              typeName(column.type) + ")");
     switch (column.type) {
     case ColumnType::Text:
     case ColumnType::Memo: {
         const auto& text = std::get<std::u16string>(value);
         if (!text.empty() && text.front() == u'\uFEFF')
-            throw Error(ErrorKind::Unsupported, "The value for " + columnText(table, column) +
-                                                    " begins with U+FEFF, which the file cannot store exactly.");
+            columnPlace(table, column).fail(ErrorKind::Unsupported,
+                                            "the value begins with U+FEFF, which the file cannot store exactly");
         if (column.type == ColumnType::Text && text.size() * 2 > column.length)
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is " +
-                                                   std::to_string(text.size()) + " characters long; the column holds " +
-                                                   std::to_string(column.length / 2) + ".");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is " + std::to_string(text.size()) +
+                                                                       " characters long; the column holds " +
+                                                                       std::to_string(column.length / 2));
         if (text.size() * 2 >= (std::size_t{1} << 30))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is too long.");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is too long");
         break;
     }
     case ColumnType::Binary:
@@ -108,40 +108,41 @@ void checkValue(const TableDef& table, const ColumnDef& column, const Value& val
         const auto& bytes = std::get<Bytes>(value);
         bool fixedSize = column.isFixed() || column.type == ColumnType::Internal;
         if (bytes.size() > column.length || (fixedSize && bytes.size() != column.length))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is " +
-                                                   std::to_string(bytes.size()) + " bytes long; the column holds " +
-                                                   (fixedSize ? "exactly " : "at most ") +
-                                                   std::to_string(column.length) + ".");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is " + std::to_string(bytes.size()) +
+                                                                       " bytes long; the column holds " +
+                                                                       (fixedSize ? "exactly " : "at most ") +
+                                                                       std::to_string(column.length));
         break;
     }
     case ColumnType::Ole:
         if (std::get<Bytes>(value).size() >= (std::size_t{1} << 30))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is too long.");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is too long");
         break;
     case ColumnType::Single:
         if (!std::isfinite(std::get<float>(value)))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is not a finite number.");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is not a finite number");
         break;
     case ColumnType::Double:
         if (!std::isfinite(std::get<double>(value)))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " is not a finite number.");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the value is not a finite number");
         break;
     case ColumnType::DateTime: {
         double d = std::get<DateTime>(value).days;
         // Jet's range: 1 January 100 to 31 December 9999.
         if (!std::isfinite(d) || d < -657435.0 || d >= 2958466.0)
-            throw Error(ErrorKind::Constraint, "The date for " + columnText(table, column) + " is out of range.");
+            columnPlace(table, column).fail(ErrorKind::Constraint, "the date is out of range");
         break;
     }
     case ColumnType::Numeric: {
         unsigned precision = column.precision == 0 ? kMaxPrecision : column.precision;
         if (precision > kMaxPrecision || column.scale > precision)
-            throw Error(ErrorKind::Unsupported, "The " + columnText(table, column) + " has a precision of " +
-                                                    std::to_string(column.precision) + " and a scale of " +
-                                                    std::to_string(column.scale) + ", which Jet cannot store.");
+            columnPlace(table, column).fail(ErrorKind::Unsupported, "the column has a precision of " +
+                                                                        std::to_string(column.precision) +
+                                                                        " and a scale of " + std::to_string(column.scale) +
+                                                                        ", which Jet cannot store");
         if (!fitsPrecision(std::get<Decimal>(value), precision))
-            throw Error(ErrorKind::Constraint, "The value for " + columnText(table, column) + " has more than " +
-                                                   std::to_string(precision) + " digits.");
+            columnPlace(table, column).fail(ErrorKind::Constraint,
+                                            "the value has more than " + std::to_string(precision) + " digits");
         break;
     }
     default:
@@ -209,7 +210,7 @@ Bytes encodeValue(const ColumnDef& column, const Value& value) {
     case ColumnType::Bool:
     case ColumnType::Memo:
     case ColumnType::Ole:
-        throw Error(ErrorKind::Usage, "Column '" + column.name + "' is not stored as plain bytes.");
+        ErrorContext{}.withColumn(column.name).fail(ErrorKind::Usage, "the column is not stored as plain bytes");
     }
     return out;
 }
@@ -253,9 +254,8 @@ std::size_t minimumRowLength(const TableDef& table) {
 
 Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_t padTo) {
     if (columns.size() != table.columns.size())
-        throw Error(ErrorKind::Usage, "A row of table '" + table.name + "' needs " +
-                                          std::to_string(table.columns.size()) + " values, not " +
-                                          std::to_string(columns.size()) + ".");
+        ErrorContext{}.withTable(table.name).fail(ErrorKind::Usage, "a row needs " + std::to_string(table.columns.size()) +
+                                                                        " values, not " + std::to_string(columns.size()));
     // First the checks, the variable columns in their stored order and the
     // length, so that the row is laid out in one buffer of its final size.
     constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
@@ -265,19 +265,17 @@ Bytes assembleRow(const TableDef& table, const ColumnImages& columns, std::size_
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef& c = table.columns[i];
         if (c.number >= table.maxColumns)
-            throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
-                                                "' has a number beyond the table's column count.");
+            columnPlace(table, c).damaged("the column has a number beyond the table's column count");
         if (c.type == ColumnType::Bool)
             continue;
         if (c.isFixed()) {
             if (columns[i] && columns[i]->bytes().size() != c.length)
-                throw Error(ErrorKind::Usage, "Fixed column '" + c.name + "' of table '" + table.name +
-                                                  "' needs exactly " + std::to_string(c.length) + " bytes.");
+                columnPlace(table, c).fail(ErrorKind::Usage,
+                                           "the fixed column needs exactly " + std::to_string(c.length) + " bytes");
             continue;
         }
         if (c.varIndex >= vars)
-            throw Error(ErrorKind::Damaged, "Column '" + c.name + "' of table '" + table.name +
-                                                "' has a variable slot beyond the table's count.");
+            columnPlace(table, c).damaged("the column has a variable slot beyond the table's count");
         positionOf[c.varIndex] = i;
         if (columns[i])
             varBytes += columns[i]->bytes().size();

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "jet/base/error.h"
 #include "jet/format/schema.h"
 #include "jet/pager/write_batch.h"
 
@@ -20,7 +21,7 @@ struct PlacementMaps {
     RowId owned;                   // pages that belong to the table or column
     std::optional<RowId> free;     // pages that may take more rows (absent: never consulted)
     std::size_t smallestRow = 0;   // a page that cannot take this many more bytes leaves the free map
-    std::string what;              // names the table or column in errors
+    ErrorContext place;            // the table or its column, for errors
 };
 
 class RowPlacer {

@@ -10,7 +10,7 @@
 
 namespace jet {
 
-RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const Where& where)
+RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const ErrorContext& where)
     : row_(row), id_(id), where_(&where) {
     auto at = [&] { return "row " + std::to_string(id.row) + " of page " + std::to_string(id.page); };
     if (row.size() < 2)
@@ -83,7 +83,7 @@ Value RowView::value(const ColumnDef& column, Pager& pager) const {
 
 bool RowView::text(const ColumnDef& column, Pager& pager, std::u16string& out) const {
     if (!column.isTextual())
-        throw Error(ErrorKind::Usage, describe(column) + " is not a text column");
+        where_->withColumn(column.name).fail(ErrorKind::Usage, "the column is not a text column");
     std::span<const std::uint8_t> bytes;
     if (!field(column, bytes))
         return false;
@@ -99,7 +99,7 @@ bool RowView::text(const ColumnDef& column, Pager& pager, std::u16string& out) c
     return true;
 }
 
-void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const Where& where,
+void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const ErrorContext& where,
                       const std::function<std::string()>& what) {
     if (!decodeText(bytes, out))
         where.damaged(what() + ": the text breaks off inside a character");
@@ -114,7 +114,7 @@ T copyAs(std::span<const std::uint8_t> b) {
 }
 }  // namespace
 
-Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, const Where& where,
+Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> b, const ErrorContext& where,
                    const std::function<std::string()>& what) {
     std::uint16_t size = fixedSizeOf(column.type);
     if (size != 0 && b.size() != size)

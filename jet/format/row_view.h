@@ -10,7 +10,7 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/pager/page.h"
 
 namespace jet {
@@ -20,7 +20,7 @@ class Pager;
 class RowView {
 public:
     // `id` names the row in errors.
-    RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const Where& where);
+    RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const ErrorContext& where);
 
     // The column's value (long values read through `pager`).
     Value value(const ColumnDef& column, Pager& pager) const;
@@ -43,7 +43,7 @@ private:
 
     std::span<const std::uint8_t> row_;
     RowId id_;
-    const Where* where_;
+    const ErrorContext* where_;
     std::uint16_t columns_ = 0;   // the row's column count
     std::size_t maskAt_ = 0;      // start of the null mask
     std::size_t varCount_ = 0;    // entries in the variable offset table
@@ -73,10 +73,10 @@ inline bool RowView::field(const ColumnDef& column, std::span<const std::uint8_t
 // Decodes a value of a fixed-size or inline type from its stored bytes.
 // `what` names the value in errors; it is called only on damage, as scans
 // decode millions of values.
-Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> bytes, const Where& where,
+Value decodeScalar(const ColumnDef& column, std::span<const std::uint8_t> bytes, const ErrorContext& where,
                    const std::function<std::string()>& what);
 // The stored bytes of a Text value into `out`; damage when they cannot be text.
-void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const Where& where,
+void decodeInlineText(std::span<const std::uint8_t> bytes, std::u16string& out, const ErrorContext& where,
                       const std::function<std::string()>& what);
 
 }  // namespace jet

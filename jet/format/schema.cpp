@@ -32,4 +32,13 @@ std::vector<std::size_t> TableDef::indexedPositions() const {
     return positions;
 }
 
+std::string TableDef::realIndexName(std::size_t realIndex) const {
+    const LogicalIndexDef* named = nullptr;
+    for (const LogicalIndexDef& l : logicalIndexes)
+        if (l.realIndex == realIndex && (!named || (l.type == LogicalIndexType::PrimaryKey &&
+                                                    named->type != LogicalIndexType::PrimaryKey)))
+            named = &l;
+    return named ? named->name : "#" + std::to_string(realIndex);
+}
+
 }  // namespace jet

@@ -111,6 +111,9 @@ struct TableDef {
     const ColumnDef* columnByNumber(std::uint16_t number) const;
     // The positions (in `columns`) of the columns any real index holds, each once.
     std::vector<std::size_t> indexedPositions() const;
+    // The name a real index goes by in messages: its primary key's, else its
+    // first logical index's, else "#<number>".
+    std::string realIndexName(std::size_t realIndex) const;
 };
 
 }  // namespace jet

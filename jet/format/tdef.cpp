@@ -16,7 +16,7 @@ using namespace layout;
 
 // Map pointers the reader does not follow: page 0 means "no map" (some
 // Access system tables store it), anything else must lie in the file.
-void checkOptionalRow(const Pager& pager, RowId ref, const Where& where, const std::string& what) {
+void checkOptionalRow(const Pager& pager, RowId ref, const ErrorContext& where, const std::string& what) {
     if (ref.page != 0)
         checkPageNumber(pager, ref.page, where, what);
 }
@@ -24,7 +24,7 @@ void checkOptionalRow(const Pager& pager, RowId ref, const Where& where, const s
 // Reads forward through the joined buffer, refusing to run past its length.
 class TdefReader {
 public:
-    TdefReader(const std::vector<std::uint8_t>& bytes, std::size_t length, const Where& where)
+    TdefReader(const std::vector<std::uint8_t>& bytes, std::size_t length, const ErrorContext& where)
         : bytes_(bytes), length_(length), where_(where) {}
 
     const std::uint8_t* take(std::size_t n, const char* what) {
@@ -51,7 +51,7 @@ public:
 private:
     const std::vector<std::uint8_t>& bytes_;
     std::size_t length_;
-    const Where& where_;
+    const ErrorContext& where_;
     std::size_t pos_ = 0;
 };
 
@@ -97,7 +97,7 @@ const char* typeName(ColumnType type) {
     return "?";
 }
 
-TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& where) {
+TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const ErrorContext& where) {
     TdefBytes out;
     checkPageNumber(pager, firstPage, where, "the table definition");
     PageRef page = pager.page(firstPage);
@@ -132,7 +132,7 @@ TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& wher
     return out;
 }
 
-TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& where) {
+TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorContext& where) {
     const auto& b = tdef.bytes;
     TableDef def;
     def.tdefPage = tdef.pages.front();
@@ -173,7 +173,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
     for (auto& col : columns) {
         const std::uint8_t* c = in.take(column::kBlockLength, "a column definition");
         if (!isKnownType(c[column::kType]))
-            where.unsupported("a column has the unknown type " + std::to_string(c[column::kType]));
+            where.fail(ErrorKind::Unsupported, "a column has the unknown type " + std::to_string(c[column::kType]));
         col.type = static_cast<ColumnType>(c[column::kType]);
         col.number = le16(c + column::kNumber);
         col.varIndex = le16(c + column::kVarIndex);
@@ -278,7 +278,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& w
     return def;
 }
 
-TableDef readTableDef(Pager& pager, std::uint32_t firstPage, const Where& where) {
+TableDef readTableDef(Pager& pager, std::uint32_t firstPage, const ErrorContext& where) {
     return parseTableDef(readTdefBytes(pager, firstPage, where), pager, where);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jet/format/schema.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 
 namespace jet {
 
@@ -18,13 +18,13 @@ struct TdefBytes {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> pages;
 };
-TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const Where& where);
+TdefBytes readTdefBytes(Pager& pager, std::uint32_t firstPage, const ErrorContext& where);
 
 // Decodes and checks a table definition; `name` and `system` are left as
 // the caller sets them.
-TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const Where& where);
+TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorContext& where);
 
-TableDef readTableDef(Pager& pager, std::uint32_t firstPage, const Where& where);
+TableDef readTableDef(Pager& pager, std::uint32_t firstPage, const ErrorContext& where);
 
 // Bytes a fixed-size type occupies; 0 for variable-size types and Bool.
 std::uint16_t fixedSizeOf(ColumnType type);

@@ -8,7 +8,7 @@ namespace jet {
 
 namespace usage_map = layout::usage_map;
 
-UsageMap UsageMap::load(Pager& pager, RowId ref, const Where& where, const std::string& what, std::uint32_t owner) {
+UsageMap UsageMap::load(Pager& pager, RowId ref, const ErrorContext& where, const std::string& what, std::uint32_t owner) {
     RowAt row = rowAt(pager, ref, owner, where, what);
     auto bytes = row.bytes();
     UsageMap map;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jet/format/schema.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/layout/usage_map.h"
 #include "jet/pager/page.h"
 
@@ -21,7 +21,7 @@ class UsageMap {
 public:
     // Reads the map row at `ref`; `what` names the map in errors. Map rows sit
     // on data pages whose owner field is `owner` (0, or 1 for the global map).
-    static UsageMap load(Pager& pager, RowId ref, const Where& where, const std::string& what,
+    static UsageMap load(Pager& pager, RowId ref, const ErrorContext& where, const std::string& what,
                          std::uint32_t owner = 0);
 
     // The lowest listed page ≥ from, if any. Listed pages beyond the end of
@@ -46,7 +46,7 @@ private:
     std::uint32_t start_ = 0;              // inline: page of bit 0
     std::vector<std::uint8_t> bitmap_;      // inline
     std::vector<std::uint32_t> slots_;      // reference: bitmap pages, 0 = none
-    Where where_;
+    ErrorContext where_;
     std::string what_;
     mutable std::size_t lastSlot_ = 0;
     mutable PageRef lastBitmap_;

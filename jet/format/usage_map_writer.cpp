@@ -84,8 +84,10 @@ struct UsageMapWriter::Row {
     std::uint8_t type = 0;
 };
 
-UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, std::string what, Lists lists)
-    : batch_(batch), where_(where), what_(std::move(what)), lists_(lists) {}
+UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, ErrorContext owner, std::string what, Lists lists)
+    : batch_(batch), where_(where), owner_(std::move(owner)), what_(std::move(what)), lists_(lists) {}
+
+ErrorContext UsageMapWriter::place() const { return owner_.withFile(batch_.pager().pathText()); }
 
 bool UsageMapWriter::unreachedBit(std::uint32_t page) const {
     return lists_ == Lists::FreePages && page >= batch_.pageCount();
@@ -93,8 +95,7 @@ bool UsageMapWriter::unreachedBit(std::uint32_t page) const {
 
 UsageMapWriter::Row UsageMapWriter::load() {
     auto fail = [&](const std::string& why) -> Row {
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
-                                            ": " + why + ".");
+        place().damaged(what_ + ": " + why);
     };
     if (where_.page == 0 || where_.page >= batch_.pageCount())
         return fail("the map row points outside the file");
@@ -119,8 +120,7 @@ void UsageMapWriter::checkListing(const Row& r) {
     const Bytes row(stored.begin(), stored.end());  // kept while bitmap pages are read
     auto bitmap = [this](std::uint32_t mapPage) { return bitmapPage(mapPage); };
     if (auto fault = mapListingFault(row, where_.page, batch_.pageCount(), bitmap))
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
-                                            ": " + *fault + ".");
+        place().damaged(what_ + ": " + *fault);
 }
 
 std::vector<std::uint32_t> UsageMapWriter::pages() {
@@ -186,9 +186,8 @@ bool UsageMapWriter::contains(std::uint32_t page) {
 
 std::span<const std::uint8_t> UsageMapWriter::bitmapPage(std::uint32_t mapPage) {
     if (mapPage >= batch_.pageCount() || batch_.read(mapPage)[layout::page::kType] != layout::page::kBitmapPage)
-        throw Error(ErrorKind::Damaged, "The database '" + batch_.pager().pathText() + "' is damaged: " + what_ +
-                                            ": page " + std::to_string(mapPage) +
-                                            ", named as one of its bitmap pages, is not a bitmap page.");
+        place().damaged(what_ + ": page " + std::to_string(mapPage) +
+                        ", named as one of its bitmap pages, is not a bitmap page");
     return batch_.read(mapPage);
 }
 
@@ -223,8 +222,7 @@ void UsageMapWriter::setBit(std::uint32_t pageNo, bool on, const NewPage& newPag
     }
     std::size_t slot = pageNo / kPagesPerBitmapPage;
     if (slot >= (r.length - kSlots) / kSlotLength)
-        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().pathText() + "': " + what_ +
-                                                " cannot list page " + std::to_string(pageNo) + ".");
+        place().fail(ErrorKind::Unsupported, what_ + " cannot list page " + std::to_string(pageNo));
     std::uint32_t mapPage = wr::get32(batch_.read(where_.page).subspan(r.start, r.length), slotAt(slot));
     if (mapPage == 0) {
         if (on == unreachedBit(pageNo))
@@ -251,8 +249,7 @@ void UsageMapWriter::rewriteInline(const std::vector<std::uint32_t>& all) {
 
 std::uint32_t UsageMapWriter::freshBitmapPage(const NewPage& newPage) {
     if (!newPage)
-        throw Error(ErrorKind::Usage, "A bitmap page for " + what_ + " of '" + batch_.pager().pathText() +
-                                          "' was needed where none can be made.");
+        place().fail(ErrorKind::Usage, "a bitmap page for " + what_ + " was needed where none can be made");
     std::uint32_t mapPage = newPage();
     auto fresh = batch_.edit(mapPage, WritePhase::Unreferenced);
     fresh[layout::page::kType] = layout::page::kBitmapPage;
@@ -284,8 +281,7 @@ void UsageMapWriter::convertToReference(std::uint32_t pageNo, const NewPage& new
     collect(bits, first, listed);
     std::uint32_t highest = listed.empty() ? pageNo : std::max(listed.back(), pageNo);
     if (highest / kPagesPerBitmapPage >= slots)
-        throw Error(ErrorKind::Unsupported, "The database '" + batch_.pager().pathText() + "': " + what_ +
-                                                " cannot list page " + std::to_string(highest) + ".");
+        place().fail(ErrorKind::Unsupported, what_ + " cannot list page " + std::to_string(highest));
     std::vector<std::uint32_t> mapPages(slots, 0);
     for (std::uint32_t p : listed)
         if (std::uint32_t& mp = mapPages[p / kPagesPerBitmapPage]; mp == 0)

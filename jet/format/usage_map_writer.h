@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/base/error.h"
 #include "jet/format/schema.h"
 
 namespace jet {
@@ -28,8 +29,11 @@ public:
     // (WritePhase::Unreferenced), so that it never calls them free.
     enum class Lists { PagesInUse, FreePages };
 
-    // `what` names the map in errors ("the owned pages of table 'Panel'").
-    UsageMapWriter(WriteBatch& batch, RowId where, std::string what, Lists lists = Lists::PagesInUse);
+    // `owner` is where errors say the map belongs (a table, its column or
+    // index; nothing for the global map), `what` names the map in them
+    // ("its page map").
+    UsageMapWriter(WriteBatch& batch, RowId where, ErrorContext owner, std::string what,
+                   Lists lists = Lists::PagesInUse);
 
     // Listed pages, ascending.
     std::vector<std::uint32_t> pages();
@@ -64,8 +68,12 @@ private:
     // what the map said of them before it reached them.
     void markPastTheEnd(std::uint32_t mapPage, std::size_t slot);
 
+    // The owner's place in the database, for errors.
+    ErrorContext place() const;
+
     WriteBatch& batch_;
     RowId where_;
+    ErrorContext owner_;
     std::string what_;
     Lists lists_;
     bool listingChecked_ = false;

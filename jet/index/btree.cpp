@@ -16,11 +16,11 @@ bool startsWith(const Bytes& key, const Bytes& prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
 }
 
-[[noreturn]] void damaged(const std::string& what) { throw Error(ErrorKind::Damaged, what); }
+[[noreturn]] void damaged(std::uint32_t page, const std::string& what) { ErrorContext{}.withPage(page).damaged(what); }
 
 std::uint32_t firstChild(const IndexPage& page) {
     const std::uint32_t child = page.entries.empty() ? page.tail : page.entries.front().child;
-    if (child == 0) damaged("Index page " + std::to_string(page.number) + " has no children");
+    if (child == 0) damaged(page.number, "the page has no children");
     return child;
 }
 
@@ -28,14 +28,13 @@ std::uint32_t firstChild(const IndexPage& page) {
 // is a loop: it stops at once rather than go round until some large bound.
 IndexPage nextLeaf(BTreeReader& reader, const IndexPage& page, std::unordered_set<std::uint32_t>& visited) {
     if (!visited.insert(page.next).second)
-        damaged("Index leaves link back to page " + std::to_string(page.next) + " from page " +
-                std::to_string(page.number));
+        damaged(page.number, "the leaves link back from here to page " + std::to_string(page.next));
     IndexPage next = reader.read(page.next);
     if (!next.leaf)
-        damaged("Index page " + std::to_string(next.number) + " is linked as a leaf but is not one");
+        damaged(next.number, "the page is linked as a leaf but is not one");
     if (next.prev != page.number)
-        damaged("Index page " + std::to_string(next.number) + " links back to " + std::to_string(next.prev) +
-                " instead of " + std::to_string(page.number));
+        damaged(next.number, "the page links back to page " + std::to_string(next.prev) + " instead of " +
+                                 std::to_string(page.number));
     return next;
 }
 
@@ -48,7 +47,7 @@ std::uint32_t childFor(const IndexPage& page, const Bytes& key, RowId row) {
     if (it != page.entries.end()) return it->child;
     if (page.tail != 0) return page.tail;
     if (!page.entries.empty()) return page.entries.back().child;
-    damaged("Index page " + std::to_string(page.number) + " has no children");
+    damaged(page.number, "the page has no children");
 }
 
 BTreeReader::BTreeReader(PageFetch fetch, std::uint32_t rootPage, PageCheck check)
@@ -63,7 +62,7 @@ IndexPage BTreeReader::read(std::uint32_t page) {
 std::vector<RowId> BTreeReader::seek(const Bytes& keyPrefix) {
     IndexPage page = read(root_);
     for (std::size_t level = 0; !page.leaf; ++level) {
-        if (level == kMaxDepth) throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
+        if (level == kMaxDepth) damaged(root_, "the tree from this root page is too deep");
         page = read(childFor(page, keyPrefix, RowId{}));
     }
     std::vector<RowId> rows;
@@ -90,9 +89,9 @@ LeafWalk::LeafWalk(BTreeReader reader) : reader_(std::move(reader)) {
     IndexPage page = reader_.read(reader_.root());
     for (std::size_t level = 0; !page.leaf; ++level) {
         if (level == kMaxDepth)
-            damaged("Index tree at page " + std::to_string(reader_.root()) + " is too deep");
+            damaged(reader_.root(), "the tree from this root page is too deep");
         if (!visited_.insert(page.number).second)
-            damaged("Index page " + std::to_string(page.number) + " is its own descendant");
+            damaged(page.number, "the page is its own descendant");
         page = reader_.read(firstChild(page));
     }
     visited_ = {page.number};
@@ -112,7 +111,7 @@ bool LeafWalk::next(IndexEntry& entry) {
 std::size_t BTreeReader::depth() {
     std::size_t levels = 1;
     for (IndexPage page = read(root_); !page.leaf; ++levels) {
-        if (levels == kMaxDepth) throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
+        if (levels == kMaxDepth) damaged(root_, "the tree from this root page is too deep");
         page = read(firstChild(page));
     }
     return levels;

@@ -31,7 +31,7 @@ std::uint32_t bigEndian(const std::uint8_t* p, std::size_t n) {
 }
 
 [[noreturn]] void damaged(std::uint32_t page, const std::string& what) {
-    throw Error(ErrorKind::Damaged, "Index page " + std::to_string(page) + ": " + what);
+    ErrorContext{}.withPage(page).damaged(what);
 }
 
 // Entry boundaries from the bitmap: the stored offsets where entries end.
@@ -83,12 +83,12 @@ void appendEntry(Bytes& out, const IndexEntry& e, bool leaf, std::size_t skip) {
 std::size_t pointerBytes(bool leaf) { return leaf ? kRowPointerLength : kRowPointerLength + kChildLength; }
 
 IndexPage decodeIndexPage(std::span<const std::uint8_t> b, std::uint32_t pageNumber) {
-    if (b.size() != kPageSize) damaged(pageNumber, "short page");
+    if (b.size() != kPageSize) damaged(pageNumber, "the page is short");
     IndexPage page;
     page.number = pageNumber;
     const std::uint8_t type = b[layout::page::kType];
     if (type != layout::page::kIndexLeafPage && type != layout::page::kIndexIntermediatePage)
-        damaged(pageNumber, "page type " + std::to_string(type) + " is not an index page");
+        damaged(pageNumber, "the page type " + std::to_string(type) + " is not an index page");
     page.leaf = type == layout::page::kIndexLeafPage;
     page.byte1 = b[layout::page::kMark];
     page.freeSpace = u16(b, layout::page::kFreeSpace);
@@ -143,7 +143,7 @@ Bytes encodeIndexPage(const IndexPage& page, bool root) {
         ends.push_back(entries.size());
     }
     if (entries.size() > kEntryCapacity)
-        throw Error(ErrorKind::Usage, "Index page " + std::to_string(page.number) + ": entries do not fit");
+        ErrorContext{}.withPage(page.number).fail(ErrorKind::Usage, "the entries do not fit in the page");
 
     Bytes b(kPageSize, 0);
     b[layout::page::kType] = page.leaf ? layout::page::kIndexLeafPage : layout::page::kIndexIntermediatePage;

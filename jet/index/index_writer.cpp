@@ -11,19 +11,24 @@
 namespace jet::index {
 namespace {
 
-// "index 'PrimaryKey' (Service)" for messages: the logical names, primary key first.
-std::string describe(const TableDef& table, std::size_t real) {
-    std::vector<const LogicalIndexDef*> named;
-    for (const LogicalIndexDef& l : table.logicalIndexes)
-        if (l.realIndex == real) named.push_back(&l);
-    std::stable_sort(named.begin(), named.end(), [](const LogicalIndexDef* a, const LogicalIndexDef* b) {
-        return a->type == LogicalIndexType::PrimaryKey && b->type != LogicalIndexType::PrimaryKey;
-    });
-    std::string text = "index '" + (named.empty() ? "#" + std::to_string(real) : named.front()->name) + "' (";
+// "(Service, Carrier)": the index's columns, for messages.
+std::string keyColumnNames(const TableDef& table, std::size_t real) {
+    std::string text = "(";
     const RealIndexDef& index = table.realIndexes[real];
     for (std::size_t i = 0; i < index.columns.size(); ++i)
         text += (i ? ", " : "") + table.columns[columnPosition(table, index.columns[i].columnNumber)].name;
     return text + ")";
+}
+
+// Runs one index's part of a check or change: its errors name the table and the index.
+template <class Step>
+void onIndex(const TableDef& table, std::size_t real, Step step) {
+    try {
+        step();
+    } catch (Error& e) {
+        e.locate(ErrorContext{}.withTable(table.name).withIndex(table.realIndexName(real)));
+        throw;
+    }
 }
 
 // The key a row has in a real index, or nothing when ignore-nulls leaves it out.
@@ -51,10 +56,9 @@ void checkIndex(const TableDef& table, std::size_t real, const std::vector<Value
         table, real, row, AutoNumbers::Numbered, [&](const Bytes& key) { return editor.findEqualKey(key, self).has_value(); });
     if (!broken) return;
     if (broken->rule == KeyViolation::Rule::NullInRequired)
-        throw Error(ErrorKind::Constraint, "Table '" + table.name + "': " + describe(table, real) +
-                                               " does not allow a null in its columns");
-    throw Error(ErrorKind::Constraint, "Table '" + table.name + "': the row would duplicate a value of unique " +
-                                           describe(table, real));
+        throw Error(ErrorKind::Constraint,
+                    "the index does not allow a null in its columns " + keyColumnNames(table, real));
+    throw Error(ErrorKind::Constraint, "the row would duplicate a value of this unique index " + keyColumnNames(table, real));
 }
 
 void collect(IndexChanges& changes, std::size_t real, const TreeEditor& editor, std::uint32_t distinctAdded) {
@@ -69,8 +73,10 @@ void collect(IndexChanges& changes, std::size_t real, const TreeEditor& editor, 
 void checkRowConstraints(const TableDef& table, const std::vector<Value>& row, std::optional<RowId> self,
                          const PageFetch& fetch) {
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
-        TreeEditor editor = editorFor(table, real, fetch, {});
-        checkIndex(table, real, row, self, editor);
+        onIndex(table, real, [&] {
+            TreeEditor editor = editorFor(table, real, fetch, {});
+            checkIndex(table, real, row, self, editor);
+        });
     }
 }
 
@@ -79,17 +85,19 @@ IndexChanges planInsert(const TableDef& table, const std::vector<Value>& row, Ro
     std::vector<TreeEditor> editors;
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
         editors.push_back(editorFor(table, real, fetch, allocate));
-        checkIndex(table, real, row, std::nullopt, editors.back());
+        onIndex(table, real, [&] { checkIndex(table, real, row, std::nullopt, editors.back()); });
     }
     IndexChanges changes;
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
-        const std::optional<Bytes> key = rowKey(table, real, row);
-        if (!key) continue;
-        TreeEditor& editor = editors[real];
-        // A key already present (with any row) does not count as a new distinct key.
-        const std::uint32_t distinct = editor.findEqualKey(*key) ? 0 : 1;
-        editor.insert(*key, id);
-        collect(changes, real, editor, distinct);
+        onIndex(table, real, [&] {
+            const std::optional<Bytes> key = rowKey(table, real, row);
+            if (!key) return;
+            TreeEditor& editor = editors[real];
+            // A key already present (with any row) does not count as a new distinct key.
+            const std::uint32_t distinct = editor.findEqualKey(*key) ? 0 : 1;
+            editor.insert(*key, id);
+            collect(changes, real, editor, distinct);
+        });
     }
     return changes;
 }
@@ -103,17 +111,19 @@ IndexChanges planUpdate(const TableDef& table, const std::vector<Value>& oldRow,
     std::vector<TreeEditor> editors;
     for (std::size_t real : touched) {
         editors.push_back(editorFor(table, real, fetch, allocate));
-        checkIndex(table, real, newRow, id, editors.back());
+        onIndex(table, real, [&] { checkIndex(table, real, newRow, id, editors.back()); });
     }
     for (std::size_t k = 0; k < touched.size(); ++k) {
         const std::size_t real = touched[k];
-        const std::optional<Bytes> oldKey = rowKey(table, real, oldRow);
-        const std::optional<Bytes> newKey = rowKey(table, real, newRow);
-        if (oldKey == newKey) continue;
-        TreeEditor& editor = editors[k];
-        if (oldKey) editor.remove(*oldKey, id);
-        if (newKey) editor.insert(*newKey, id);
-        collect(changes, real, editor, 0);
+        onIndex(table, real, [&] {
+            const std::optional<Bytes> oldKey = rowKey(table, real, oldRow);
+            const std::optional<Bytes> newKey = rowKey(table, real, newRow);
+            if (oldKey == newKey) return;
+            TreeEditor& editor = editors[k];
+            if (oldKey) editor.remove(*oldKey, id);
+            if (newKey) editor.insert(*newKey, id);
+            collect(changes, real, editor, 0);
+        });
     }
     return changes;
 }
@@ -121,11 +131,13 @@ IndexChanges planUpdate(const TableDef& table, const std::vector<Value>& oldRow,
 IndexChanges planDelete(const TableDef& table, const std::vector<Value>& row, RowId id, const PageFetch& fetch) {
     IndexChanges changes;
     for (std::size_t real = 0; real < table.realIndexes.size(); ++real) {
-        const std::optional<Bytes> key = rowKey(table, real, row);
-        if (!key) continue;
-        TreeEditor editor = editorFor(table, real, fetch, {});
-        editor.remove(*key, id);
-        collect(changes, real, editor, 0);
+        onIndex(table, real, [&] {
+            const std::optional<Bytes> key = rowKey(table, real, row);
+            if (!key) return;
+            TreeEditor editor = editorFor(table, real, fetch, {});
+            editor.remove(*key, id);
+            collect(changes, real, editor, 0);
+        });
     }
     return changes;
 }

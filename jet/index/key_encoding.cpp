@@ -15,14 +15,14 @@ constexpr std::uint8_t kDescendingFlag = 0x80;
 constexpr std::uint8_t kAscendingNull = 0x00;
 constexpr std::uint8_t kDescendingNull = 0xFF;
 
-std::string where(const ColumnDef& column, std::string_view table) {
-    return "column '" + column.name + "' of table '" + std::string(table) + "'";
+ErrorContext where(const ColumnDef& column, std::string_view table) {
+    return ErrorContext{}.withTable(std::string(table)).withColumn(column.name);
 }
 
 template <class T>
 const T& expect(const Value& value, const ColumnDef& column, std::string_view table) {
     if (const T* v = std::get_if<T>(&value)) return *v;
-    throw Error(ErrorKind::Usage, "The key value for " + where(column, table) + " has the wrong type");
+    where(column, table).fail(ErrorKind::Usage, "the key value has the wrong type");
 }
 
 void invert(Bytes& bytes, std::size_t from) {
@@ -119,7 +119,7 @@ void appendFixed(Bytes& out, const Value& value, const ColumnDef& column, std::s
             return;
         default: break;
     }
-    throw Error(ErrorKind::Unsupported, "No index key rule for the type of " + where(column, table));
+    where(column, table).fail(ErrorKind::Unsupported, "no index key rule covers the column's type");
 }
 
 void appendValue(Bytes& out, const Value& value, const ColumnDef& column, bool ascending, std::string_view table) {
@@ -169,8 +169,8 @@ void appendColumnPart(Bytes& key, const Value& value, const ColumnDef& column, b
 std::size_t columnPosition(const TableDef& table, std::uint16_t columnNumber) {
     for (std::size_t i = 0; i < table.columns.size(); ++i)
         if (table.columns[i].number == columnNumber) return i;
-    throw Error(ErrorKind::Damaged, "An index of table '" + table.name + "' names column number " +
-                                        std::to_string(columnNumber) + ", which the table does not have");
+    ErrorContext{}.withTable(table.name).damaged("an index names column number " + std::to_string(columnNumber) +
+                                                 ", which the table does not have");
 }
 
 Bytes encodeRowKey(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& row) {
@@ -178,8 +178,7 @@ Bytes encodeRowKey(const TableDef& table, const RealIndexDef& index, const std::
     for (const IndexColumn& ic : index.columns) {
         const std::size_t pos = columnPosition(table, ic.columnNumber);
         if (pos >= row.size())
-            throw Error(ErrorKind::Usage, "The row given for table '" + table.name + "' lacks column '" +
-                                              table.columns[pos].name + "'");
+            where(table.columns[pos], table.name).fail(ErrorKind::Usage, "the row given lacks the column");
         appendColumnPart(key, row[pos], table.columns[pos], ic.ascending, table.name);
     }
     return key;
@@ -187,7 +186,7 @@ Bytes encodeRowKey(const TableDef& table, const RealIndexDef& index, const std::
 
 Bytes encodeKeyValues(const TableDef& table, const RealIndexDef& index, const std::vector<Value>& values) {
     if (values.size() > index.columns.size())
-        throw Error(ErrorKind::Usage, "More key values than key columns for an index of table '" + table.name + "'");
+        ErrorContext{}.withTable(table.name).fail(ErrorKind::Usage, "more key values than an index has key columns");
     Bytes key;
     for (std::size_t i = 0; i < values.size(); ++i)
         appendColumnPart(key, values[i], keyColumn(table, index.columns[i]), index.columns[i].ascending, table.name);

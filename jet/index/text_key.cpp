@@ -127,10 +127,10 @@ std::u16string_view withoutTrailingSpaces(std::u16string_view text) {
 
 void requireGeneralLegacy(const ColumnDef& column, std::string_view table) {
     if (isGeneralLegacy(column)) return;
-    throw Error(ErrorKind::Unsupported,
-                "Column '" + column.name + "' of table '" + std::string(table) + "' uses sort order " +
-                    std::to_string(column.sortOrder) + " version " + std::to_string(column.sortVersion) +
-                    "; only General (legacy), 1033 version 0, index keys can be built");
+    ErrorContext{}.withTable(std::string(table)).withColumn(column.name)
+        .fail(ErrorKind::Unsupported, "the column uses sort order " + std::to_string(column.sortOrder) + " version " +
+                                          std::to_string(column.sortVersion) +
+                                          "; only General (legacy), 1033 version 0, index keys can be built");
 }
 
 std::string unitName(char16_t unit) {
@@ -147,10 +147,10 @@ Bytes build(std::u16string_view text, const ColumnDef& column, std::string_view 
         } else if (unknown == Unknown::CompareExactly) {
             builder.addUnknown(unit);
         } else {
-            throw Error(ErrorKind::Unsupported,
-                        "The character " + unitName(unit) + " in column '" + column.name + "' of table '" +
-                            std::string(table) +
-                            "' has no verified sort code in General (legacy) order; its index key cannot be built");
+            ErrorContext{}.withTable(std::string(table)).withColumn(column.name)
+                .fail(ErrorKind::Unsupported, "the character " + unitName(unit) +
+                                                  " has no verified sort code in General (legacy) order; its index "
+                                                  "key cannot be built");
         }
     }
     return builder.finish();

@@ -18,8 +18,7 @@ std::size_t childSlot(const IndexPage& parent, std::uint32_t child) {
     if (parent.tail == child) return parent.entries.size();
     for (std::size_t i = 0; i < parent.entries.size(); ++i)
         if (parent.entries[i].child == child) return i;
-    throw Error(ErrorKind::Damaged, "Index page " + std::to_string(parent.number) + " does not list child page " +
-                                        std::to_string(child));
+    ErrorContext{}.withPage(parent.number).damaged("the page does not list child page " + std::to_string(child));
 }
 
 std::uint32_t firstChild(const IndexPage& p) { return p.entries.empty() ? p.tail : p.entries.front().child; }
@@ -42,7 +41,7 @@ IndexPage& TreeEditor::change(std::uint32_t number) {
 }
 
 std::uint32_t TreeEditor::newPage(bool leaf) {
-    if (!allocate_) throw Error(ErrorKind::Usage, "Index change needs a new page but no allocator was given");
+    if (!allocate_) throw Error(ErrorKind::Usage, "an index change needs a new page but no allocator was given");
     const std::uint32_t number = allocate_();
     IndexPage p;
     p.number = number;
@@ -69,9 +68,7 @@ void TreeEditor::freePage(std::uint32_t number) {
 // the table that link back to it (its split or removal relinks them) and,
 // under its parent, the children beside its own.
 void TreeEditor::checkOnPath(std::uint32_t number, std::uint32_t parent) {
-    auto damaged = [number](const std::string& what) {
-        throw Error(ErrorKind::Damaged, "Index page " + std::to_string(number) + " " + what);
-    };
+    auto damaged = [number](const std::string& what) { ErrorContext{}.withPage(number).damaged("the page " + what); };
     const IndexPage& p = page(number);
     if (p.owner != owner_)
         damaged("belongs to another table (its owner is page " + std::to_string(p.owner) + ")");
@@ -101,7 +98,7 @@ void TreeEditor::checkOnPath(std::uint32_t number, std::uint32_t parent) {
     if (up.tail != 0) children.push_back(up.tail);
     const std::size_t at = childSlot(up, number);
     if ((at > 0 && prev != children[at - 1]) || (at + 1 < children.size() && next != children[at + 1]))
-        damaged("is not linked to the leaves beside it under index page " + std::to_string(parent));
+        damaged("is not linked to the leaves beside it under page " + std::to_string(parent));
 }
 
 TreeEditor::Path TreeEditor::descend(const Bytes& key, RowId row) {
@@ -109,7 +106,7 @@ TreeEditor::Path TreeEditor::descend(const Bytes& key, RowId row) {
     checkOnPath(root_, 0);
     while (!page(path.back()).leaf) {
         if (path.size() == kMaxDepth)
-            throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
+            ErrorContext{}.withPage(root_).damaged("the tree from this root page is too deep");
         path.push_back(childFor(page(path.back()), key, row));
         checkOnPath(path.back(), path[path.size() - 2]);
     }
@@ -121,14 +118,14 @@ IndexEntry TreeEditor::lastEntryOf(std::uint32_t number) {
         const IndexPage& p = page(number);
         if (p.leaf || p.tail == 0) {
             if (p.entries.empty())
-                throw Error(ErrorKind::Damaged, "Index page " + std::to_string(number) + " is empty");
+                ErrorContext{}.withPage(number).damaged("the page is empty");
             IndexEntry e = p.entries.back();
             e.child = 0;
             return e;
         }
         number = p.tail;
     }
-    throw Error(ErrorKind::Damaged, "Index tree at page " + std::to_string(root_) + " is too deep");
+    ErrorContext{}.withPage(root_).damaged("the tree from this root page is too deep");
 }
 
 std::optional<RowId> TreeEditor::findEqualKey(const Bytes& key, std::optional<RowId> except) {
@@ -151,8 +148,8 @@ void TreeEditor::insert(const Bytes& key, RowId row) {
     IndexPage& leaf = change(leafNo);
     auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(), [&](const IndexEntry& e) { return !below(e, key, row); });
     if (it != leaf.entries.end() && it->key == key && it->row == row)
-        throw Error(ErrorKind::Damaged, "Index at page " + std::to_string(root_) + " already holds an entry for row " +
-                                            std::to_string(row.page) + ":" + std::to_string(row.row));
+        ErrorContext{}.withPage(root_).damaged("the tree from this root page already holds an entry for row " +
+                                               std::to_string(row.page) + ":" + std::to_string(row.row));
     const bool last = it == leaf.entries.end();
     leaf.entries.insert(it, IndexEntry{key, row, 0});
     path.pop_back();
@@ -167,8 +164,8 @@ void TreeEditor::remove(const Bytes& key, RowId row) {
     auto it = std::find_if(leaf.entries.begin(), leaf.entries.end(),
                            [&](const IndexEntry& e) { return e.key == key && e.row == row; });
     if (it == leaf.entries.end())
-        throw Error(ErrorKind::Damaged, "Index at page " + std::to_string(root_) + " has no entry for row " +
-                                            std::to_string(row.page) + ":" + std::to_string(row.row));
+        ErrorContext{}.withPage(root_).damaged("the tree from this root page has no entry for row " +
+                                               std::to_string(row.page) + ":" + std::to_string(row.row));
     const bool last = it + 1 == leaf.entries.end();
     leaf.entries.erase(it);
     path.pop_back();
@@ -242,8 +239,8 @@ void TreeEditor::restoreNormalForm(std::uint32_t number) {
 void TreeEditor::splitIfFull(Path ancestors, std::uint32_t number, bool appended) {
     if (fits(page(number), number == root_)) return;
     if (page(number).entries.size() < 2)
-        throw Error(ErrorKind::Unsupported, "An index entry of the index at page " + std::to_string(root_) +
-                                                " is longer than an index page holds");
+        ErrorContext{}.withPage(root_).fail(ErrorKind::Unsupported, "an entry of the tree from this root page is "
+                                                                    "longer than an index page holds");
     if (number == root_) {
         ancestors = {root_};
         number = pushDownRoot();

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/base/error.h"
-#include "jet/os/drive_path.h"
+#include "jet/os/file_error.h"
 #include "jet/os/system_file.h"
 
 namespace jet::os {
@@ -70,7 +69,7 @@ WritePlan dropOnly(std::uint64_t k) {
     return [k](std::uint64_t n, std::uint64_t) { return n == k ? WriteFate::Drop : WriteFate::Write; };
 }
 
-bool passThroughFaults(FaultOperation operation, const std::string& doing, const std::filesystem::path& shownAs,
+bool passThroughFaults(FaultOperation operation, FileRole role, const std::string& doing, const std::filesystem::path& shownAs,
                        std::uint64_t offset) {
     WriteFate fate = WriteFate::Write;
     {
@@ -79,10 +78,9 @@ bool passThroughFaults(FaultOperation operation, const std::string& doing, const
             fate = active().plan(++active().seen, offset);
     }
     if (fate == WriteFate::Fail)
-        throw Error(ErrorKind::Io, doing + " '" + utf8Text(shownAs) + "': the device refused the " +
-                                       (operation == FaultOperation::Write
-                                            ? "write at byte " + std::to_string(offset) + "."
-                                            : std::string("flush.")));
+        failOnFile(ErrorKind::Io, role, shownAs,
+                   doing + ": the device refused the " +
+                       (operation == FaultOperation::Write ? "write at byte " + std::to_string(offset) : std::string("flush")));
     return fate == WriteFate::Write;
 }
 
@@ -159,8 +157,8 @@ void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const 
         if (i == parts.size())
             break;
         if (fates[i] == WriteFate::Fail)
-            throw Error(ErrorKind::Io, "Cannot write the database '" + utf8Text(file.path()) +
-                                           "': the device refused the write at byte " + std::to_string(at) + ".");
+            failOnFile(ErrorKind::Io, FileRole::Database, file.path(),
+                       "cannot write: the device refused the write at byte " + std::to_string(at));
         at += parts[i].size();
         if (ends) {
             first = i + 1;

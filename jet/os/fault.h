@@ -13,6 +13,7 @@
 #include <string>
 
 #include "jet/os/file.h"
+#include "jet/os/file_error.h"
 
 namespace jet::os {
 
@@ -41,10 +42,10 @@ WritePlan dropOnly(std::uint64_t k);
 
 // A write of the journal or a flush of either file: one event of the plan,
 // numbered with the page writes. False when the plan drops it (the caller
-// then does not make it); Fail throws Error(Io) "<doing> '<file>': the device
-// refused ...".
+// then does not make it); Fail throws Error(Io) "... '<file>': <doing>: the
+// device refused ...".
 enum class FaultOperation { Write, Flush };
-bool passThroughFaults(FaultOperation operation, const std::string& doing, const std::filesystem::path& shownAs,
+bool passThroughFaults(FaultOperation operation, FileRole role, const std::string& doing, const std::filesystem::path& shownAs,
                        std::uint64_t offset);
 
 // Power loss, for the tests that cut a run off: from keepUnflushed() on, each

@@ -162,7 +162,7 @@ void FileHandle::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 
 void FileHandle::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts) {
     if (!write_)
-        throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");
+        failOnFile(ErrorKind::Usage, FileRole::Database, shownAs_, "it is open for reading only");
     std::uint64_t size = 0;
     for (const auto& part : parts) size += part.size();
     if (parts.size() == 1)
@@ -176,7 +176,7 @@ void FileHandle::flush() {
     if (!write_)
         return;
     file_->writeback().settle();
-    if (!passThroughFaults(FaultOperation::Flush, "Cannot flush the database", shownAs_, 0))
+    if (!passThroughFaults(FaultOperation::Flush, FileRole::Database, "cannot flush", shownAs_, 0))
         return;
     file_->file().flush(shownAs_);
     afterFlush(path_);
@@ -184,7 +184,7 @@ void FileHandle::flush() {
 
 void FileHandle::truncate(std::uint64_t size) {
     if (!write_)
-        throw Error(ErrorKind::Usage, "The database '" + utf8Text(shownAs_) + "' is open for reading only.");
+        failOnFile(ErrorKind::Usage, FileRole::Database, shownAs_, "it is open for reading only");
     file_->file().truncate(size, shownAs_);
 }
 

@@ -14,16 +14,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "jet/base/error.h"
+#include "jet/os/file_error.h"
 
 namespace jet::os {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
-[[noreturn]] void failIo(const std::string& what, const std::filesystem::path& path, int err) {
-    throw Error(ErrorKind::Io, what + " " + quoted(path) + ": " + std::strerror(err) + ".");
+[[noreturn]] void failIo(FileRole role, const std::string& what, const std::filesystem::path& path, int err) {
+    failOnFile(ErrorKind::Io, role, path, what + ": " + std::strerror(err));
 }
 
 // 0 when `fd` now holds `mode`, else errno. An open-file-description lock
@@ -64,18 +62,18 @@ bool emulatesBsdLocks(int fd) {
 
 // pread/pwrite until every byte moved; `op` returns what one call did.
 template <typename Op>
-void transferAll(std::size_t size, std::uint64_t offset, const std::filesystem::path& path, const char* what, Op op) {
+void transferAll(std::size_t size, std::uint64_t offset, FileRole role, const std::filesystem::path& path,
+                 const char* what, Op op) {
     std::size_t done = 0;
     while (done < size) {
         ssize_t n = op(done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failIo(what, path, errno);
+            failIo(role, what, path, errno);
         }
         if (n == 0)
-            throw Error(ErrorKind::Io, std::string(what) + " " + quoted(path) + ": it ended at byte " +
-                                           std::to_string(offset + done) + ".");
+            failOnFile(ErrorKind::Io, role, path, std::string(what) + ": it ended at byte " + std::to_string(offset + done));
         done += static_cast<std::size_t>(n);
     }
 }
@@ -109,16 +107,16 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            throw Error(ErrorKind::NotFound, "Could not find file " + quoted(shownAs) + ".");
-        failIo("Cannot open the database", shownAs, errno);
+            failOnFile(ErrorKind::NotFound, FileRole::Database, shownAs, "could not find the file");
+        failIo(FileRole::Database, "cannot open", shownAs, errno);
     }
     if (S_ISDIR(st.st_mode))
-        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is a directory, not a database file.");
+        failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is a directory, not a database file");
     if (!S_ISREG(st.st_mode))
-        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is not a regular file.");
+        failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is not a regular file");
     int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
-        failIo("Cannot open the database", shownAs, errno);
+        failIo(FileRole::Database, "cannot open", shownAs, errno);
     // Its own open file, so that where BSD locks are record locks in
     // disguise its lock is told apart from the record lock (setLocks). Open
     // as the file is: such a lock is exclusive only on a file open for writing.
@@ -126,7 +124,7 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     if (lockFd < 0) {
         const int err = errno;
         ::close(fd);
-        failIo("Cannot open the database", shownAs, err);
+        failIo(FileRole::Database, "cannot open", shownAs, err);
     }
     SystemFile file(fd, write, lockFd);
     file.recordLockOnly_ = emulatesBsdLocks(fd);
@@ -137,8 +135,8 @@ SystemFile SystemFile::createNew(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
-            throw Error(ErrorKind::Usage, "Cannot create the database " + quoted(path) + ": the file exists.");
-        failIo("Cannot create the database", path, errno);
+            failOnFile(ErrorKind::Usage, FileRole::Database, path, "cannot create it: the file exists");
+        failIo(FileRole::Database, "cannot create", path, errno);
     }
     return SystemFile(fd, true);
 }
@@ -154,7 +152,7 @@ void SystemFile::close() noexcept {
 FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
     struct stat st {};
     if (::fstat(native_, &st) != 0)
-        failIo("Cannot open the database", shownAs, errno);
+        failIo(FileRole::Database, "cannot open", shownAs, errno);
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
@@ -192,9 +190,9 @@ int SystemFile::setLocks(LockMode mode) noexcept {
 void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
     const int err = setLocks(mode);
     if (err == EAGAIN || err == EACCES)
-        throw Error(ErrorKind::InUse, "The database " + quoted(shownAs) + " is in use by another program.");
+        failOnFile(ErrorKind::InUse, FileRole::Database, shownAs, "");
     if (err != 0)
-        failIo("Cannot lock the database", shownAs, err);
+        failIo(FileRole::Database, "cannot lock", shownAs, err);
 }
 
 bool SystemFile::tryLock(LockMode mode) noexcept { return setLocks(mode) == 0; }
@@ -202,12 +200,12 @@ bool SystemFile::tryLock(LockMode mode) noexcept { return setLocks(mode) == 0; }
 std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
     struct stat st {};
     if (::fstat(native_, &st) != 0)
-        failIo(what("Cannot read the size of"), shownAs, errno);
+        failIo(role_, "cannot read its size", shownAs, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
-    transferAll(out.size(), offset, shownAs, what("Cannot read").c_str(), [&](std::size_t done, off_t at) {
+    transferAll(out.size(), offset, role_, shownAs, "cannot read", [&](std::size_t done, off_t at) {
         return ::pread(native_, out.data() + done, out.size() - done, at);
     });
 }
@@ -215,7 +213,7 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
     std::vector<iovec> left;
-    transferAll(totalSize(parts), offset, shownAs, what("Cannot read").c_str(), [&](std::size_t done, off_t at) {
+    transferAll(totalSize(parts), offset, role_, shownAs, "cannot read", [&](std::size_t done, off_t at) {
         still(parts, done, left);
         return ::preadv(native_, left.data(), static_cast<int>(left.size()), at);
     });
@@ -223,7 +221,7 @@ void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::u
 
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
-    transferAll(bytes.size(), offset, shownAs, what("Cannot write").c_str(), [&](std::size_t done, off_t at) {
+    transferAll(bytes.size(), offset, role_, shownAs, "cannot write", [&](std::size_t done, off_t at) {
         return ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
     });
 }
@@ -231,7 +229,7 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
     std::vector<iovec> left;
-    transferAll(totalSize(parts), offset, shownAs, what("Cannot write").c_str(), [&](std::size_t done, off_t at) {
+    transferAll(totalSize(parts), offset, role_, shownAs, "cannot write", [&](std::size_t done, off_t at) {
         still(parts, done, left);
         return ::pwritev(native_, left.data(), static_cast<int>(left.size()), at);
     });
@@ -241,7 +239,7 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
     // The data and what reading it back needs (the size), not the times:
     // a journal commit less on most file systems.
     if (::fdatasync(native_) != 0)
-        failIo(what("Cannot flush"), shownAs, errno);
+        failIo(role_, "cannot flush", shownAs, errno);
 }
 
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
@@ -249,10 +247,10 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == ENOENT && !create)
-            throw Error(ErrorKind::NotFound, "There is no journal " + quoted(path) + ".");
-        failIo(create ? "Cannot create the journal" : "Cannot open the journal", path, errno);
+            failOnFile(ErrorKind::NotFound, FileRole::Journal, path, "it does not exist");
+        failIo(FileRole::Journal, create ? "cannot create" : "cannot open", path, errno);
     }
-    return SystemFile(fd, create || write, kClosed, "journal");
+    return SystemFile(fd, create || write, kClosed, FileRole::Journal);
 }
 
 bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::unlink(path.c_str()) == 0; }
@@ -260,12 +258,12 @@ bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::u
 void SystemFile::flushFolder(const std::filesystem::path& folder, const std::filesystem::path& shownAs) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        failIo("Cannot flush the folder of", shownAs, errno);
+        failIo(FileRole::Journal, "cannot flush its folder", shownAs, errno);
     const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     // Some file systems cannot flush a folder (EINVAL): they keep names at once.
     if (err != 0 && err != EINVAL)
-        failIo("Cannot flush the folder of", shownAs, err);
+        failIo(FileRole::Journal, "cannot flush its folder", shownAs, err);
 }
 
 std::optional<std::pair<FileIdentity, std::uint64_t>> SystemFile::lookUp(const std::filesystem::path& path) noexcept {
@@ -282,7 +280,7 @@ void SystemFile::truncate(std::uint64_t size, const std::filesystem::path& shown
         result = ::ftruncate(native_, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
     if (result != 0)
-        failIo(what("Cannot cut"), shownAs, errno);
+        failIo(role_, "cannot cut", shownAs, errno);
 }
 
 }  // namespace jet::os

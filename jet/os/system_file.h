@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "jet/os/file_error.h"
+
 namespace jet::os {
 
 enum class LockMode { None, Shared, Exclusive };
@@ -62,7 +64,7 @@ public:
           lockNative_(std::exchange(other.lockNative_, kClosed)),
           writable_(other.writable_),
           recordLockOnly_(other.recordLockOnly_),
-          noun_(other.noun_) {}
+          role_(other.role_) {}
     SystemFile& operator=(SystemFile&& other) noexcept {
         if (this != &other) {
             close();
@@ -70,7 +72,7 @@ public:
             lockNative_ = std::exchange(other.lockNative_, kClosed);
             writable_ = other.writable_;
             recordLockOnly_ = other.recordLockOnly_;
-            noun_ = other.noun_;
+            role_ = other.role_;
         }
         return *this;
     }
@@ -106,9 +108,8 @@ public:
     void truncate(std::uint64_t size, const std::filesystem::path& shownAs);
 
 private:
-    SystemFile(Native native, bool writable, Native lockNative = kClosed, const char* noun = "database")
-        : native_(native), lockNative_(lockNative), writable_(writable), noun_(noun) {}
-    std::string what(const char* verb) const { return std::string(verb) + " the " + noun_; }
+    SystemFile(Native native, bool writable, Native lockNative = kClosed, FileRole role = FileRole::Database)
+        : native_(native), lockNative_(lockNative), writable_(writable), role_(role) {}
     void close() noexcept;  // releases the lock too
 #ifndef _WIN32
     // 0 when both locks now hold `mode`, else errno.
@@ -123,7 +124,7 @@ private:
     // The file system emulates BSD locks with record locks (NFS, SMB): the
     // record lock alone then keeps out holders of either kind.
     bool recordLockOnly_ = false;
-    const char* noun_;  // what messages call the file
+    FileRole role_;  // how errors name the file
 };
 
 }  // namespace jet::os

@@ -9,22 +9,19 @@
 
 #include "jet/os/windows_api.h"
 
-#include "jet/base/error.h"
-#include "jet/os/drive_path.h"
+#include "jet/os/file_error.h"
 #include "jet/os/system_message_win32.h"
 
 namespace jet::os {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& p) { return "'" + utf8Text(p) + "'"; }
-
-[[noreturn]] void failIo(const std::string& what, const std::filesystem::path& path, DWORD err) {
-    throw Error(ErrorKind::Io, what + " " + quoted(path) + ": " + systemMessage(err) + ".");
+[[noreturn]] void failIo(FileRole role, const std::string& what, const std::filesystem::path& path, DWORD err) {
+    failOnFile(ErrorKind::Io, role, path, what + ": " + systemMessage(err));
 }
 
 [[noreturn]] void failInUse(const std::filesystem::path& path) {
-    throw Error(ErrorKind::InUse, "The database " + quoted(path) + " is in use by another program.");
+    failOnFile(ErrorKind::InUse, FileRole::Database, path, "");
 }
 
 // Windows cannot change a lock in place: the old one goes first. 0 when the
@@ -57,22 +54,22 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-            throw Error(ErrorKind::NotFound, "Could not find file " + quoted(shownAs) + ".");
-        failIo("Cannot open the database", shownAs, err);
+            failOnFile(ErrorKind::NotFound, FileRole::Database, shownAs, "could not find the file");
+        failIo(FileRole::Database, "cannot open", shownAs, err);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is a directory, not a database file.");
+        failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is a directory, not a database file");
     HANDLE h = CreateFileW(path.c_str(), write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (err == ERROR_SHARING_VIOLATION)
             failInUse(shownAs);
-        failIo("Cannot open the database", shownAs, err);
+        failIo(FileRole::Database, "cannot open", shownAs, err);
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        throw Error(ErrorKind::Unsupported, "The path " + quoted(shownAs) + " is not a regular file.");
+        failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is not a regular file");
     }
     return SystemFile(h, write);
 }
@@ -83,8 +80,8 @@ SystemFile SystemFile::createNew(const std::filesystem::path& path) {
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
-            throw Error(ErrorKind::Usage, "Cannot create the database " + quoted(path) + ": the file exists.");
-        failIo("Cannot create the database", path, err);
+            failOnFile(ErrorKind::Usage, FileRole::Database, path, "cannot create it: the file exists");
+        failIo(FileRole::Database, "cannot create", path, err);
     }
     return SystemFile(h, true);
 }
@@ -98,7 +95,7 @@ void SystemFile::close() noexcept {
 FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(native_, &info))
-        failIo("Cannot open the database", shownAs, GetLastError());
+        failIo(FileRole::Database, "cannot open", shownAs, GetLastError());
     return FileIdentity{info.dwVolumeSerialNumber,
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
@@ -108,7 +105,7 @@ void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
     if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION)
         failInUse(shownAs);
     if (err != 0)
-        failIo("Cannot lock the database", shownAs, err);
+        failIo(FileRole::Database, "cannot lock", shownAs, err);
 }
 
 bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode) == 0; }
@@ -116,7 +113,7 @@ bool SystemFile::tryLock(LockMode mode) noexcept { return setLock(native_, mode)
 std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(native_, &size))
-        failIo(what("Cannot read the size of"), shownAs, GetLastError());
+        failIo(role_, "cannot read its size", shownAs, GetLastError());
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -127,10 +124,9 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
         DWORD n = 0;
         if (!ReadFile(native_, out.data() + done, chunk(out.size() - done), &n, &o) &&
             GetLastError() != ERROR_HANDLE_EOF)
-            failIo(what("Cannot read"), shownAs, GetLastError());
+            failIo(role_, "cannot read", shownAs, GetLastError());
         if (n == 0)
-            throw Error(ErrorKind::Io, what("Cannot read") + " " + quoted(shownAs) + ": it ended at byte " +
-                                           std::to_string(offset + done) + ".");
+            failOnFile(ErrorKind::Io, role_, shownAs, "cannot read: it ended at byte " + std::to_string(offset + done));
         done += n;
     }
 }
@@ -151,7 +147,7 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
         OVERLAPPED o = at(offset + done);
         DWORD n = 0;
         if (!WriteFile(native_, bytes.data() + done, chunk(bytes.size() - done), &n, &o) || n == 0)
-            failIo(what("Cannot write"), shownAs, GetLastError());
+            failIo(role_, "cannot write", shownAs, GetLastError());
         done += n;
     }
 }
@@ -167,7 +163,7 @@ void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const
 
 void SystemFile::flush(const std::filesystem::path& shownAs) {
     if (!FlushFileBuffers(native_))
-        failIo(what("Cannot flush"), shownAs, GetLastError());
+        failIo(role_, "cannot flush", shownAs, GetLastError());
 }
 
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
@@ -178,10 +174,10 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (!create && (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND))
-            throw Error(ErrorKind::NotFound, "There is no journal " + quoted(path) + ".");
-        failIo(create ? "Cannot create the journal" : "Cannot open the journal", path, err);
+            failOnFile(ErrorKind::NotFound, FileRole::Journal, path, "it does not exist");
+        failIo(FileRole::Journal, create ? "cannot create" : "cannot open", path, err);
     }
-    return SystemFile(h, create || write, kClosed, "journal");
+    return SystemFile(h, create || write, kClosed, FileRole::Journal);
 }
 
 bool SystemFile::remove(const std::filesystem::path& path) noexcept { return DeleteFileW(path.c_str()) != 0; }
@@ -207,7 +203,7 @@ void SystemFile::truncate(std::uint64_t size, const std::filesystem::path& shown
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFileInformationByHandle(native_, FileEndOfFileInfo, &end, sizeof end))
-        failIo(what("Cannot cut"), shownAs, GetLastError());
+        failIo(role_, "cannot cut", shownAs, GetLastError());
 }
 
 }  // namespace jet::os

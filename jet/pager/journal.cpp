@@ -18,7 +18,7 @@ std::filesystem::path besideDatabase(const std::filesystem::path& database) {
     return journal;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + os::utf8Text(path) + "'"; }
+std::string quoted(const std::filesystem::path& path) { return inQuotes(os::utf8Text(path)); }
 
 std::uint32_t freshNonce() {
     std::random_device device;
@@ -56,7 +56,7 @@ void Journal::start() {
 }
 
 void Journal::append(std::span<const std::uint8_t> bytes) {
-    if (os::passThroughFaults(os::FaultOperation::Write, "Cannot write the journal", path(), end_)) {
+    if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), end_)) {
         os::beforeWrite(realPath_, end_, bytes.size());
         file_->write(end_, bytes, path());
     }
@@ -64,13 +64,13 @@ void Journal::append(std::span<const std::uint8_t> bytes) {
 }
 
 void Journal::flushJournal() {
-    if (os::passThroughFaults(os::FaultOperation::Flush, "Cannot flush the journal", path(), 0)) {
+    if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush", path(), 0)) {
         file_->flush(path());
         os::afterFlush(realPath_);
     }
     if (!named_) {
         // A journal the folder does not list yet would vanish with a power loss.
-        if (os::passThroughFaults(os::FaultOperation::Flush, "Cannot flush the folder of the journal", path(), 0))
+        if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush its folder", path(), 0))
             os::SystemFile::flushFolder(realPath_.parent_path(), path());
         named_ = true;
     }
@@ -78,7 +78,7 @@ void Journal::flushJournal() {
 
 void Journal::protect(std::span<const PageWrite> pages) {
     if (reading_)
-        throw Error(ErrorKind::Usage, "The database " + quoted(db_.path()) + " is open for reading only.");
+        ErrorContext{}.withFile(os::utf8Text(db_.path())).fail(ErrorKind::Usage, "it is open for reading only");
     if (!file_)
         start();
     const std::uint64_t originalPages = header_.originalLength / kPageSize;

@@ -55,10 +55,9 @@ std::uint64_t Pager::length() const {
 void Pager::refuseIfFailed() const {
     if (failure_ == Failure::None)
         return;
-    throw Error(ErrorKind::Io, "Nothing more is written to '" + os::utf8Text(path()) +
-                                   "': a write failed, and the changes made to it were " +
-                                   (failure_ == Failure::RolledBack ? "undone."
-                                                                    : "left for the next open to undo."));
+    ErrorContext{}.withFile(pathText())
+        .fail(ErrorKind::Io, std::string("nothing more is written to it: a write failed, and the changes made to it were ") +
+                                 (failure_ == Failure::RolledBack ? "undone" : "left for the next open to undo"));
 }
 
 void Pager::fail() {
@@ -122,9 +121,9 @@ void Pager::commit() {
             return;  // nothing written since the last commit
         file_->flush();
         if (journal_.active() && !file_->stillNamed())
-            throw Error(ErrorKind::Io, "The database '" + os::utf8Text(path()) +
-                                           "' was moved or replaced by another program while it was being "
-                                           "changed: the changes were not kept.");
+            ErrorContext{}.withFile(pathText())
+                .fail(ErrorKind::Io, "it was moved or replaced by another program while it was being changed: the "
+                                     "changes were not kept");
         journal_.commit();
         unflushed_ = false;
     } catch (const Error&) {
@@ -165,9 +164,8 @@ PageRef Pager::page(std::uint32_t pageNo) {
         return held;
     }
     if (pageNo >= pageCount_)
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(path()) + "' is damaged: page " +
-                                            std::to_string(pageNo) + " lies beyond the end of the file (" +
-                                            std::to_string(pageCount_) + " pages).");
+        ErrorContext{}.withFile(pathText()).damaged("page " + std::to_string(pageNo) + " lies beyond the end of the file (" +
+                                                    std::to_string(pageCount_) + " pages)");
     auto bytes = emptyBuffer();
     if (journal_.overlays(pageNo))
         journal_.readOriginal(pageNo, *bytes);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "jet/base/error.h"
-#include "jet/os/drive_path.h"
 #include "jet/pager/pager.h"
 
 namespace jet {
@@ -14,16 +13,16 @@ namespace jet {
 WriteBatch::WriteBatch(Pager& pager)
     : pager_(pager), filePages_(pager.pageCount()), pageCount_(pager.pageCount()) {}
 
+ErrorContext WriteBatch::file() const { return ErrorContext{}.withFile(pager_.pathText()); }
+
 std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     auto it = pages_.find(pageNo);
     if (it != pages_.end())
         return *it->second.bytes;
     if (pageNo >= pageCount_)
-        throw Error(ErrorKind::Damaged, "The database '" + os::utf8Text(pager_.path()) + "' is damaged: page " +
-                                            std::to_string(pageNo) + " lies beyond the end of the file.");
+        file().damaged("page " + std::to_string(pageNo) + " lies beyond the end of the file");
     if (pageNo == 0)
-        throw Error(ErrorKind::Usage, "The writer never reads page 0 as a page of data ('" +
-                                          os::utf8Text(pager_.path()) + "').");
+        file().fail(ErrorKind::Usage, "the writer never reads page 0 as a page of data");
     auto pin = pinned_.find(pageNo);
     if (pin == pinned_.end())
         pin = pinned_.emplace(pageNo, pager_.page(pageNo)).first;
@@ -32,12 +31,11 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
 
 std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase) {
     if (pageNo == 0)
-        throw Error(ErrorKind::Usage, "The writer never changes page 0 of '" + os::utf8Text(pager_.path()) + "'.");
+        file().fail(ErrorKind::Usage, "the writer never changes page 0");
     auto it = pages_.find(pageNo);
     if (it == pages_.end()) {
         if (pageNo >= pageCount_)
-            throw Error(ErrorKind::Usage, "Page " + std::to_string(pageNo) + " of '" + os::utf8Text(pager_.path()) +
-                                              "' was never allocated.");
+            file().fail(ErrorKind::Usage, "page " + std::to_string(pageNo) + " was never allocated");
         auto pin = pinned_.find(pageNo);
         const PageRef current = pin != pinned_.end() ? pin->second : pager_.page(pageNo);
         it = pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(*current), phase}).first;

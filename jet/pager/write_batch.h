@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "jet/base/error.h"
 #include "jet/pager/page.h"
 #include "jet/pager/write_order.h"
 
@@ -48,6 +49,8 @@ public:
     void commit(Commit commit = Commit::Now);
 
 private:
+    // The database, as errors name it.
+    ErrorContext file() const;
     // Copied once, when first edited; after the write the cache takes the
     // same buffer.
     struct Changed {

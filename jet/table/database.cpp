@@ -20,14 +20,14 @@ namespace jet {
 struct Database::Impl {
     std::filesystem::path path;
     bool writable = false;
-    Where where;
+    ErrorContext where;
     Header header;
     std::unique_ptr<Pager> pager;
     Catalog catalog;
     // One Table object per table while anyone holds it, so that a writer's
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
-    std::optional<std::string> damage;  // the first damage met
+    std::optional<Error> damage;  // the first damage met
     std::string openNotice;
     bool journalRefused = false;
     // After a rollback nothing read before it is trusted.
@@ -55,7 +55,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     impl->path = path;
     impl->writable = options.mode == OpenMode::Write;
     const std::string shownAs = os::utf8Text(path);
-    impl->where = Where{shownAs, {}};
+    impl->where = ErrorContext{}.withFile(shownAs);
     std::filesystem::path resolved = os::resolveDrivePath(shownAs);
     auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
 
@@ -141,16 +141,16 @@ void Database::writeHeld() { impl_->pager->writeHeld(); }
 
 void Database::noteDamage(const Error& error) {
     if (error.kind() == ErrorKind::Damaged && !impl_->damage)
-        impl_->damage = error.what();
+        impl_->damage = error;
 }
 
 void Database::refuseWriteIfDamaged() const {
     if (impl_->damage)
-        throw Error(ErrorKind::Damaged, *impl_->damage);
+        throw *impl_->damage;
 }
 const Header& Database::header() const { return impl_->header; }
 const Catalog& Database::catalog() const { return impl_->catalog; }
-const Where& Database::where() const { return impl_->where; }
+const ErrorContext& Database::where() const { return impl_->where; }
 
 std::vector<std::string> Database::tableNames(bool includeSystem) const {
     std::vector<std::string> names;
@@ -163,11 +163,10 @@ std::vector<std::string> Database::tableNames(bool includeSystem) const {
 std::shared_ptr<Table> Database::table(std::string_view name) {
     const CatalogEntry* entry = impl_->catalog.find(name);
     if (!entry)
-        throw Error(ErrorKind::NotFound, "The table '" + std::string(name) + "' does not exist in '" +
-                                             os::utf8Text(impl_->path) + "'.");
-    Where where = impl_->where.withTable(entry->name);
+        impl_->where.fail(ErrorKind::NotFound, "there is no table " + inQuotes(name));
+    ErrorContext where = impl_->where.withTable(entry->name);
     if (entry->linked())
-        where.unsupported("it is linked to another database");
+        where.fail(ErrorKind::Unsupported, "the table is linked to another database");
     auto& slot = impl_->tables[entry->tdefPage()];
     if (auto existing = slot.lock())
         return existing;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jet/format/schema.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 
 namespace jet {
 
@@ -94,7 +94,7 @@ public:
     const Header& header() const;
     const Catalog& catalog() const;
     // Errors about the file as a whole name it through this.
-    const Where& where() const;
+    const ErrorContext& where() const;
 
 private:
     struct Impl;

@@ -28,13 +28,13 @@ namespace {
 // A moved row leaves this much in its slot: the pointer to its new home.
 constexpr std::size_t kPointerLength = 4;
 
-std::string columnRef(const TableDef& def, const ColumnDef& c) {
-    return "column '" + c.name + "' of table '" + def.name + "'";
+ErrorContext columnPlace(const TableDef& def, const ColumnDef& c) {
+    return ErrorContext{}.withTable(def.name).withColumn(c.name);
 }
 
 [[noreturn]] void refuseAutoNumber(const TableDef& def, const ColumnDef& c) {
-    throw Error(ErrorKind::Constraint, "The " + columnRef(def, c) +
-                                           " is an AutoNumber: the database engine assigns its value, so none may be given.");
+    columnPlace(def, c).fail(ErrorKind::Constraint,
+                             "the column is an AutoNumber: the database engine assigns its value, so none may be given");
 }
 
 Guid randomGuid() {
@@ -52,7 +52,7 @@ const LongValueMaps& longValueMapsOf(const TableDef& def, const ColumnDef& c) {
     for (const LongValueMaps& m : def.longValueMaps)
         if (m.columnNumber == c.number)
             return m;
-    throw Error(ErrorKind::Damaged, "The " + columnRef(def, c) + " has no map of its long-value pages.");
+    columnPlace(def, c).damaged("the column has no map of its long-value pages");
 }
 
 PlacementMaps dataMaps(const TableDef& def) {
@@ -62,7 +62,7 @@ PlacementMaps dataMaps(const TableDef& def) {
     if (def.freePages.page != 0)
         m.free = def.freePages;
     m.smallestRow = minimumRowLength(def);
-    m.what = "table '" + def.name + "'";
+    m.place = ErrorContext{}.withTable(def.name);
     return m;
 }
 
@@ -95,8 +95,9 @@ ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const Ta
     }
     std::size_t length = rowLength(def, images);
     if (length > kMaxRowLength)
-        throw Error(ErrorKind::Constraint, "A row of table '" + def.name + "' would take " + std::to_string(length) +
-                                               " bytes; a row holds at most " + std::to_string(kMaxRowLength) + ".");
+        ErrorContext{}.withTable(def.name).fail(ErrorKind::Constraint, "the row would take " + std::to_string(length) +
+                                                                           " bytes; a row holds at most " +
+                                                                           std::to_string(kMaxRowLength));
     std::size_t room = kMaxRowLength - length;
     room -= std::min(room, emptyLongValues * kLongValueFieldLength);
     for (std::size_t i : longValues) {
@@ -106,7 +107,7 @@ ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const Ta
             room -= content.size();
             images[i] = inlineLongValueField(content);
         } else {
-            LongValueWriter writer(batch, allocator, longValueMapsOf(def, c), columnRef(def, c));
+            LongValueWriter writer(batch, allocator, longValueMapsOf(def, c), columnPlace(def, c));
             images[i] = writer.store(content);
         }
     }
@@ -121,7 +122,8 @@ std::vector<std::uint32_t> applyIndexChanges(WriteBatch& batch, PageAllocator& a
                                              const index::IndexChanges& changes) {
     for (const auto& [pageNo, image] : changes.pages) {
         if (image.size() != kPageSize)
-            throw Error(ErrorKind::Usage, "An index page image of table '" + def.name + "' is not a whole page.");
+            ErrorContext{}.withTable(def.name).withPage(pageNo).fail(ErrorKind::Usage,
+                                                                     "an index page image is not a whole page");
         auto page = batch.edit(pageNo, WritePhase::Index);
         std::copy(image.begin(), image.end(), page.begin());
     }
@@ -129,8 +131,8 @@ std::vector<std::uint32_t> applyIndexChanges(WriteBatch& batch, PageAllocator& a
     auto newPage = [&allocator] { return allocator.allocate(); };
     for (const index::IndexUpdate& u : changes.indexes) {
         const RealIndexDef& ri = def.realIndexes.at(u.realIndex);
-        UsageMapWriter map(batch, ri.usageMap, "the pages of index " + std::to_string(u.realIndex) + " of table '" +
-                                                   def.name + "'");
+        UsageMapWriter map(batch, ri.usageMap, ErrorContext{}.withTable(def.name).withIndex(def.realIndexName(u.realIndex)),
+                           "its page map");
         for (std::uint32_t p : u.allocated)
             map.add(p, newPage);
         for (std::uint32_t p : u.freed)
@@ -176,12 +178,12 @@ Bytes pointerRow(RowId target) {
 
 }  // namespace
 
-RowWriter::RowWriter(Pager& pager, TableDef& def, const Where& where) : pager_(pager), def_(def), where_(where) {}
+RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where) : pager_(pager), def_(def), where_(where) {}
 
 Row RowWriter::withAutoNumbers(const Row& values, std::uint32_t& lastAuto) const {
     if (values.size() != def_.columns.size())
-        throw Error(ErrorKind::Usage, "A row of table '" + def_.name + "' needs " + std::to_string(def_.columns.size()) +
-                                          " values, not " + std::to_string(values.size()) + ".");
+        where_.fail(ErrorKind::Usage, "a row needs " + std::to_string(def_.columns.size()) + " values, not " +
+                                          std::to_string(values.size()));
     Row row = values;
     bool counted = false;
     for (std::size_t i = 0; i < def_.columns.size(); ++i) {
@@ -198,7 +200,7 @@ Row RowWriter::withAutoNumbers(const Row& values, std::uint32_t& lastAuto) const
         }
         if (!counted) {
             if (lastAuto >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-                throw Error(ErrorKind::Constraint, "The AutoNumber of table '" + def_.name + "' has reached its limit.");
+                where_.fail(ErrorKind::Constraint, "the table's AutoNumber has reached its limit");
             ++lastAuto;
             counted = true;
         }
@@ -215,8 +217,8 @@ void RowWriter::checkValues(const Row& values) const {
 RowId RowWriter::insert(const Row& values) {
     // Counted on, the stored count would wrap to 0.
     if (def_.rowCount == std::numeric_limits<std::uint32_t>::max())
-        throw Error(ErrorKind::Constraint, "The row count of table '" + def_.name + "' is at its maximum (" +
-                                               std::to_string(def_.rowCount) + "): no row can be added.");
+        where_.fail(ErrorKind::Constraint, "the table's row count is at its maximum (" + std::to_string(def_.rowCount) +
+                                               "): no row can be added");
     std::uint32_t lastAuto = def_.lastAutoNumber;
     Row row = withAutoNumbers(values, lastAuto);
     checkValues(row);
@@ -254,8 +256,7 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
     std::vector<bool> changed(n, false);
     for (const auto& change : changes) {
         if (change.first >= n)
-            throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no column at position " +
-                                              std::to_string(change.first) + ".");
+            where_.fail(ErrorKind::Usage, "the table has no column at position " + std::to_string(change.first));
         changed[change.first] = true;
     }
 
@@ -327,8 +328,8 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
     } else {
         std::size_t headerLength = headerExtent.end - headerExtent.start;
         if (headerLength < kPointerLength)
-            where_.unsupported("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
-                               " is too short to leave a pointer where it was");
+            where_.fail(ErrorKind::Unsupported, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
+                                                    " is too short to leave a pointer where it was");
         Bytes bytes = assembleRow(def_, images);
         RowPlacer placer(batch, allocator, dataMaps(def_));
         std::optional<std::uint32_t> avoid;

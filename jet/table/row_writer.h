@@ -9,7 +9,7 @@
 
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/pager/write_order.h"
 
 namespace jet {
@@ -22,7 +22,7 @@ using Changes = std::vector<std::pair<std::size_t, Value>>;
 class RowWriter {
 public:
     // `def` is kept in step with the counters written.
-    RowWriter(Pager& pager, TableDef& def, const Where& where);
+    RowWriter(Pager& pager, TableDef& def, const ErrorContext& where);
 
     // Null for auto-number columns: the engine assigns them, and refuses a
     // value given for one. Returns the new row's id.
@@ -39,7 +39,7 @@ private:
 
     Pager& pager_;
     TableDef& def_;
-    const Where& where_;
+    const ErrorContext& where_;
 };
 
 }  // namespace jet

@@ -94,7 +94,8 @@ Table::StoredRow::StoredRow(Table& table, RowAt at, RowId id)
 
 namespace {
 [[noreturn]] void noColumnAt(const TableDef& def, std::size_t position) {
-    throw Error(ErrorKind::Usage, "Table '" + def.name + "' has no column at position " + std::to_string(position) + ".");
+    ErrorContext{}.withTable(def.name).fail(ErrorKind::Usage,
+                                            "the table has no column at position " + std::to_string(position));
 }
 
 const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
@@ -105,7 +106,7 @@ const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
 
 // A Text column against the matcher: settled on the stored bytes where they
 // tell, decoded otherwise. Reads nothing but the row.
-bool inlineTextEquals(const RowView& view, const ColumnDef& c, const Where& where, const index::TextMatcher& matcher,
+bool inlineTextEquals(const RowView& view, const ColumnDef& c, const ErrorContext& where, const index::TextMatcher& matcher,
                       std::u16string& scratch) {
     std::span<const std::uint8_t> stored;
     if (!view.field(c, stored) || matcher.differsFromStored(stored)) return false;
@@ -129,7 +130,8 @@ bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
 bool Table::StoredRow::hasReadableText(std::size_t position) const {
     const ColumnDef& c = column(position);
     std::span<const std::uint8_t> stored;
-    if (c.type != ColumnType::Text) throw Error(ErrorKind::Usage, view_.describe(c) + " is not a Text column");
+    if (c.type != ColumnType::Text)
+        table_->where_.withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column");
     if (!view_.field(c, stored)) return false;
     if (StoredTextUnits(stored).wellFormed()) return true;
     std::u16string unused;
@@ -143,14 +145,14 @@ bool Table::StoredRow::textEquals(std::size_t position, const index::TextMatcher
     return text(position, scratch) && index::textEquals(scratch, matcher.text(), c);
 }
 
-Table::ScannedRow::ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const Where& where)
+Table::ScannedRow::ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const ErrorContext& where)
     : def_(&def), where_(&where), view_(bytes, def, id, where) {}
 
 bool Table::ScannedRow::textEquals(std::size_t position, const index::TextMatcher& matcher,
                                    std::u16string& scratch) const {
     const ColumnDef& c = columnAt(*def_, position);
     if (c.type != ColumnType::Text)
-        throw Error(ErrorKind::Usage, view_.describe(c) + " is not a Text column: a threaded scan cannot read it");
+        where_->withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column: a threaded scan cannot read it");
     return inlineTextEquals(view_, c, *where_, matcher, scratch);
 }
 
@@ -163,7 +165,7 @@ Row Table::read(RowId id, const std::vector<std::size_t>& positions) {
 
 std::size_t Table::realIndexOf(std::size_t logicalIndex) const {
     if (logicalIndex >= def_.logicalIndexes.size())
-        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no index " + std::to_string(logicalIndex) + ".");
+        where_.fail(ErrorKind::Usage, "the table has no index " + std::to_string(logicalIndex));
     return def_.logicalIndexes[logicalIndex].realIndex;
 }
 

@@ -16,7 +16,7 @@
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
 #include "jet/format/value.h"
-#include "jet/format/where.h"
+#include "jet/base/error.h"
 #include "jet/index/btree.h"
 #include "jet/index/index_rules.h"
 #include "jet/index/text_key.h"
@@ -65,14 +65,14 @@ public:
     // tested on any thread. Same checks and errors as StoredRow.
     class ScannedRow {
     public:
-        ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const Where& where);
+        ScannedRow(std::span<const std::uint8_t> bytes, const TableDef& def, RowId id, const ErrorContext& where);
         // As StoredRow::textEquals, for Text columns only (the others may
         // need pages of their own).
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
 
     private:
         const TableDef* def_;
-        const Where* where_;
+        const ErrorContext* where_;
         RowView view_;
     };
     using RowTest = std::function<bool(const ScannedRow&)>;
@@ -134,9 +134,9 @@ public:
 
     private:
         friend class Table;
-        IndexEntries(Table& table, index::LeafWalk walk) : table_(&table), walk_(std::move(walk)) {}
-        Table* table_;
+        IndexEntries(index::LeafWalk walk, ErrorContext where) : walk_(std::move(walk)), where_(std::move(where)) {}
         index::LeafWalk walk_;
+        ErrorContext where_;  // the table's, with the index
     };
     IndexEntries walkIndex(std::size_t realIndex);
     // A logical index's real index, by position in def().logicalIndexes.
@@ -168,7 +168,7 @@ public:
     // errors are reported, the definition to keep in step after a write, and
     // the count of pages an operation touched.
     Pager& pager();
-    const Where& where() const { return where_; }
+    const ErrorContext& where() const { return where_; }
     TableDef& mutableDef() { return def_; }
     void countPages(std::uint64_t n) { pagesRead_ += n; }
     // The pager's epoch when the definition was read (Pager::epoch).
@@ -190,7 +190,7 @@ private:
 
     std::shared_ptr<Database> db_;
     TableDef def_;
-    Where where_;
+    ErrorContext where_;
     std::uint64_t pagesRead_ = 0;
     std::uint64_t epoch_ = 0;
     // Adds the pages a lookup read to pagesRead_, however it ends.

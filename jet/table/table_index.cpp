@@ -14,14 +14,14 @@ index::BTreeReader Table::indexReader(std::uint32_t rootPage, std::uint64_t* pag
     // What decoding a page cannot know: that it is this table's, and that the
     // pages it names lie inside the file.
     auto check = [this](const index::IndexPage& page) {
-        const std::string at = "index page " + std::to_string(page.number);
+        const ErrorContext at = where_.withPage(page.number);
         if (page.owner != def_.tdefPage)
-            where_.damaged(at + " belongs to another table (" + std::to_string(page.owner) + ")");
+            at.damaged("the index page belongs to another table (" + std::to_string(page.owner) + ")");
         for (std::uint32_t link : {page.prev, page.next, page.tail})
-            if (link != 0) checkPageNumber(pager(), link, where_, at + ", a link");
+            if (link != 0) checkPageNumber(pager(), link, at, "a link");
         for (const index::IndexEntry& e : page.entries) {
-            checkPageNumber(pager(), e.row.page, where_, at + ", an entry's row");
-            if (!page.leaf) checkPageNumber(pager(), e.child, where_, at + ", an entry's child");
+            checkPageNumber(pager(), e.row.page, at, "an entry's row");
+            if (!page.leaf) checkPageNumber(pager(), e.child, at, "an entry's child");
         }
     };
     return index::BTreeReader(index::pagerFetch(pager(), pages), rootPage, check);
@@ -33,8 +33,9 @@ std::vector<RowId> Table::seek(std::size_t logicalIndex, const std::vector<Value
     PageCount count{*this};
     try {
         return indexReader(index.rootPage, &count.pages).seek(prefix);
-    } catch (const Error& e) {
-        where_.rethrowLocated(e);
+    } catch (Error& e) {
+        e.locate(where_.withIndex(def_.logicalIndexes[logicalIndex].name));
+        throw;
     }
 }
 
@@ -48,26 +49,30 @@ std::optional<index::KeyViolation> Table::keyViolation(std::size_t realIndex, co
         index::TreeEditor tree(index::pagerFetch(pager(), &count.pages), index.rootPage, def_.tdefPage);
         auto holds = [&](const Bytes& key) { return tree.findEqualKey(key, self).has_value(); };
         return index::checkRowKey(def_, realIndex, values, autoNumbers, holds);
-    } catch (const Error& e) {
-        where_.rethrowLocated(e);
+    } catch (Error& e) {
+        e.locate(where_.withIndex(def_.realIndexName(realIndex)));
+        throw;
     }
 }
 
 Table::IndexEntries Table::walkIndex(std::size_t realIndex) {
     if (realIndex >= def_.realIndexes.size())
-        throw Error(ErrorKind::Usage, "Table '" + def_.name + "' has no real index " + std::to_string(realIndex) + ".");
+        where_.fail(ErrorKind::Usage, "the table has no real index " + std::to_string(realIndex));
+    ErrorContext where = where_.withIndex(def_.realIndexName(realIndex));
     try {
-        return IndexEntries(*this, index::LeafWalk(indexReader(def_.realIndexes[realIndex].rootPage, &pagesRead_)));
-    } catch (const Error& e) {
-        where_.rethrowLocated(e);
+        return IndexEntries(index::LeafWalk(indexReader(def_.realIndexes[realIndex].rootPage, &pagesRead_)), where);
+    } catch (Error& e) {
+        e.locate(where);
+        throw;
     }
 }
 
 bool Table::IndexEntries::next(index::IndexEntry& entry) {
     try {
         return walk_.next(entry);
-    } catch (const Error& e) {
-        table_->where_.rethrowLocated(e);
+    } catch (Error& e) {
+        e.locate(where_);
+        throw;
     }
 }
 

@@ -41,7 +41,7 @@ struct Round {
         shares.assign(shareCount, Share{});
     }
     // Every live row of share `k`'s pages, slot by slot, as a scan meets them.
-    void test(std::size_t k, const TableDef& def, const Where& where, const Table::RowTest& rowTest) {
+    void test(std::size_t k, const TableDef& def, const ErrorContext& where, const Table::RowTest& rowTest) {
         Share& share = shares[k];
         try {
             const std::size_t from = pages.size() * k / shares.size(), to = pages.size() * (k + 1) / shares.size();
@@ -71,7 +71,7 @@ constexpr std::size_t kRounds = 2;
 class Crew {
 public:
     Crew(std::array<Round, kRounds>& rounds, std::vector<Table::RowTest>& tests, const TableDef& def,
-         const Where& where)
+         const ErrorContext& where)
         : rounds_(rounds), tests_(tests), def_(def), where_(where) {
         try {
             for (std::size_t k = 0; k < tests_.size(); ++k) helpers_.emplace_back([this, k] { work(k); });
@@ -132,7 +132,7 @@ private:
     std::array<Round, kRounds>& rounds_;
     std::vector<Table::RowTest>& tests_;
     const TableDef& def_;
-    const Where& where_;
+    const ErrorContext& where_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable tested_;

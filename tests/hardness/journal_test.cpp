@@ -200,7 +200,8 @@ TEST(NoJournal, AFolderThatCannotTakeOneFailsTheInstallBeforeAnyWrite) {
     const hardness::CliResult cli = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
     EXPECT_EQ(cli.status, 1);
     EXPECT_EQ(cli.out, hardness::kFailureText);
-    EXPECT_NE(cli.err.find("Cannot create the journal"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("the journal '"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("': cannot create: "), std::string::npos) << cli.err;
     EXPECT_TRUE(hardness::Bytes(file) == before);
 }
 

@@ -50,8 +50,7 @@ TEST(DecimalDigits, AColumnTakesAsManyDigitsAsItsPrecision) {
         FAIL() << "29 digits were taken";
     } catch (const jet::Error& e) {
         EXPECT_EQ(e.kind(), jet::ErrorKind::Constraint);
-        EXPECT_NE(std::string(e.what()).find("column 'Amount' of table 'Rates' has more than 28 digits"),
-                  std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Table 'Rates', column 'Amount': the value has more than 28 digits.");
     }
 }
 

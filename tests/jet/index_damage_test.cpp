@@ -23,10 +23,12 @@ TEST(IndexDamage, SeeksAndWritesNameTheFileAndTable) {
     testsupport::TempDir dir;
     auto file = dir.copy(testsupport::parcelonFixture("Parcelon.mdb"));
     std::uint32_t root = 0;
+    std::string index;
     {
         auto db = Database::open(file);
         auto master = db->table("Master");
         root = master->def().realIndexes.at(master->realIndexOf(0)).rootPage;
+        index = master->def().logicalIndexes.at(0).name;
     }
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -41,8 +43,9 @@ TEST(IndexDamage, SeeksAndWritesNameTheFileAndTable) {
             const std::string message = e.what();
             EXPECT_EQ(e.kind(), ErrorKind::Damaged) << message;
             EXPECT_NE(message.find("'" + file.string() + "'"), std::string::npos) << message;
-            EXPECT_NE(message.find("table 'Master'"), std::string::npos) << message;
-            EXPECT_NE(message.find("index page " + std::to_string(root)), std::string::npos) << message;
+            EXPECT_NE(message.find("table 'Master', index '" + index + "', page " + std::to_string(root) + ": "),
+                      std::string::npos)
+                << message;
         }
     };
     auto db = Database::open(file, {OpenMode::Write});
@@ -107,9 +110,9 @@ TEST(IndexDamage, AnInsertRefusesLeafLinksThatDisagreeWithTheTree) {
             } catch (const Error& e) {
                 const std::string message = e.what();
                 EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name << ": " << message;
-                EXPECT_NE(message.find("table 'Table1'"), std::string::npos) << c.name << ": " << message;
+                EXPECT_NE(message.find("table 'Table1', index '"), std::string::npos) << c.name << ": " << message;
+                EXPECT_NE(message.find("', page "), std::string::npos) << c.name << ": " << message;
                 EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
-                EXPECT_NE(message.find("index page "), std::string::npos) << c.name << ": " << message;
             }
         }
         EXPECT_EQ(testsupport::fileDigest(file), before) << c.name;

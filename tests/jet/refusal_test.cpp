@@ -45,9 +45,9 @@ const Case kCases[] = {
          fs::create_directory(d / "folder.mdb");
          return d / "folder.mdb";
      },
-     jet::ErrorKind::Unsupported, "The path '<path>' is a directory, not a database file."},
+     jet::ErrorKind::Unsupported, "The database '<path>': the path is a directory, not a database file."},
     {"Missing", [](const fs::path& d) { return d / "missing.mdb"; }, jet::ErrorKind::NotFound,
-     "Could not find file '<path>'."},
+     "The database '<path>': could not find the file."},
     {"RaggedLength",
      [](const fs::path& d) {
          writeFile(d / "ragged.mdb", jetHeaderThen(3 * 4096 + 100));
@@ -175,9 +175,10 @@ const ToolCase kToolCases[] = {
     {"TablesUnknownOption", "tables --bogus FILE", 2, "jet4 tables: unknown option '--bogus'"},
     {"ExportWithoutTable", "export FILE", 2, "jet4 export: missing arguments"},
     {"ExportTooMany", "export FILE Master Panel", 2, "jet4 export: too many arguments"},
-    {"ExportMissingTable", "export FILE Nope", 1, "The table 'Nope' does not exist in '"},
-    {"SchemaMissingTable", "schema FILE Nope", 1, "The table 'Nope' does not exist in '"},
-    {"ExportMissingFile", "export /nonexistent/x.mdb Master", 1, "Could not find file '/nonexistent/x.mdb'."},
+    {"ExportMissingTable", "export FILE Nope", 1, "The database 'FILE': there is no table 'Nope'.\n"},
+    {"SchemaMissingTable", "schema FILE Nope", 1, "The database 'FILE': there is no table 'Nope'.\n"},
+    {"ExportMissingFile", "export /nonexistent/x.mdb Master", 1,
+     "The database '/nonexistent/x.mdb': could not find the file.\n"},
 };
 
 class ToolUsage : public ::testing::TestWithParam<ToolCase> {};
@@ -186,9 +187,12 @@ TEST_P(ToolUsage, ExitStatusAndMessage) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
     std::string args = GetParam().args;
-    std::string file = shellQuote(testsupport::parcelonFixture("Parcelon.mdb").string());
+    const std::string fixture = testsupport::parcelonFixture("Parcelon.mdb").string();
     if (auto at = args.find("FILE"); at != std::string::npos)
-        args.replace(at, 4, file);
+        args.replace(at, 4, shellQuote(fixture));
+    std::string expected = GetParam().stderrStart;
+    if (auto at = expected.find("FILE"); at != std::string::npos)
+        expected.replace(at, 4, fixture);
     fs::path err = dir.path() / "stderr.txt";
     int status = -1;
     std::string out = run(std::string(JET4_TOOL) + " " + args + " 2>" + shellQuote(err.string()), &status);
@@ -196,7 +200,7 @@ TEST_P(ToolUsage, ExitStatusAndMessage) {
     EXPECT_EQ(out, "");
     std::ifstream in(err);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.rfind(GetParam().stderrStart, 0), 0u) << text;
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, ToolUsage, ::testing::ValuesIn(kToolCases),
@@ -222,7 +226,7 @@ TEST(DrivePath, OpensThroughThePrefixAndNamesThePathAsWritten) {
         jet::Database::open("C:\\Parcelon\\Missing.mdb");
         FAIL() << "opened";
     } catch (const jet::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not find file 'C:\\Parcelon\\Missing.mdb'.");
+        EXPECT_EQ(std::string(e.what()), "The database 'C:\\Parcelon\\Missing.mdb': could not find the file.");
     }
 }
 

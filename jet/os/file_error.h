@@ -1,0 +1,18 @@
+// Errors of the files the engine keeps: the database is the place of the
+// error; the journal beside it is named in the message.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "jet/base/error.h"
+
+namespace jet::os {
+
+enum class FileRole { Database, Journal };
+
+// `message` says what failed, e.g. "cannot read: it ended at byte 8192".
+[[noreturn]] void failOnFile(ErrorKind kind, FileRole role, const std::filesystem::path& path,
+                             const std::string& message);
+
+}  // namespace jet::os
