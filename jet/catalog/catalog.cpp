@@ -24,7 +24,7 @@ constexpr std::uint32_t kSystemFlags = 0x80000002u;
 const ColumnDef& requireColumn(const TableDef& def, const char* name, ColumnType type, const ErrorContext& where) {
     const ColumnDef* c = def.findColumn(name);
     if (!c || c->type != type)
-        where.damaged(std::string("the catalog has no column '") + name + "' of type " + typeName(type));
+        where.damaged("the catalog has no column " + inQuotes(name) + " of type " + typeName(type));
     return *c;
 }
 
@@ -93,7 +93,7 @@ Catalog Catalog::read(Pager& pager, const ErrorContext& fileWhere) {
         e.name = toUtf8(o.name);
         e.type = *o.type;
         if (!o.id)
-            where.damaged("the catalog row of table '" + e.name + "' has no Id");
+            where.damaged("the catalog row of table " + inQuotes(e.name) + " has no Id");
         e.id = static_cast<std::uint32_t>(*o.id);
         e.flags = o.flags ? static_cast<std::uint32_t>(*o.flags) : 0u;
         e.system = (e.flags & kSystemFlags) != 0;

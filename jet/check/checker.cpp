@@ -44,14 +44,14 @@ public:
     }
 
 private:
-    void problem(const std::string& text) { result_.problems.push_back("table '" + def_.name + "': " + text); }
-    void note(const std::string& text) { result_.notes.push_back("table '" + def_.name + "': " + text); }
+    void problem(const std::string& text) { result_.problems.push_back("table " + inQuotes(def_.name) + ": " + text); }
+    void note(const std::string& text) { result_.notes.push_back("table " + inQuotes(def_.name) + ": " + text); }
 
     std::string indexName(std::size_t real) const {
         for (const LogicalIndexDef& l : def_.logicalIndexes)
-            if (l.realIndex == real && l.type == LogicalIndexType::PrimaryKey) return "index '" + l.name + "'";
+            if (l.realIndex == real && l.type == LogicalIndexType::PrimaryKey) return "index " + inQuotes(l.name);
         for (const LogicalIndexDef& l : def_.logicalIndexes)
-            if (l.realIndex == real) return "index '" + l.name + "'";
+            if (l.realIndex == real) return "index " + inQuotes(l.name);
         return "real index " + std::to_string(real);
     }
 
@@ -185,7 +185,7 @@ void checkTable(Pager& pager, const CatalogEntry& entry, const ErrorContext& whe
     try {
         def = readTableDef(pager, entry.tdefPage(), at);
     } catch (const Error& e) {
-        result.problems.push_back("table '" + entry.name + "': its definition cannot be read: " + e.what());
+        result.problems.push_back("table " + inQuotes(entry.name) + ": its definition cannot be read: " + e.what());
         return;
     }
     def.name = entry.name;

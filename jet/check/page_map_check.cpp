@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    void problem(const std::string& text) { result_.problems.push_back("table '" + def_.name + "': " + text); }
+    void problem(const std::string& text) { result_.problems.push_back("table " + inQuotes(def_.name) + ": " + text); }
 
     std::optional<UsageMap> load(const MapOfTable& m) {
         try {
@@ -156,7 +156,7 @@ void checkPageMap(Pager& pager, const Catalog& catalog, const ErrorContext& wher
             std::set<std::uint32_t> named;  // a page in several maps is reported once
             for (const auto& [page, what] : TableMaps(pager, def, at, result).pagesInUse())
                 if (global.contains(page) && named.insert(page).second)
-                    result.problems.push_back("table '" + entry.name + "': page " + std::to_string(page) + " (" + what +
+                    result.problems.push_back("table " + inQuotes(entry.name) + ": page " + std::to_string(page) + " (" + what +
                                               ") is in use, but the global page map calls it free");
         }
     } catch (const Error& e) {

@@ -26,11 +26,11 @@ using namespace layout;
 void checkName(const TableSpec& spec, const std::string& name, const std::string& kind) {
     std::u16string n = toUtf16(name);
     if (n.empty() || n.size() > kMaxNameLength)
-        refuse(spec, "the " + kind + " name '" + name + "' must have 1 to " + std::to_string(kMaxNameLength) +
+        refuse(spec, "the " + kind + " name " + inQuotes(name) + " must have 1 to " + std::to_string(kMaxNameLength) +
                          " characters");
     for (char16_t c : n)
         if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']')
-            refuse(spec, "the " + kind + " name '" + name + "' holds a character Jet does not allow");
+            refuse(spec, "the " + kind + " name " + inQuotes(name) + " holds a character Jet does not allow");
 }
 
 // Names of columns or indexes: each allowed, none twice (letter case aside).
@@ -40,7 +40,7 @@ void checkNames(const TableSpec& spec, const std::vector<Item>& items, const cha
         checkName(spec, items[i].name, kind);
         for (std::size_t j = 0; j < i; ++j)
             if (sameName(items[j].name, items[i].name))
-                refuse(spec, std::string("two ") + kinds + " are named '" + items[i].name + "'");
+                refuse(spec, std::string("two ") + kinds + " are named " + inQuotes(items[i].name));
     }
 }
 
@@ -59,17 +59,17 @@ std::uint16_t storedLength(const TableSpec& spec, const ColumnSpec& c) {
     switch (c.type) {
     case ColumnType::Text:
         if (c.size < 1 || c.size > 255)
-            refuse(spec, "text column '" + c.name + "' must hold 1 to 255 characters");
+            refuse(spec, "text column " + inQuotes(c.name) + " must hold 1 to 255 characters");
         return static_cast<std::uint16_t>(2 * c.size);
     case ColumnType::Binary:
         if (c.size < 1 || c.size > 255)
-            refuse(spec, "binary column '" + c.name + "' must hold 1 to 255 bytes");
+            refuse(spec, "binary column " + inQuotes(c.name) + " must hold 1 to 255 bytes");
         return c.size;
     case ColumnType::Memo:
     case ColumnType::Ole: return 0;
     case ColumnType::Bool: return 1;
     case ColumnType::Numeric: return 17;
-    case ColumnType::Internal: refuse(spec, "column '" + c.name + "' has an internal type");
+    case ColumnType::Internal: refuse(spec, "column " + inQuotes(c.name) + " has an internal type");
     default: return fixedSizeOf(c.type);
     }
 }
@@ -78,7 +78,7 @@ const ColumnDef& columnNamed(const TableSpec& spec, const TableDef& def, const s
     for (const ColumnDef& c : def.columns)
         if (sameName(c.name, name))
             return c;
-    refuse(spec, "an index names the column '" + name + "', which the table does not have");
+    refuse(spec, "an index names the column " + inQuotes(name) + ", which the table does not have");
 }
 
 void putName(Bytes& out, const std::string& name) {
@@ -118,7 +118,7 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
             } else if (s.type == ColumnType::Guid) {
                 c.flags |= 0x40;
             } else {
-                refuse(spec, "column '" + s.name + "' cannot be an AutoNumber: only Long and Replication ID columns are");
+                refuse(spec, "column " + inQuotes(s.name) + " cannot be an AutoNumber: only Long and Replication ID columns are");
             }
         }
         if (c.isTextual()) {
@@ -129,7 +129,7 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
         }
         if (s.type == ColumnType::Numeric) {
             if (s.precision < 1 || s.precision > 28 || s.scale > s.precision)
-                refuse(spec, "decimal column '" + s.name + "' needs a precision of 1 to 28 and a scale up to it");
+                refuse(spec, "decimal column " + inQuotes(s.name) + " needs a precision of 1 to 28 and a scale up to it");
             c.precision = s.precision;
             c.scale = s.scale;
         }
@@ -156,7 +156,7 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
     for (std::size_t i = 0; i < spec.indexes.size(); ++i) {
         const IndexSpec& s = spec.indexes[i];
         if (s.columns.empty() || s.columns.size() > kMaxIndexColumns)
-            refuse(spec, "index '" + s.name + "' needs 1 to " + std::to_string(kMaxIndexColumns) + " columns");
+            refuse(spec, "index " + inQuotes(s.name) + " needs 1 to " + std::to_string(kMaxIndexColumns) + " columns");
         if (s.primaryKey && std::exchange(primary, true))
             refuse(spec, "a table has at most one primary key");
         RealIndexDef real;
@@ -164,9 +164,9 @@ TableDef layoutTable(const TableSpec& spec, std::uint16_t sortOrder, std::uint8_
         for (const IndexColumnSpec& ic : s.columns) {
             const ColumnDef& c = columnNamed(spec, def, ic.column);
             if (c.isLongValue())
-                refuse(spec, "index '" + s.name + "' is on memo or OLE column '" + c.name + "', which this engine does not index");
+                refuse(spec, "index " + inQuotes(s.name) + " is on memo or OLE column " + inQuotes(c.name) + ", which this engine does not index");
             if (!seen.insert(c.number).second)
-                refuse(spec, "index '" + s.name + "' names column '" + c.name + "' twice");
+                refuse(spec, "index " + inQuotes(s.name) + " names column " + inQuotes(c.name) + " twice");
             real.columns.push_back({c.number, ic.ascending});
         }
         bool unique = s.unique || s.primaryKey;

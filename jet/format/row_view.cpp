@@ -54,7 +54,7 @@ RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId i
 }
 
 std::string RowView::describe(const ColumnDef& column) const {
-    return "column '" + column.name + "' of row " + std::to_string(id_.row) + " on page " + std::to_string(id_.page);
+    return "column " + inQuotes(column.name) + " of row " + std::to_string(id_.row) + " on page " + std::to_string(id_.page);
 }
 
 void RowView::pastFixedArea(const ColumnDef& column) const {

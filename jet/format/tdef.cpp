@@ -196,9 +196,9 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
     std::set<std::u16string> names;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& col = columns[i];
-        std::string which = "column '" + col.name + "'";
+        std::string which = "column " + inQuotes(col.name);
         if (!names.insert(nameKey(col.name)).second)
-            where.damaged("the table definition names two columns '" + col.name + "'");
+            where.damaged("the table definition names two columns " + inQuotes(col.name));
         if (!numbers.insert(col.number).second || col.number >= def.maxColumns)
             where.damaged(which + " has the number " + std::to_string(col.number) + ", repeated or beyond " +
                           std::to_string(def.maxColumns));
