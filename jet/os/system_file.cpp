@@ -242,6 +242,8 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
         failIo(role_, "cannot flush", shownAs, errno);
 }
 
+void SystemFile::forgetFlushed() const noexcept { ::posix_fadvise(native_, 0, 0, POSIX_FADV_DONTNEED); }
+
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
     const int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : (write ? O_RDWR : O_RDONLY);
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

@@ -104,6 +104,10 @@ public:
     void writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                    const std::filesystem::path& shownAs);
     void flush(const std::filesystem::path& shownAs);
+    // The system need not keep in memory what was flushed (a file read back
+    // only after a crash): its copy goes now rather than when the file is
+    // removed. A hint; nothing fails.
+    void forgetFlushed() const noexcept;
     // Cuts the file (or extends it with zeros) to `size` bytes.
     void truncate(std::uint64_t size, const std::filesystem::path& shownAs);
 

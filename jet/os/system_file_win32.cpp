@@ -166,6 +166,8 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
         failIo(role_, "cannot flush", shownAs, GetLastError());
 }
 
+void SystemFile::forgetFlushed() const noexcept {}
+
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
     // Shared for deletion too: the journal is removed while still open.
     HANDLE h = CreateFileW(path.c_str(), (create || write) ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,

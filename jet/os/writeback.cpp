@@ -20,18 +20,33 @@ void Writeback::written(std::uint64_t bytes) {
     throwFailure(lock);
     unflushed_ += bytes;
     if (unflushed_ < every_ || requested_ || noThread_) return;
-    if (!thread_.joinable()) {
+    request(lock);
+}
+
+void Writeback::start() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !requested_; });
+    throwFailure(lock);
+    if (!request(lock)) flush_();
+}
+
+bool Writeback::request(std::unique_lock<std::mutex>& lock) {
+    if (!thread_.joinable() && !noThread_) {
         try {
             thread_ = std::thread([this] { run(); });
         } catch (...) {
             noThread_ = true;
-            return;
         }
+    }
+    if (noThread_) {
+        lock.unlock();
+        return false;
     }
     unflushed_ = 0;
     requested_ = true;
     lock.unlock();
     changed_.notify_all();
+    return true;
 }
 
 void Writeback::settle() {

@@ -28,8 +28,14 @@ public:
     void written(std::uint64_t bytes);
     // Waits for a flush under way; throws its error if it failed.
     void settle();
+    // Starts a flush now, after the one under way (here, when no thread
+    // could be started). Throws first the error of one that failed.
+    void start();
 
 private:
+    // Under the lock, no flush requested: hands one to the thread, or
+    // returns false when there is none.
+    bool request(std::unique_lock<std::mutex>& lock);
     void run();
     void throwFailure(std::unique_lock<std::mutex>& lock);
 

@@ -15,8 +15,11 @@ constexpr std::size_t kMostPagesPerWrite = 256;
 }  // namespace
 
 PageRef HeldPages::find(std::uint32_t pageNo) const {
-    auto it = pages_.find(pageNo);
-    return it == pages_.end() ? nullptr : it->second.bytes;
+    if (auto it = pages_.find(pageNo); it != pages_.end())
+        return it->second.bytes;
+    if (auto at = outgoing_.positions.find(pageNo); at != outgoing_.positions.end())
+        return outgoing_.pages[at->second].bytes;
+    return nullptr;
 }
 
 bool HeldPages::accepts(std::span<const Change> changes) const {
@@ -27,7 +30,7 @@ bool HeldPages::accepts(std::span<const Change> changes) const {
 }
 
 void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
-    if (pages_.empty())
+    if (empty())
         filePages_ = filePages;
     for (const Change& c : changes) {
         auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile});
@@ -37,62 +40,93 @@ void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
 }
 
 void HeldPages::writeTo(Pager& pager) {
+    sendTo(pager);
+    writeOutgoing(pager);
+}
+
+void HeldPages::sendTo(Pager& pager) {
+    writeOutgoing(pager);
     if (pages_.empty())
         return;
-    struct Out {
+    struct Order {
         WritePhase phase;
         bool existing;
         std::uint32_t pageNo;
-        const Held* held;
     };
-    std::vector<Out> order;
+    std::vector<Order> order;
     order.reserve(pages_.size());
-    for (const auto& [pageNo, held] : pages_)
-        order.push_back({held.phase, !held.newToFile, pageNo, &held});
-    std::sort(order.begin(), order.end(), [](const Out& a, const Out& b) {
+    for (const auto& [pageNo, held] : pages_) order.push_back({held.phase, !held.newToFile, pageNo});
+    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
         return std::tie(a.phase, a.existing, a.pageNo) < std::tie(b.phase, b.existing, b.pageNo);
     });
-
+    Outgoing& out = outgoing_;
+    out.pages.reserve(order.size());
+    for (const Order& o : order) {
+        const Held& held = pages_.at(o.pageNo);
+        out.positions.emplace(o.pageNo, out.pages.size());
+        out.pages.push_back({o.pageNo, held.bytes, held.newToFile});
+    }
+    pages_.clear();
     // As stored: encoded where the database is, once, for the journal and the file.
-    std::vector<PageBytes> encoded;
     if (pager.encodingKey() != 0) {
-        encoded.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            encoded[i] = *order[i].held->bytes;
-            pager.transcode(order[i].pageNo, encoded[i]);
+        out.encoded.resize(out.pages.size());
+        for (std::size_t i = 0; i < out.pages.size(); ++i) {
+            out.encoded[i] = *out.pages[i].bytes;
+            pager.transcode(out.pages[i].pageNo, out.encoded[i]);
         }
     }
-    auto stored = [&](std::size_t i) -> std::span<const std::uint8_t> {
-        return encoded.empty() ? std::span<const std::uint8_t>(*order[i].held->bytes) : encoded[i];
-    };
+    bool behind = false;
+    try {
+        std::vector<Journal::PageWrite> journaled;
+        journaled.reserve(out.pages.size());
+        for (std::size_t i = 0; i < out.pages.size(); ++i) journaled.push_back({out.pages[i].pageNo, stored(i)});
+        behind = pager.protect(journaled);
+    } catch (...) {
+        abandon(pager, 0);
+        throw;
+    }
+    if (!behind)
+        writeOutgoing(pager);
+}
+
+std::span<const std::uint8_t> HeldPages::stored(std::size_t i) const {
+    return outgoing_.encoded.empty() ? std::span<const std::uint8_t>(*outgoing_.pages[i].bytes) : outgoing_.encoded[i];
+}
+
+void HeldPages::writeOutgoing(Pager& pager) {
+    const std::vector<Out>& pages = outgoing_.pages;
+    if (pages.empty())
+        return;
     std::vector<std::span<const std::uint8_t>> parts;
     std::size_t written = 0;
     try {
-        std::vector<Journal::PageWrite> journaled;
-        journaled.reserve(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) journaled.push_back({order[i].pageNo, stored(i)});
-        pager.protect(journaled);
-        while (written < order.size()) {
+        pager.awaitJournal();
+        while (written < pages.size()) {
             std::size_t end = written + 1;
-            while (end < order.size() && end - written < kMostPagesPerWrite &&
-                   order[end].pageNo == order[end - 1].pageNo + 1)
+            while (end < pages.size() && end - written < kMostPagesPerWrite &&
+                   pages[end].pageNo == pages[end - 1].pageNo + 1)
                 ++end;
             parts.clear();
             for (std::size_t i = written; i < end; ++i) parts.push_back(stored(i));
-            os::writeThroughFaults(pager.file(), static_cast<std::uint64_t>(order[written].pageNo) * kPageSize, parts);
+            os::writeThroughFaults(pager.file(), static_cast<std::uint64_t>(pages[written].pageNo) * kPageSize, parts);
             for (std::size_t i = written; i < end; ++i)
-                if (order[i].held->newToFile)
-                    filePages_ = std::max(filePages_, order[i].pageNo + 1);
+                if (pages[i].newToFile)
+                    filePages_ = std::max(filePages_, pages[i].pageNo + 1);
             written = end;
         }
     } catch (...) {
-        // What the cache holds must be what the file holds.
-        for (std::size_t i = written; i < order.size(); ++i) pager.drop(order[i].pageNo);
-        pager.setPageCount(filePages_);
-        pages_.clear();
+        abandon(pager, written);
         throw;
     }
-    pages_.clear();
+    outgoing_ = {};
+}
+
+void HeldPages::abandon(Pager& pager, std::size_t from) {
+    // What the cache holds must be what the file holds.
+    for (std::size_t i = from; i < outgoing_.pages.size(); ++i) pager.drop(outgoing_.pages[i].pageNo);
+    for (const auto& [pageNo, held] : pages_) pager.drop(pageNo);
+    pager.setPageCount(filePages_);
+    clear();
 }
 
 }  // namespace jet

@@ -7,12 +7,18 @@
 // operation that needs another phase for a page already held sends the held
 // pages out before it joins them, so that what is referenced still goes out
 // before what refers to it.
+//
+// Where the journal's flush runs behind (journal.h), the pages it protects
+// wait for it as outgoing pages while the next operations are prepared, and
+// go to the file before anything that follows them: still found here, never
+// read from the file meanwhile.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "jet/pager/page.h"
 #include "jet/pager/write_order.h"
@@ -33,10 +39,16 @@ public:
         bool newToFile;    // appended by the operation: not in the file yet
     };
 
+    // Pages held, not counting the outgoing ones.
     std::size_t size() const { return pages_.size(); }
+    // Nothing held and nothing outgoing: the file holds every change.
+    bool empty() const { return pages_.empty() && outgoing_.pages.empty(); }
     // Forgets every held page unwritten (the change is being undone).
-    void clear() { pages_.clear(); }
-    // The content held for the page, or null.
+    void clear() {
+        pages_.clear();
+        outgoing_ = {};
+    }
+    // The content held for the page (or outgoing), or null.
     PageRef find(std::uint32_t pageNo) const;
 
     // Whether one operation's changes can join those held (see above).
@@ -46,12 +58,15 @@ public:
     void add(std::span<const Change> changes, std::uint32_t filePages);
 
     // Writes every held page to the pager's file, encoded if the database
-    // is, after the pager journaled what they replace, in phase order (within a phase: new pages, then by number), runs of
-    // neighbouring pages in one call. On a failed write the pages not known
-    // to be written are dropped from the pager's cache, the pager counts
-    // only the pages the file holds, nothing stays held, and the error is
-    // passed on.
+    // is, after the pager journaled what they replace, in phase order (within
+    // a phase: new pages, then by number), runs of neighbouring pages in one
+    // call; the outgoing pages first. On a failure the pages not known to be
+    // written are dropped from the pager's cache, the pager counts only the
+    // pages the file holds, nothing stays held, and the error is passed on.
     void writeTo(Pager& pager);
+    // The same, except that pages whose journal flush runs behind become the
+    // outgoing ones, written by the next call (after that flush).
+    void sendTo(Pager& pager);
 
 private:
     struct Held {
@@ -59,7 +74,25 @@ private:
         WritePhase phase;
         bool newToFile;
     };
+    struct Out {
+        std::uint32_t pageNo;
+        std::shared_ptr<PageBytes> bytes;  // decoded
+        bool newToFile;
+    };
+    // Journaled, in the order they are written; as stored in `encoded` where
+    // the database is encoded.
+    struct Outgoing {
+        std::vector<Out> pages;
+        std::vector<PageBytes> encoded;
+        std::unordered_map<std::uint32_t, std::size_t> positions;
+    };
+    std::span<const std::uint8_t> stored(std::size_t outgoing) const;
+    void writeOutgoing(Pager& pager);
+    // The pages of `from` on are not in the file: none stays in memory.
+    void abandon(Pager& pager, std::size_t from);
+
     std::unordered_map<std::uint32_t, Held> pages_;
+    Outgoing outgoing_;
     std::uint32_t filePages_ = 0;  // pages the file holds
 };
 

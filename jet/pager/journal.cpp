@@ -56,6 +56,11 @@ void Journal::start() {
 }
 
 void Journal::append(std::span<const std::uint8_t> bytes) {
+    awaitFlush();
+    appendNow(bytes);
+}
+
+void Journal::appendNow(std::span<const std::uint8_t> bytes) {
     if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), end_)) {
         os::beforeWrite(realPath_, end_, bytes.size());
         file_->write(end_, bytes, path());
@@ -63,10 +68,21 @@ void Journal::append(std::span<const std::uint8_t> bytes) {
     end_ += bytes.size();
 }
 
+void Journal::awaitFlush() {
+    if (behind_)
+        behind_->settle();
+}
+
 void Journal::flushJournal() {
+    awaitFlush();
+    flushNow();
+}
+
+void Journal::flushNow() {
     if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush", path(), 0)) {
         file_->flush(path());
         os::afterFlush(realPath_);
+        file_->forgetFlushed();  // else its removal at the end waits for that
     }
     if (!named_) {
         // A journal the folder does not list yet would vanish with a power loss.
@@ -76,29 +92,41 @@ void Journal::flushJournal() {
     }
 }
 
-void Journal::protect(std::span<const PageWrite> pages) {
+bool Journal::protect(std::span<const PageWrite> pages) {
     if (reading_)
         ErrorContext{}.withFile(os::utf8Text(db_.path())).fail(ErrorKind::Usage, "it is open for reading only");
+    awaitFlush();
     if (!file_)
         start();
     const std::uint64_t originalPages = header_.originalLength / kPageSize;
-    // The pages whose bytes of now go to the journal, read in runs of neighbours.
-    struct Copy {
-        std::uint32_t pageNo;
-        bool original;  // else only what it held at the savepoint
-    };
-    std::vector<Copy> copies;
-    std::vector<journal::PageCheck> checks;
+    // The pages whose bytes of now go to the journal, and the checks of what
+    // replaces them (the pages themselves stay with the caller).
+    batch_.copies.clear();
+    batch_.checks.clear();
     for (const PageWrite& page : pages) {
         const std::uint32_t pageNo = page.pageNo;
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
         const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
         if (original || copy)
-            copies.push_back({pageNo, original});
+            batch_.copies.push_back({pageNo, original});
         if (pageNo < originalPages)
-            checks.push_back({pageNo, journal::check(page.stored)});
+            batch_.checks.push_back({pageNo, journal::check(page.stored)});
     }
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
+    std::sort(batch_.copies.begin(), batch_.copies.end(),
+              [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
+    // The first batch also makes the folder list the journal: done here.
+    if (!named_) {
+        journalBatch();
+        return false;
+    }
+    if (!behind_)
+        behind_ = std::make_unique<os::Writeback>([this] { journalBatch(); }, 0);
+    behind_->start();
+    return true;
+}
+
+void Journal::journalBatch() {
+    const std::vector<Copy>& copies = batch_.copies;
     // Each page read from the file straight into its record, in runs of neighbours.
     records_.resize(copies.size() * journal::kPageRecordSize);
     auto record = [&](std::size_t i) {
@@ -124,16 +152,16 @@ void Journal::protect(std::span<const PageWrite> pages) {
         if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
             newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
     }
-    if (!checks.empty())
-        journal::appendWritten(records_, checks, header_.nonce);
-    append(records_);
+    if (!batch_.checks.empty())
+        journal::appendWritten(records_, batch_.checks, header_.nonce);
+    appendNow(records_);
     // Flushed before the database is written where a rollback depends on it:
     // the header (it tells how long the file was) and every original. The
     // checks alone wait for the next flush: a crash that loses them with
     // the writes they describe loses nothing; one that keeps such a write
     // but not its check makes a rollback refuse, never apply blindly.
     if (!named_ || !newOriginals.empty())
-        flushJournal();
+        flushNow();
     originals_.insert(newOriginals.begin(), newOriginals.end());
     if (savepoint_)
         savepoint_->copies.insert(newCopies.begin(), newCopies.end());
@@ -145,9 +173,13 @@ void Journal::readNow(std::uint32_t firstPage, std::span<const std::span<std::ui
     db_.readInto(std::uint64_t{firstPage} * kPageSize, pages);
 }
 
-void Journal::beginSavepoint(std::uint32_t pageCount) { savepoint_ = Savepoint{pageCount, {}}; }
+void Journal::beginSavepoint(std::uint32_t pageCount) {
+    awaitFlush();
+    savepoint_ = Savepoint{pageCount, {}};
+}
 
 std::uint32_t Journal::rollBackToSavepoint() {
+    awaitFlush();
     const Savepoint savepoint = std::move(*savepoint_);
     savepoint_.reset();
     if (!file_)
@@ -158,6 +190,7 @@ std::uint32_t Journal::rollBackToSavepoint() {
 }
 
 void Journal::restore(const std::unordered_map<std::uint32_t, journal::Original>& pages) {
+    awaitFlush();
     std::vector<std::pair<std::uint32_t, journal::Original>> order(pages.begin(), pages.end());
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::uint8_t> bytes(kPageSize);
@@ -170,6 +203,11 @@ void Journal::restore(const std::unordered_map<std::uint32_t, journal::Original>
 void Journal::rollBack() {
     if (!file_ || reading_)
         return;
+    try {
+        awaitFlush();
+    } catch (const Error&) {
+        // Undone all the same: the pages that waited for it were never written.
+    }
     restore(originals_);
     db_.truncate(header_.originalLength);
     db_.flush();
@@ -182,6 +220,7 @@ void Journal::commit() {
 }
 
 void Journal::finish() {
+    awaitFlush();
     const std::array<std::uint8_t, journal::kHeaderSize> zeros{};
     const std::uint64_t end = end_;
     end_ = 0;
@@ -199,6 +238,7 @@ void Journal::finish() {
         end_ = end;
         throw;
     }
+    behind_.reset();
     file_.reset();
     os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
     originals_.clear();

@@ -12,14 +12,19 @@
 //
 // Each batch of writes first appends to the journal the originals of its
 // pages not yet there and the checks of what it is about to write, then
-// flushes the journal (where it holds new originals), then writes. A rollback therefore finds every page it
-// restores holding its original or something this change wrote; anything
-// else means another program changed the file after the crash, and the
-// journal is refused rather than applied blindly.
+// flushes the journal (where it holds new originals), then writes. That
+// journaling may run on a thread of its own beside the work that follows
+// (protect() says so); the batch's pages then wait for it (awaitFlush())
+// before they go to the file, and nothing else touches the journal
+// meanwhile. A rollback therefore finds every page it restores holding its
+// original or something this change wrote; anything else means another
+// program changed the file after the crash, and the journal is refused
+// rather than applied blindly.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +32,7 @@
 
 #include "jet/os/file.h"
 #include "jet/os/system_file.h"
+#include "jet/os/writeback.h"
 #include "jet/pager/journal_format.h"
 
 namespace jet {
@@ -65,7 +71,10 @@ public:
     };
     // Before `pages` are written: journals what they replace and flushes.
     // Pages the file did not hold when the change began need no original.
-    void protect(std::span<const PageWrite> pages);
+    // True when that runs behind: the pages wait for awaitFlush().
+    bool protect(std::span<const PageWrite> pages);
+    // The journaling under way done; throws its error if it failed.
+    void awaitFlush();
 
     // From here on pages keep also what they hold now, for rollBackToSavepoint.
     // The file must hold every change made so far (nothing held back).
@@ -84,7 +93,12 @@ public:
 private:
     void start();
     void append(std::span<const std::uint8_t> bytes);
+    void appendNow(std::span<const std::uint8_t> bytes);
     void flushJournal();
+    void flushNow();
+    // batch_ in the journal: its originals and checks written, flushed where
+    // they must be. On the thread behind, except for the first batch.
+    void journalBatch();
     std::vector<std::uint8_t> storedPage(std::uint32_t pageNo) const;
     void readNow(std::uint32_t firstPage, std::span<const std::span<std::uint8_t>> pages) const;
     void restore(const std::unordered_map<std::uint32_t, journal::Original>& pages);
@@ -109,6 +123,17 @@ private:
         std::unordered_map<std::uint32_t, journal::Original> copies;
     };
     std::optional<Savepoint> savepoint_;
+    struct Copy {
+        std::uint32_t pageNo;
+        bool original;  // else only what it held at the savepoint
+    };
+    struct Batch {
+        std::vector<Copy> copies;
+        std::vector<journal::PageCheck> checks;
+    };
+    Batch batch_;
+    // Runs journalBatch() behind; last, so that it ends before what it uses.
+    std::unique_ptr<os::Writeback> behind_;
 };
 
 }  // namespace jet

@@ -71,26 +71,33 @@ void Pager::fail() {
     forgetEverything();
 }
 
-void Pager::writeHeld() {
-    if (held_.size() == 0)
+void Pager::writeHeld() { sendOrWriteHeld(&HeldPages::writeTo); }
+
+void Pager::sendHeld() { sendOrWriteHeld(&HeldPages::sendTo); }
+
+void Pager::sendOrWriteHeld(void (HeldPages::*send)(Pager&)) {
+    if (held_.empty())
         return;
     refuseIfFailed();
     unflushed_ = true;
     try {
-        held_.writeTo(*this);
+        (held_.*send)(*this);
     } catch (const Error&) {
         fail();
         throw;
     }
 }
 
-void Pager::protect(std::span<const Journal::PageWrite> pages) {
+bool Pager::protect(std::span<const Journal::PageWrite> pages) {
 #ifndef JET_NO_JOURNAL
-    journal_.protect(pages);
+    return journal_.protect(pages);
 #else
     (void)pages;  // the bench's build without a journal
+    return false;
 #endif
 }
+
+void Pager::awaitJournal() { journal_.awaitFlush(); }
 
 void Pager::beginSavepoint() {
     writeHeld();

@@ -66,6 +66,9 @@ public:
     // their new content; writeHeld() writes them.
     HeldPages& held() { return held_; }
     void writeHeld();
+    // The same, except that pages may wait for a journal flush running
+    // behind, until the next write (held_pages.h).
+    void sendHeld();
 
     // The change under way, all or nothing (journal.h). At open, under the
     // file's lock: a journal left by an interrupted change is rolled back by
@@ -78,7 +81,9 @@ public:
     };
     JournalOpened openJournal();
     // Before pages go to the file: their originals journaled and flushed.
-    void protect(std::span<const Journal::PageWrite> pages);
+    // True when the flush runs behind: awaitJournal() before they are written.
+    bool protect(std::span<const Journal::PageWrite> pages);
+    void awaitJournal();
     // What follows can be undone on its own (the change goes on).
     void beginSavepoint();
     void rollBackToSavepoint();
@@ -114,6 +119,7 @@ public:
 
 private:
     void remember(std::uint32_t pageNo, PageRef page);
+    void sendOrWriteHeld(void (HeldPages::*send)(Pager&));
     // A failure part way: the change rolled back now, or left to the next open.
     void fail();
     // After a rollback: nothing in memory says more than the file.

@@ -59,15 +59,17 @@ void WriteBatch::commit(Commit commit) {
         changes.push_back({pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo)});
     HeldPages& held = pager_.held();
     if (!held.accepts(changes))
-        pager_.writeHeld();
+        pager_.sendHeld();
     held.add(changes, filePages_);
     for (const HeldPages::Change& c : changes) pager_.replace(c.pageNo, c.bytes);
     pager_.setPageCount(std::max(pager_.pageCount(), pageCount_));
     pages_.clear();
     pinned_.clear();
     filePages_ = pageCount_;
-    if (commit == Commit::Now || held.size() >= kHeldPagesLimit)
+    if (commit == Commit::Now)
         pager_.writeHeld();
+    else if (held.size() >= kHeldPagesLimit)
+        pager_.sendHeld();
 }
 
 }  // namespace jet

@@ -43,7 +43,8 @@ public:
 
     // Hands every page to the pager, whose cache holds the new content from
     // now on, and writes them (held_pages.h says how) unless `commit` lets
-    // them wait and not too many wait already. No flush: the connection
+    // them wait and not too many wait already (those then go out behind
+    // the journal's flush). No flush: the connection
     // flushes when it is released. On a failed write the pages not yet
     // written are dropped from the cache and the error is passed on.
     void commit(Commit commit = Commit::Now);

@@ -1,12 +1,18 @@
 // Updates held to go out together: the database reads them back at once,
-// even where its cache no longer has their pages; the file gets them when
-// they are written, and a page that many of them changed once.
+// even where its cache no longer has their pages (also while they wait for
+// the journal's flush); the file gets them when they are written, and a page
+// that many of them changed once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "jet/format/text.h"
 #include "jet/os/fault.h"
+#include "jet/pager/pager.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
@@ -34,6 +40,11 @@ std::size_t filledPanels(const std::filesystem::path& file) {
     for (RowId id; scan.next(id);)
         if (panel->read(id)[sv3] == Value{std::u16string(u"DHL-INT-DOC")}) ++filled;
     return filled;
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
@@ -70,6 +81,46 @@ TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
     }
     EXPECT_EQ(filledPanels(file), 400u);
     EXPECT_JET4_CHECK_OK(file);
+}
+
+// Enough saves for several rounds of held pages in one change: each round's
+// pages wait for its journal's flush while the next saves are made. Read back
+// meanwhile (the cache of eight has let them go) they hold the new rows; the
+// file gets every one, and a change undone gets none.
+TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
+    testsupport::TempDir dir;
+    demo::parcelon::Shape shape;
+    const auto original = testsupport::DatabaseBuilder()
+                              .table(demo::parcelon::panelSpec(shape))
+                              .rows("Panel", testsupport::emptySlotPanels(shape, 24000))
+                              .build(dir.path() / "panels.mdb");
+    const auto file = dir.path() / "work.mdb";
+    for (bool undone : {false, true}) {
+        SCOPED_TRACE(undone ? "undone" : "kept");
+        std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+        {
+            auto db = Database::open(file, {OpenMode::Write, 8});
+            auto panel = db->table("Panel");
+            const std::size_t sv3 = position(*panel, "SV3");
+            std::vector<RowId> ids;
+            auto scan = panel->scan();
+            for (RowId id; scan.next(id);) ids.push_back(id);
+            ASSERT_GT(db->pager().pageCount(), 2 * kHeldPagesLimit) << "too few pages for several rounds";
+            for (RowId id : ids) panel->update(id, {{sv3, std::u16string(u"DHL-INT-DOC")}}, Commit::Hold);
+            for (RowId id : ids) ASSERT_EQ(panel->read(id)[sv3], Value{std::u16string(u"DHL-INT-DOC")});
+            if (undone) {
+                db->rollBack();
+            } else {
+                db->commit();
+            }
+        }
+        EXPECT_EQ(filledPanels(file), undone ? 0u : 24000u);
+        EXPECT_JET4_CHECK_OK(file);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+        if (undone) {
+            EXPECT_TRUE(bytesOf(file) == bytesOf(original));
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Flushes started in the background as writes add up: one at a time, none
-// before enough was written, and a failed one reported once, by the next
-// write or by the wait before the last flush.
+// Flushes started in the background as writes add up (or when asked): one at
+// a time, none before enough was written, and a failed one reported once, by
+// the next write or by the wait before the last flush.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,4 +112,29 @@ TEST(Writeback, AFailedFlushIsReportedOnceByWhateverComesNext) {
         EXPECT_NO_THROW(writeback.settle());
         EXPECT_NO_THROW(writeback.written(0));
     }
+}
+
+// The journal's use: a flush asked for now runs on the thread, after the one
+// under way; its failure is thrown by the wait, or by the next start.
+TEST(Writeback, AStartedFlushRunsBehindAfterTheOneUnderWay) {
+    GatedFlush flush;
+    jet::os::Writeback writeback([&] { flush(); }, 0);
+    writeback.start();
+    flush.waitStarted(1);
+    std::thread second([&] { writeback.start(); });  // waits for the first
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(flush.started(), 1);
+    flush.release();
+    flush.waitStarted(2);
+    second.join();
+    flush.failNext();
+    flush.release();
+    EXPECT_THROW(writeback.settle(), jet::Error);
+    EXPECT_NO_THROW(writeback.settle());
+    flush.failNext();
+    flush.openGate();
+    writeback.start();
+    flush.waitStarted(3);
+    EXPECT_THROW(writeback.start(), jet::Error);  // waits for it first
+    EXPECT_NO_THROW(writeback.settle());
 }
