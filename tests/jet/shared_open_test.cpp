@@ -6,6 +6,7 @@
 #include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/parcelon_copy_test.h"
 #include "tests/support/jet4_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -14,16 +15,7 @@ using jet::OpenMode;
 
 namespace {
 
-class SharedOpen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!testsupport::haveShared())
-            GTEST_SKIP() << "../shared is absent";
-        file_ = dir_.copy(testsupport::parcelonFixture("Parcelon.mdb"));
-    }
-    testsupport::TempDir dir_;
-    fs::path file_;
-};
+using SharedOpen = testsupport::ParcelonCopyTest;
 
 TEST_F(SharedOpen, EverySpellingOfTheFileFindsTheSameDatabase) {
     fs::create_symlink(file_, dir_.path() / "link.mdb");

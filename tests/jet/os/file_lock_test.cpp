@@ -11,6 +11,7 @@
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/parcelon_copy_test.h"
 #include "tests/support/jet4_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -92,16 +93,7 @@ void expectInUse(const fs::path& file, jet::OpenOptions options) {
     }
 }
 
-class FileLock : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!testsupport::haveShared())
-            GTEST_SKIP() << "../shared is absent";
-        file_ = dir_.copy(testsupport::parcelonFixture("Parcelon.mdb"));
-    }
-    testsupport::TempDir dir_;
-    fs::path file_;
-};
+using FileLock = testsupport::ParcelonCopyTest;
 
 TEST_F(FileLock, AnotherProgramsWriteLockRefusesEveryOpen) {
     OtherProgram other(file_, F_WRLCK);
