@@ -4,34 +4,31 @@
 
 namespace jet {
 
+namespace {
+
+// A copy of the context with one of its parts set.
+template <class Part>
+ErrorContext with(ErrorContext c, Part ErrorContext::*part, Part value) {
+    c.*part = std::move(value);
+    return c;
+}
+
+}  // namespace
+
 ErrorContext ErrorContext::withFile(std::string path) const {
-    ErrorContext c = *this;
-    c.file = std::move(path);
-    return c;
+    return with(*this, &ErrorContext::file, std::move(path));
 }
-
 ErrorContext ErrorContext::withTable(std::string name) const {
-    ErrorContext c = *this;
-    c.table = std::move(name);
-    return c;
+    return with(*this, &ErrorContext::table, std::move(name));
 }
-
 ErrorContext ErrorContext::withIndex(std::string name) const {
-    ErrorContext c = *this;
-    c.index = std::move(name);
-    return c;
+    return with(*this, &ErrorContext::index, std::move(name));
 }
-
 ErrorContext ErrorContext::withColumn(std::string name) const {
-    ErrorContext c = *this;
-    c.column = std::move(name);
-    return c;
+    return with(*this, &ErrorContext::column, std::move(name));
 }
-
 ErrorContext ErrorContext::withPage(std::uint32_t number) const {
-    ErrorContext c = *this;
-    c.page = number;
-    return c;
+    return with(*this, &ErrorContext::page, std::optional<std::uint32_t>(number));
 }
 
 void ErrorContext::fail(ErrorKind kind, const std::string& message) const { throw Error(kind, message, *this); }

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "jet/format/text.h"
 #include "jet/os/fault.h"
@@ -42,27 +41,32 @@ std::size_t filledPanels(const std::filesystem::path& file) {
     return filled;
 }
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// A file of `count` panels with empty slots.
+std::filesystem::path panelsFile(const std::filesystem::path& file, std::size_t count) {
+    demo::parcelon::Shape shape;
+    return testsupport::DatabaseBuilder()
+        .table(demo::parcelon::panelSpec(shape))
+        .rows("Panel", testsupport::emptySlotPanels(shape, count))
+        .build(file);
+}
+
+std::vector<RowId> rowIds(Table& table) {
+    std::vector<RowId> ids;
+    auto scan = table.scan();
+    for (RowId id; scan.next(id);) ids.push_back(id);
+    return ids;
 }
 
 TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
     testsupport::TempDir dir;
-    demo::parcelon::Shape shape;
-    const auto file = testsupport::DatabaseBuilder()
-                          .table(demo::parcelon::panelSpec(shape))
-                          .rows("Panel", testsupport::emptySlotPanels(shape, 400))
-                          .build(dir.path() / "panels.mdb");
+    const auto file = panelsFile(dir.path() / "panels.mdb", 400);
     os::FaultScope writes([](std::uint64_t, std::uint64_t) { return os::WriteFate::Write; });
     {
         // A cache of eight pages: most held pages leave it before they are written.
         auto db = Database::open(file, {OpenMode::Write, 8});
         auto panel = db->table("Panel");
         const std::size_t sv3 = position(*panel, "SV3"), bd3 = position(*panel, "BD3");
-        std::vector<RowId> ids;
-        auto scan = panel->scan();
-        for (RowId id; scan.next(id);) ids.push_back(id);
+        const std::vector<RowId> ids = rowIds(*panel);
         ASSERT_EQ(ids.size(), 400u);
         for (RowId id : ids)
             panel->update(id, {{sv3, std::u16string(u"DHL-INT-DOC")}, {bd3, std::u16string(u"DHL Docs Only")}},
@@ -89,11 +93,7 @@ TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
 // file gets every one, and a change undone gets none.
 TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
     testsupport::TempDir dir;
-    demo::parcelon::Shape shape;
-    const auto original = testsupport::DatabaseBuilder()
-                              .table(demo::parcelon::panelSpec(shape))
-                              .rows("Panel", testsupport::emptySlotPanels(shape, 24000))
-                              .build(dir.path() / "panels.mdb");
+    const auto original = panelsFile(dir.path() / "panels.mdb", 24000);
     const auto file = dir.path() / "work.mdb";
     for (bool undone : {false, true}) {
         SCOPED_TRACE(undone ? "undone" : "kept");
@@ -102,9 +102,7 @@ TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
             auto db = Database::open(file, {OpenMode::Write, 8});
             auto panel = db->table("Panel");
             const std::size_t sv3 = position(*panel, "SV3");
-            std::vector<RowId> ids;
-            auto scan = panel->scan();
-            for (RowId id; scan.next(id);) ids.push_back(id);
+            const std::vector<RowId> ids = rowIds(*panel);
             ASSERT_GT(db->pager().pageCount(), 2 * kHeldPagesLimit) << "too few pages for several rounds";
             for (RowId id : ids) panel->update(id, {{sv3, std::u16string(u"DHL-INT-DOC")}}, Commit::Hold);
             for (RowId id : ids) ASSERT_EQ(panel->read(id)[sv3], Value{std::u16string(u"DHL-INT-DOC")});
@@ -118,7 +116,7 @@ TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
         EXPECT_JET4_CHECK_OK(file);
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
         if (undone) {
-            EXPECT_TRUE(bytesOf(file) == bytesOf(original));
+            EXPECT_EQ(testsupport::fileDigest(file), testsupport::fileDigest(original));
         }
     }
 }
