@@ -1,7 +1,7 @@
 // A new, empty table in an existing database: its pages first, then the
 // catalog row that makes it exist, then its permission rows. A crash before
 // the catalog row leaves only unreferenced pages behind.
-#include <set>
+#include <algorithm>
 
 #include "jet/base/error.h"
 #include "jet/catalog/catalog.h"
@@ -66,15 +66,16 @@ CatalogFacts catalogFacts(Table& objects) {
 // full rights for each (Jackcess's rule; Access's own rule is not known).
 std::vector<Bytes> containerSids(Table& aces, std::int32_t tablesId) {
     std::size_t object = position(aces.def(), "ObjectId"), sid = position(aces.def(), "SID");
-    std::set<Bytes> seen;
-    std::vector<Bytes> sids;
+    std::vector<Bytes> sids;  // a handful: a search beats a set
     auto scan = aces.scan();
     RowId rid;
     while (scan.next(rid)) {
         Row r = aces.read(rid, {object, sid});
-        if (r[object] == Value{tablesId} && std::holds_alternative<Bytes>(r[sid]) &&
-            seen.insert(std::get<Bytes>(r[sid])).second)
-            sids.push_back(std::get<Bytes>(r[sid]));
+        if (r[object] != Value{tablesId} || !std::holds_alternative<Bytes>(r[sid]))
+            continue;
+        const Bytes& s = std::get<Bytes>(r[sid]);
+        if (std::find(sids.begin(), sids.end(), s) == sids.end())
+            sids.push_back(s);
     }
     return sids;
 }

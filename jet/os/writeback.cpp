@@ -55,6 +55,11 @@ void Writeback::settle() {
     throwFailure(lock);
 }
 
+bool Writeback::busy() {
+    std::lock_guard lock(mutex_);
+    return requested_;
+}
+
 void Writeback::throwFailure(std::unique_lock<std::mutex>& lock) {
     if (!failure_) return;
     std::exception_ptr failure = std::exchange(failure_, nullptr);

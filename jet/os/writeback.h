@@ -28,6 +28,8 @@ public:
     void written(std::uint64_t bytes);
     // Waits for a flush under way; throws its error if it failed.
     void settle();
+    // A flush asked for and not done yet.
+    bool busy();
     // Starts a flush now, after the one under way (here, when no thread
     // could be started). Throws first the error of one that failed.
     void start();

@@ -27,8 +27,12 @@ namespace jet {
 
 class Pager;
 
-// Beyond this many pages, holding more would save little: they go out.
+// Beyond this many pages, holding more would save little: they go out...
 inline constexpr std::size_t kHeldPagesLimit = 256;
+// ...unless the journal is still flushing those sent before: then they wait
+// for it (so that one flush covers them all, rather than the work waiting
+// for each), up to this many.
+inline constexpr std::size_t kHeldPagesMost = 1024;
 
 class HeldPages {
 public:

@@ -99,10 +99,11 @@ bool Journal::protect(std::span<const PageWrite> pages) {
     if (!file_)
         start();
     const std::uint64_t originalPages = header_.originalLength / kPageSize;
-    // The pages whose bytes of now go to the journal, and the checks of what
-    // replaces them (the pages themselves stay with the caller).
+    // The pages whose bytes of now go to the journal, and those that replace
+    // them, whose checks go there too (the pages themselves stay with the
+    // caller, unchanged until the journaling is done).
     batch_.copies.clear();
-    batch_.checks.clear();
+    batch_.written.clear();
     for (const PageWrite& page : pages) {
         const std::uint32_t pageNo = page.pageNo;
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
@@ -110,7 +111,7 @@ bool Journal::protect(std::span<const PageWrite> pages) {
         if (original || copy)
             batch_.copies.push_back({pageNo, original});
         if (pageNo < originalPages)
-            batch_.checks.push_back({pageNo, journal::check(page.stored)});
+            batch_.written.push_back(page);
     }
     std::sort(batch_.copies.begin(), batch_.copies.end(),
               [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
@@ -152,8 +153,11 @@ void Journal::journalBatch() {
         if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
             newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
     }
-    if (!batch_.checks.empty())
+    if (!batch_.written.empty()) {
+        batch_.checks.clear();
+        for (const PageWrite& page : batch_.written) batch_.checks.push_back({page.pageNo, journal::check(page.stored)});
         journal::appendWritten(records_, batch_.checks, header_.nonce);
+    }
     appendNow(records_);
     // Flushed before the database is written where a rollback depends on it:
     // the header (it tells how long the file was) and every original. The

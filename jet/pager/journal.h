@@ -71,10 +71,13 @@ public:
     };
     // Before `pages` are written: journals what they replace and flushes.
     // Pages the file did not hold when the change began need no original.
-    // True when that runs behind: the pages wait for awaitFlush().
+    // True when that runs behind: the pages wait for awaitFlush(), their
+    // bytes left as they are until then.
     bool protect(std::span<const PageWrite> pages);
     // The journaling under way done; throws its error if it failed.
     void awaitFlush();
+    // Journaling still under way behind.
+    bool flushing() const { return behind_ && behind_->busy(); }
 
     // From here on pages keep also what they hold now, for rollBackToSavepoint.
     // The file must hold every change made so far (nothing held back).
@@ -129,6 +132,9 @@ private:
     };
     struct Batch {
         std::vector<Copy> copies;
+        // The pages about to replace some the file held: their checks are
+        // made behind too.
+        std::vector<PageWrite> written;
         std::vector<journal::PageCheck> checks;
     };
     Batch batch_;

@@ -84,6 +84,8 @@ public:
     // True when the flush runs behind: awaitJournal() before they are written.
     bool protect(std::span<const Journal::PageWrite> pages);
     void awaitJournal();
+    // The journal's flush still running behind: pages may wait a little longer.
+    bool journalBusy() const { return journal_.flushing(); }
     // What follows can be undone on its own (the change goes on).
     void beginSavepoint();
     void rollBackToSavepoint();

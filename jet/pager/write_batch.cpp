@@ -68,7 +68,7 @@ void WriteBatch::commit(Commit commit) {
     filePages_ = pageCount_;
     if (commit == Commit::Now)
         pager_.writeHeld();
-    else if (held.size() >= kHeldPagesLimit)
+    else if (held.size() >= kHeldPagesMost || (held.size() >= kHeldPagesLimit && !pager_.journalBusy()))
         pager_.sendHeld();
 }
 

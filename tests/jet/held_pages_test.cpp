@@ -1,12 +1,16 @@
 // Updates held to go out together: the database reads them back at once,
 // even where its cache no longer has their pages (also while they wait for
 // the journal's flush); the file gets them when they are written, and a page
-// that many of them changed once.
+// that many of them changed once; while the journal is slow to flush, more of
+// them wait for each flush, within a bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jet/format/text.h"
@@ -15,6 +19,7 @@
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/generated_files.h"
 #include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
 
@@ -48,6 +53,12 @@ std::filesystem::path panelsFile(const std::filesystem::path& file, std::size_t 
         .table(demo::parcelon::panelSpec(shape))
         .rows("Panel", testsupport::emptySlotPanels(shape, count))
         .build(file);
+}
+
+// Enough panels for several rounds of held pages in one change.
+std::filesystem::path manyPanels() {
+    return testsupport::generatedOnce("held-pages-24000-panels",
+                                      [](const std::filesystem::path& to) { panelsFile(to, 24000); });
 }
 
 std::vector<RowId> rowIds(Table& table) {
@@ -93,7 +104,7 @@ TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
 // file gets every one, and a change undone gets none.
 TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
     testsupport::TempDir dir;
-    const auto original = panelsFile(dir.path() / "panels.mdb", 24000);
+    const auto original = manyPanels();
     const auto file = dir.path() / "work.mdb";
     for (bool undone : {false, true}) {
         SCOPED_TRACE(undone ? "undone" : "kept");
@@ -119,6 +130,47 @@ TEST(HeldPages, PagesWaitingForTheJournalAreReadBackAndWrittenAfterIt) {
             EXPECT_EQ(testsupport::fileDigest(file), testsupport::fileDigest(original));
         }
     }
+}
+
+// A journal slow to flush: the saves go on meanwhile and their pages wait in
+// memory, so that the next flush covers more of them, but never more than
+// the bound that keeps memory flat.
+TEST(HeldPages, ASlowJournalGathersMoreSavesForEachFlushUpToABound) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "work.mdb";
+    std::filesystem::copy_file(manyPanels(), file);
+    // The journal's thread (the one, besides this, that writes past the start
+    // of a file) holds its first write back until more pages than a round
+    // wait, or for ten seconds where the saves wait for it instead.
+    const std::thread::id saving = std::this_thread::get_id();
+    std::atomic<bool> manyWaiting = false;
+    os::FaultScope slow([&](std::uint64_t, std::uint64_t offset) {
+        if (std::this_thread::get_id() != saving && offset > 0)
+            for (int ms = 0; !manyWaiting && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return os::WriteFate::Write;
+    });
+    std::size_t mostHeld = 0;
+    {
+        auto db = Database::open(file, {OpenMode::Write, 8});
+        auto panel = db->table("Panel");
+        // Every slot filled: rows that no longer fit move, to pages of their own.
+        std::vector<std::pair<std::size_t, Value>> filled;
+        for (char slot = '1'; slot <= '7'; ++slot) {
+            filled.emplace_back(position(*panel, (std::string("SV") + slot).c_str()), std::u16string(u"DHL-INT-DOC"));
+            filled.emplace_back(position(*panel, (std::string("BD") + slot).c_str()),
+                                std::u16string(u"DHL International Documents"));
+        }
+        for (RowId id : rowIds(*panel)) {
+            panel->update(id, filled, Commit::Hold);
+            mostHeld = std::max(mostHeld, db->pager().held().size());
+            manyWaiting = mostHeld > kHeldPagesLimit;
+        }
+        db->commit();
+    }
+    EXPECT_GT(mostHeld, kHeldPagesLimit) << "the saves waited for each flush of the journal";
+    EXPECT_LE(mostHeld, kHeldPagesMost);
+    EXPECT_EQ(filledPanels(file), 24000u);
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ inline std::string text(platform::Recordset& rs, const std::string& column) {
 // Every value of one column over the remaining rows, in order, joined by ','.
 inline std::string column(platform::Recordset& rs, const std::string& name) {
     std::string out;
-    for (; !rs.EndOfFile(); rs.MoveNext()) out += (out.empty() ? "" : ",") + text(rs, name);
+    for (; !rs.EndOfFile(); rs.MoveNext()) {
+        if (!out.empty())
+            out += ',';
+        out += text(rs, name);
+    }
     return out;
 }
 
