@@ -128,30 +128,34 @@ bool Journal::protect(std::span<const PageWrite> pages) {
 
 void Journal::journalBatch() {
     const std::vector<Copy>& copies = batch_.copies;
-    // Each page read from the file straight into its record, in runs of neighbours.
     records_.resize(copies.size() * journal::kPageRecordSize);
     auto record = [&](std::size_t i) {
         return std::span(records_).subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
     };
+    // Each page read from the file straight into its record, in runs of
+    // neighbours, and sealed while the run is still in the processor's cache.
+    constexpr std::size_t kMostPagesPerRun = 32;
     std::vector<std::span<std::uint8_t>> parts;
+    std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
     for (std::size_t first = 0; first < copies.size();) {
         std::size_t end = first + 1;
-        while (end < copies.size() && copies[end].pageNo == copies[end - 1].pageNo + 1) ++end;
+        while (end < copies.size() && end - first < kMostPagesPerRun &&
+               copies[end].pageNo == copies[end - 1].pageNo + 1)
+            ++end;
         parts.clear();
         for (std::size_t i = first; i < end; ++i)
             parts.push_back(record(i).subspan(journal::kPageRecordPage, kPageSize));
         readNow(copies[first].pageNo, parts);
+        for (std::size_t i = first; i < end; ++i) {
+            const auto kind = copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint;
+            const std::uint32_t pageCheck = journal::sealPage(record(i), kind, copies[i].pageNo, header_.nonce);
+            const journal::Original at{end_ + i * journal::kPageRecordSize + journal::kPageRecordPage, pageCheck};
+            if (copies[i].original)
+                newOriginals.emplace_back(copies[i].pageNo, at);
+            if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
+                newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
+        }
         first = end;
-    }
-    std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const auto kind = copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint;
-        const std::uint32_t pageCheck = journal::sealPage(record(i), kind, copies[i].pageNo, header_.nonce);
-        const journal::Original at{end_ + i * journal::kPageRecordSize + journal::kPageRecordPage, pageCheck};
-        if (copies[i].original)
-            newOriginals.emplace_back(copies[i].pageNo, at);
-        if (savepoint_ && copies[i].pageNo < savepoint_->pageCount)
-            newCopies.emplace_back(copies[i].pageNo, at);  // an original is also what the page held at the savepoint
     }
     if (!batch_.written.empty()) {
         batch_.checks.clear();
