@@ -9,6 +9,9 @@
 // it. An input's edits reach the journal too (offsets
 // past the file's end), so the journal reader meets torn, foreign and
 // failing journals; whatever it makes of one, readers never write the file.
+// A writer then meets each damaged journal too: it may roll back only what
+// is whole and matching (the originals, the file's own pages), so that no
+// byte of the file becomes anything but the input's or the original's.
 //
 // An input costs what its damage reaches: each fixture is copied once per
 // process and kept mapped, an input first puts back the bytes the previous one
@@ -30,9 +33,11 @@
 #include <string>
 #include <system_error>
 
+#include "jet/base/error.h"
 #include "jet/os/system_file.h"
 #include "jet/pager/journal_format.h"
 #include "jet/pager/page.h"
+#include "jet/table/database.h"
 #include "tests/hardness/damage_script.h"
 #include "tests/hardness/read_and_check.h"
 
@@ -138,6 +143,29 @@ public:
         return pages;
     }
 
+    bool journalDamaged() const { return damagedJournal_ != journal_; }
+
+    // A writer's open, which rolls the journal back or refuses it: every byte
+    // it leaves is the input's or the original's (the journal's next write
+    // is due anyway, since it was damaged).
+    bool writerKeepsToOriginals() {
+        std::vector<std::uint8_t> damaged;
+        for (std::size_t at : changed_) damaged.push_back(bytes_[at]);
+        try {
+            jet::Database::open(path_, {jet::OpenMode::Write, 16});
+        } catch (const jet::Error&) {
+            // refused, or the file is damaged past opening
+        }
+        if (fs::file_size(path_) != size_)
+            return false;
+        bool kept = true;
+        for (std::size_t k = 0; k < changed_.size(); ++k) {
+            const std::uint8_t now = bytes_[changed_[k]];
+            kept = kept && (now == damaged[k] || now == original_[changed_[k]]);
+        }
+        return kept && unwritten();
+    }
+
     // Readers never write: the file holds what the input made of it.
     bool unwritten() {
         std::vector<std::uint8_t> edited;
@@ -180,5 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::set<std::uint32_t> changed = copy->damage(script);
     hardness::ReadAndCheck(copy->path(), hardness::StepsReaching(copy->footprint(), changed));
     if (!copy->unwritten()) std::abort();  // a reader wrote the file
+    if (copy->journalDamaged() && !copy->writerKeepsToOriginals()) std::abort();  // a journal was applied blindly
     return 0;
 }
