@@ -11,7 +11,9 @@
 // failing journals; whatever it makes of one, readers never write the file.
 // A writer then meets each damaged journal too: it may roll back only what
 // is whole and matching (the originals, the file's own pages), so that no
-// byte of the file becomes anything but the input's or the original's.
+// byte of the file becomes anything but the input's or the original's;
+// unless the input forged a journal whole, checks and all, which a writer
+// rightly applies.
 //
 // An input costs what its damage reaches: each fixture is copied once per
 // process and kept mapped, an input first puts back the bytes the previous one
@@ -151,10 +153,19 @@ public:
     bool writerKeepsToOriginals() {
         std::vector<std::uint8_t> damaged;
         for (std::size_t at : changed_) damaged.push_back(bytes_[at]);
+        const bool honest = journalHonest();
         try {
             jet::Database::open(path_, {jet::OpenMode::Write, 16});
         } catch (const jet::Error&) {
             // refused, or the file is damaged past opening
+        }
+        if (!honest) {
+            // Applied as it should be, and proves nothing: the file is made
+            // again as the input has it (first its length, for the mapping).
+            fs::resize_file(path_, size_);
+            std::memcpy(bytes_, original_.data(), size_);
+            for (std::size_t k = 0; k < changed_.size(); ++k) bytes_[changed_[k]] = damaged[k];
+            return true;
         }
         if (fs::file_size(path_) != size_)
             return false;
@@ -179,6 +190,33 @@ public:
     }
 
 private:
+    // Whether a rollback of the damaged journal could put back nothing but
+    // the file's own pages: a header that passes its check is the one
+    // written, and each original that passes its checks holds its page's
+    // bytes.
+    bool journalHonest() const {
+        constexpr std::size_t kHeaderUsed = 52;  // the checked bytes and their check (journal_format.h)
+        const auto header = jet::journal::decodeHeader(
+            std::span(damagedJournal_).first(std::min(damagedJournal_.size(), jet::journal::kHeaderSize)));
+        if (header.state != jet::journal::HeaderState::Valid)
+            return true;  // refused, or cleared: never applied
+        if (std::memcmp(damagedJournal_.data(), journal_.data(), kHeaderUsed) != 0)
+            return false;
+        const jet::journal::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+            if (offset + out.size() > damagedJournal_.size())
+                return false;
+            std::memcpy(out.data(), damagedJournal_.data() + offset, out.size());
+            return true;
+        };
+        for (const auto& [pageNo, original] : jet::journal::readRecords(read, header.header.nonce).originals) {
+            const std::uint64_t at = std::uint64_t{pageNo} * jet::kPageSize;
+            if (at + jet::kPageSize > size_ ||
+                std::memcmp(damagedJournal_.data() + original.offset, original_.data() + at, jet::kPageSize) != 0)
+                return false;
+        }
+        return true;
+    }
+
     fs::path path_;
     const std::vector<std::uint8_t>& original_;
     std::size_t size_;
