@@ -158,9 +158,10 @@ void Journal::journalBatch() {
         first = end;
     }
     if (!batch_.written.empty()) {
-        batch_.checks.clear();
-        for (const PageWrite& page : batch_.written) batch_.checks.push_back({page.pageNo, journal::check(page.stored)});
-        journal::appendWritten(records_, batch_.checks, header_.nonce);
+        std::vector<journal::PageCheck> checks;
+        checks.reserve(batch_.written.size());
+        for (const PageWrite& page : batch_.written) checks.push_back({page.pageNo, journal::check(page.stored)});
+        journal::appendWritten(records_, checks, header_.nonce);
     }
     appendNow(records_);
     // Flushed before the database is written where a rollback depends on it:

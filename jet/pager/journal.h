@@ -135,7 +135,6 @@ private:
         // The pages about to replace some the file held: their checks are
         // made behind too.
         std::vector<PageWrite> written;
-        std::vector<journal::PageCheck> checks;
     };
     Batch batch_;
     // Runs journalBatch() behind; last, so that it ends before what it uses.
