@@ -47,13 +47,7 @@ private:
     void problem(const std::string& text) { result_.problems.push_back("table " + inQuotes(def_.name) + ": " + text); }
     void note(const std::string& text) { result_.notes.push_back("table " + inQuotes(def_.name) + ": " + text); }
 
-    std::string indexName(std::size_t real) const {
-        for (const LogicalIndexDef& l : def_.logicalIndexes)
-            if (l.realIndex == real && l.type == LogicalIndexType::PrimaryKey) return "index " + inQuotes(l.name);
-        for (const LogicalIndexDef& l : def_.logicalIndexes)
-            if (l.realIndex == real) return "index " + inQuotes(l.name);
-        return "real index " + std::to_string(real);
-    }
+    std::string indexName(std::size_t real) const { return "index " + inQuotes(def_.realIndexName(real)); }
 
     void readRows() {
         try {
