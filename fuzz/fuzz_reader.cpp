@@ -73,14 +73,24 @@ std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std
     header.nonce = 0x5eed;
     const auto head = jet::journal::encodeHeader(header);
     std::vector<std::uint8_t> journal(head.begin(), head.end());
+    // Two batches, as the writer lays them out: originals, checks, padding.
     std::vector<jet::journal::PageCheck> written;
+    auto endBatch = [&] {
+        jet::journal::appendWritten(journal, written, header.nonce);
+        written.clear();
+        const std::size_t padding = jet::journal::paddingSize(journal.size());
+        journal.resize(journal.size() + padding);
+        jet::journal::sealPadding(std::span(journal).last(padding), header.nonce);
+    };
     for (std::uint32_t pageNo : kJournaledPages) {
         if ((pageNo + 1) * jet::kPageSize > bytes.size()) break;
         const auto page = std::span(bytes).subspan(pageNo * jet::kPageSize, jet::kPageSize);
         jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, page, header.nonce);
         written.push_back({pageNo, jet::journal::check(page)});
+        if (pageNo == kJournaledPages[1])
+            endBatch();
     }
-    jet::journal::appendWritten(journal, written, header.nonce);
+    endBatch();
     return journal;
 }
 

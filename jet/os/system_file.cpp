@@ -205,6 +205,7 @@ std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
 }
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
+    buffered();
     transferAll(out.size(), offset, role_, shownAs, "cannot read", [&](std::size_t done, off_t at) {
         return ::pread(native_, out.data() + done, out.size() - done, at);
     });
@@ -212,6 +213,7 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
+    buffered();
     std::vector<iovec> left;
     transferAll(totalSize(parts), offset, role_, shownAs, "cannot read", [&](std::size_t done, off_t at) {
         still(parts, done, left);
@@ -222,12 +224,18 @@ void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::u
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
     transferAll(bytes.size(), offset, role_, shownAs, "cannot write", [&](std::size_t done, off_t at) {
+        const ssize_t n = ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
+        if (n >= 0 || errno != EINVAL || !unbuffered_)
+            return n;
+        // Not aligned as the system wants it (or what is left after a short write).
+        buffered();
         return ::pwrite(native_, bytes.data() + done, bytes.size() - done, at);
     });
 }
 
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
+    buffered();  // parts are not laid out for unbuffered writes
     std::vector<iovec> left;
     transferAll(totalSize(parts), offset, role_, shownAs, "cannot write", [&](std::size_t done, off_t at) {
         still(parts, done, left);
@@ -242,7 +250,25 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
         failIo(role_, "cannot flush", shownAs, errno);
 }
 
-void SystemFile::forgetFlushed() const noexcept { ::posix_fadvise(native_, 0, 0, POSIX_FADV_DONTNEED); }
+void SystemFile::forgetFlushed() const noexcept {
+    if (!unbuffered_)
+        ::posix_fadvise(native_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+bool SystemFile::writeUnbuffered() noexcept {
+    const int flags = ::fcntl(native_, F_GETFL);
+    unbuffered_ = flags >= 0 && ::fcntl(native_, F_SETFL, flags | O_DIRECT) == 0;
+    return unbuffered_;
+}
+
+void SystemFile::buffered() const noexcept {
+    if (!unbuffered_)
+        return;
+    const int flags = ::fcntl(native_, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(native_, F_SETFL, flags & ~O_DIRECT);
+    unbuffered_ = false;
+}
 
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
     const int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : (write ? O_RDWR : O_RDONLY);

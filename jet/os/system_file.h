@@ -28,6 +28,10 @@ struct FileIdentity {
 
 // One open file of the system. Every operation that can fail throws
 // jet::Error naming the file as `shownAs` (the path as the user wrote it).
+// What unbuffered writes are aligned to: a page of memory, and a multiple of
+// any disk's sector.
+inline constexpr std::size_t kUnbufferedBlock = 4096;
+
 class SystemFile {
 public:
 #ifdef _WIN32
@@ -64,6 +68,7 @@ public:
           lockNative_(std::exchange(other.lockNative_, kClosed)),
           writable_(other.writable_),
           recordLockOnly_(other.recordLockOnly_),
+          unbuffered_(other.unbuffered_),
           role_(other.role_) {}
     SystemFile& operator=(SystemFile&& other) noexcept {
         if (this != &other) {
@@ -72,6 +77,7 @@ public:
             lockNative_ = std::exchange(other.lockNative_, kClosed);
             writable_ = other.writable_;
             recordLockOnly_ = other.recordLockOnly_;
+            unbuffered_ = other.unbuffered_;
             role_ = other.role_;
         }
         return *this;
@@ -108,6 +114,14 @@ public:
     // only after a crash): its copy goes now rather than when the file is
     // removed. A hint; nothing fails.
     void forgetFlushed() const noexcept;
+    // From here on, writes bypass the system's cache where it can: a file
+    // written once and read back only after a crash gains nothing from it,
+    // and the copy into the cache is most of what such a write costs. Only
+    // writes that begin and end on kUnbufferedBlock boundaries, from memory
+    // aligned likewise, go so; one the system refuses, and any read, puts
+    // the file back on the cache for good. False when the system cannot
+    // (nothing changes then).
+    bool writeUnbuffered() noexcept;
     // Cuts the file (or extends it with zeros) to `size` bytes.
     void truncate(std::uint64_t size, const std::filesystem::path& shownAs);
 
@@ -128,6 +142,10 @@ private:
     // The file system emulates BSD locks with record locks (NFS, SMB): the
     // record lock alone then keeps out holders of either kind.
     bool recordLockOnly_ = false;
+    // Writes bypass the system's cache (writeUnbuffered); reads end that.
+    mutable bool unbuffered_ = false;
+    // Back on the system's cache.
+    void buffered() const noexcept;
     FileRole role_;  // how errors name the file
 };
 

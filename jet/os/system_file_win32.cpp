@@ -168,6 +168,11 @@ void SystemFile::flush(const std::filesystem::path& shownAs) {
 
 void SystemFile::forgetFlushed() const noexcept {}
 
+// Windows would need the file opened anew for it (FILE_FLAG_NO_BUFFERING).
+bool SystemFile::writeUnbuffered() noexcept { return false; }
+
+void SystemFile::buffered() const noexcept {}
+
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
     // Shared for deletion too: the journal is removed while still open.
     HANDLE h = CreateFileW(path.c_str(), (create || write) ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,

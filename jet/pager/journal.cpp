@@ -48,16 +48,26 @@ void Journal::start() {
     header_.firstPageCheck = journal::check(storedPage(0));
     header_.nonce = freshNonce();
     file_.emplace(os::SystemFile::openJournal(realPath_, true, true));
+    // Most of what a journal's write costs is its copy into the system's
+    // cache, of no use for a file read back only after a crash. Bypassing
+    // it pays only with large pages, though: from small ones the disk gets
+    // the data in small pieces and takes about twice as long.
+    if (os::AlignedBytes::largePages())
+        file_->writeUnbuffered();
     end_ = 0;
     named_ = false;
-    const auto header = journal::encodeHeader(header_);
-    append(header);
+    writeHeader(journal::encodeHeader(header_));
     end_ = journal::kHeaderSize;
 }
 
-void Journal::append(std::span<const std::uint8_t> bytes) {
+void Journal::writeHeader(const std::array<std::uint8_t, journal::kHeaderSize>& header) {
     awaitFlush();
-    appendNow(bytes);
+    records_.resize(header.size());
+    std::copy(header.begin(), header.end(), records_.bytes().begin());
+    const std::uint64_t end = end_;
+    end_ = 0;
+    appendNow(records_.bytes());
+    end_ = std::max(end, end_);
 }
 
 void Journal::appendNow(std::span<const std::uint8_t> bytes) {
@@ -128,9 +138,12 @@ bool Journal::protect(std::span<const PageWrite> pages) {
 
 void Journal::journalBatch() {
     const std::vector<Copy>& copies = batch_.copies;
-    records_.resize(copies.size() * journal::kPageRecordSize);
+    const std::size_t pageRecords = copies.size() * journal::kPageRecordSize;
+    const std::size_t checks = batch_.written.empty() ? 0 : journal::writtenRecordSize(batch_.written.size());
+    const std::size_t padding = journal::paddingSize(pageRecords + checks);
+    records_.resize(pageRecords + checks + padding);
     auto record = [&](std::size_t i) {
-        return std::span(records_).subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
+        return records_.bytes().subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
     };
     // Each page read from the file straight into its record, in runs of
     // neighbours, and sealed while the run is still in the processor's cache.
@@ -157,13 +170,14 @@ void Journal::journalBatch() {
         }
         first = end;
     }
-    if (!batch_.written.empty()) {
-        std::vector<journal::PageCheck> checks;
-        checks.reserve(batch_.written.size());
-        for (const PageWrite& page : batch_.written) checks.push_back({page.pageNo, journal::check(page.stored)});
-        journal::appendWritten(records_, checks, header_.nonce);
+    if (checks != 0) {
+        std::vector<journal::PageCheck> pageChecks;
+        pageChecks.reserve(batch_.written.size());
+        for (const PageWrite& page : batch_.written) pageChecks.push_back({page.pageNo, journal::check(page.stored)});
+        journal::sealWritten(records_.bytes().subspan(pageRecords, checks), pageChecks, header_.nonce);
     }
-    appendNow(records_);
+    journal::sealPadding(records_.bytes().last(padding), header_.nonce);
+    appendNow(records_.bytes());
     // Flushed before the database is written where a rollback depends on it:
     // the header (it tells how long the file was) and every original. The
     // checks alone wait for the next flush: a crash that loses them with
@@ -229,22 +243,16 @@ void Journal::commit() {
 }
 
 void Journal::finish() {
-    awaitFlush();
-    const std::array<std::uint8_t, journal::kHeaderSize> zeros{};
-    const std::uint64_t end = end_;
-    end_ = 0;
-    append(zeros);
+    writeHeader({});
     try {
         flushJournal();
     } catch (const Error&) {
         // Not known to be durable: the journal is made whole again, so that
         // whatever reached the disk is undone, now or by the next open.
         try {
-            end_ = 0;
-            append(journal::encodeHeader(header_));
+            writeHeader(journal::encodeHeader(header_));
         } catch (const Error&) {
         }
-        end_ = end;
         throw;
     }
     behind_.reset();
@@ -252,7 +260,7 @@ void Journal::finish() {
     os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
     originals_.clear();
     savepoint_.reset();
-    records_ = {};
+    records_.release();
 }
 
 void Journal::readOriginal(std::uint32_t pageNo, std::span<std::uint8_t> out) const {

@@ -22,6 +22,7 @@
 // rather than applied blindly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "jet/os/aligned_bytes.h"
 #include "jet/os/file.h"
 #include "jet/os/system_file.h"
 #include "jet/os/writeback.h"
@@ -95,7 +97,8 @@ public:
 
 private:
     void start();
-    void append(std::span<const std::uint8_t> bytes);
+    // The header's block in place (all zeros: the commit point), end_ kept.
+    void writeHeader(const std::array<std::uint8_t, journal::kHeaderSize>& header);
     void appendNow(std::span<const std::uint8_t> bytes);
     void flushJournal();
     void flushNow();
@@ -118,9 +121,10 @@ private:
     std::uint64_t end_ = 0;
     bool named_ = false;  // the folder was flushed with the journal in it
     std::unordered_map<std::uint32_t, journal::Original> originals_;
-    // The records of one protect(), kept between calls so that each batch
-    // does not ask the system for fresh memory.
-    std::vector<std::uint8_t> records_;
+    // The records of one protect() (or the header), aligned for writes that
+    // bypass the system's cache, kept between calls so that each batch does
+    // not ask the system for fresh memory.
+    os::AlignedBytes records_;
     struct Savepoint {
         std::uint32_t pageCount;
         std::unordered_map<std::uint32_t, journal::Original> copies;

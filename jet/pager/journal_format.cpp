@@ -11,6 +11,7 @@ constexpr std::uint8_t kMagic[8] = {'J', 'E', 'T', '4', 'J', 'R', 'N', 'L'};
 constexpr std::size_t kHeaderChecked = 48;
 // A written record never names more pages than a batch of writes holds.
 constexpr std::uint32_t kMostWritten = 1u << 20;
+constexpr std::size_t kPaddingHead = 12;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -18,11 +19,6 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 void put64(std::uint8_t* p, std::uint64_t v) {
     put32(p, static_cast<std::uint32_t>(v));
     put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t b[4];
-    put32(b, v);
-    out.insert(out.end(), b, b + 4);
 }
 
 // A page record's check: its kind and number (at `head`) and its page's check.
@@ -94,15 +90,36 @@ void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t p
     sealPage(std::span(out).subspan(start), kind, pageNo, nonce);
 }
 
+void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> pages, std::uint32_t nonce) {
+    put32(&record[0], static_cast<std::uint32_t>(RecordKind::Written));
+    put32(&record[4], static_cast<std::uint32_t>(pages.size()));
+    std::size_t at = 8;
+    for (const PageCheck& p : pages) {
+        put32(&record[at], p.pageNo);
+        put32(&record[at + 4], p.check);
+        at += 8;
+    }
+    put32(&record[at], check(record.first(at), nonce));
+}
+
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce) {
     const std::size_t start = out.size();
-    append32(out, static_cast<std::uint32_t>(RecordKind::Written));
-    append32(out, static_cast<std::uint32_t>(pages.size()));
-    for (const PageCheck& p : pages) {
-        append32(out, p.pageNo);
-        append32(out, p.check);
-    }
-    append32(out, check(std::span(out).subspan(start), nonce));
+    out.resize(start + writtenRecordSize(pages.size()));
+    sealWritten(std::span(out).subspan(start), pages, nonce);
+}
+
+std::size_t writtenRecordSize(std::size_t pages) { return 12 + 8 * pages; }
+
+std::size_t paddingSize(std::size_t length) {
+    std::size_t gap = (kBlock - length % kBlock) % kBlock;
+    return gap < kPaddingHead ? gap + kBlock : gap;
+}
+
+void sealPadding(std::span<std::uint8_t> padding, std::uint32_t nonce) {
+    std::fill(padding.begin(), padding.end(), std::uint8_t{0});
+    put32(&padding[0], static_cast<std::uint32_t>(RecordKind::Padding));
+    put32(&padding[4], static_cast<std::uint32_t>(padding.size()));
+    put32(&padding[8], check(padding.first(8), nonce));
 }
 
 HeaderRead decodeHeader(std::span<const std::uint8_t> bytes) {
@@ -138,11 +155,20 @@ Records readRecords(const ReadAt& read, std::uint32_t nonce) {
         const std::uint32_t kind = le32(head);
         const bool pageRecord = kind == static_cast<std::uint32_t>(RecordKind::Original) ||
                                 kind == static_cast<std::uint32_t>(RecordKind::Savepoint);
+        if (kind == static_cast<std::uint32_t>(RecordKind::Padding)) {
+            std::uint8_t padding[kPaddingHead];
+            const std::uint32_t size = le32(head + 4);
+            if (size < kPaddingHead || size >= kPaddingHead + kBlock || !read(at, padding) ||
+                le32(padding + 8) != check(std::span(padding).first(8), nonce))
+                break;
+            records.end = at + size;  // the zeros that follow are not read: nothing depends on them
+            continue;
+        }
         std::size_t size = 0;
         if (pageRecord)
             size = kPageRecordSize;
         else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && le32(head + 4) <= kMostWritten)
-            size = 12 + 8 * std::size_t{le32(head + 4)};
+            size = writtenRecordSize(le32(head + 4));
         else
             break;
         record.resize(size);

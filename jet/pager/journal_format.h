@@ -2,7 +2,11 @@
 // to the database, then records, each with a check that covers it and the
 // header's nonce (so that bytes left by another journal never pass).
 //
-//   header (kHeaderSize bytes, the rest zero):
+// Every write of the journal begins and ends on a kBlock boundary, so that
+// it can bypass the system's cache, and a block that holds flushed records
+// is never written again (a torn rewrite would take them with it).
+//
+//   header (kHeaderSize = kBlock bytes, the rest zero):
 //     0 "JET4JRNL", 8 version, 12 page size, 16 identity volume, 24 identity
 //     index, 32 the database's length before the change, 40 check of the
 //     database's page 0 as stored, 44 nonce, 48 check of bytes 0..47
@@ -11,6 +15,8 @@
 //                   (so that the page is hashed once, for both)
 //   written record: kind (Written), count, count x (page number, check of the
 //                   bytes about to be written there), check
+//   padding record: kind (Padding), its length in bytes, check of both, then
+//                   zeros up to the next kBlock boundary
 // Integers are little-endian, four bytes unless the offset says eight.
 #pragma once
 
@@ -26,8 +32,9 @@
 
 namespace jet::journal {
 
-inline constexpr std::uint32_t kVersion = 2;
-inline constexpr std::size_t kHeaderSize = 512;
+inline constexpr std::uint32_t kVersion = 3;
+inline constexpr std::size_t kBlock = 4096;
+inline constexpr std::size_t kHeaderSize = kBlock;
 inline constexpr std::size_t kPageRecordSize = 12 + kPageSize;
 inline constexpr std::size_t kPageRecordPage = 8;  // where the page lies in its record
 
@@ -40,7 +47,7 @@ struct Header {
     std::uint32_t nonce = 0;
 };
 
-enum class RecordKind : std::uint32_t { Original = 1, Written = 2, Savepoint = 3 };
+enum class RecordKind : std::uint32_t { Original = 1, Written = 2, Savepoint = 3, Padding = 4 };
 
 // A fast check of bytes (not a cryptographic one): what tells a torn or
 // foreign record, and a page's content, apart. Several independent lanes, so
@@ -58,7 +65,16 @@ struct PageCheck {
     std::uint32_t pageNo;
     std::uint32_t check;
 };
+std::size_t writtenRecordSize(std::size_t pages);
+// `record`: writtenRecordSize(pages.size()) bytes.
+void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> pages, std::uint32_t nonce);
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce);
+// The bytes of the padding record that takes records of `length` bytes
+// (from a kBlock boundary on) to the next boundary but one where less than
+// a record's head is left.
+std::size_t paddingSize(std::size_t length);
+// Fills `padding` (paddingSize() bytes) with the padding record.
+void sealPadding(std::span<std::uint8_t> padding, std::uint32_t nonce);
 
 enum class HeaderState {
     Empty,           // no header was completed: the database was never written

@@ -11,6 +11,7 @@
 #include "install/UPS.h"
 #include "jet/base/error.h"
 #include "jet/os/fault.h"
+#include "jet/pager/journal_format.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
 #include "tests/support/fixtures.h"
@@ -166,8 +167,9 @@ TEST_F(HotJournal, JournalsThatMustNotBeAppliedAreNot) {
 TEST_F(HotJournal, APageChangedSinceIsNotRolledBackBlindly) {
     // Another program changes a page the install journaled, after the crash.
     const std::string journal = hardness::Bytes(JournalOf(file_));
-    std::uint32_t firstJournaled = 0;  // the first record's page number, at 516
-    for (int i = 2; i >= 0; --i) firstJournaled = firstJournaled << 8 | static_cast<std::uint8_t>(journal[516u + static_cast<unsigned>(i)]);
+    std::uint32_t firstJournaled = 0;  // the first record's page number, after the header and the kind
+    for (int i = 2; i >= 0; --i)
+        firstJournaled = firstJournaled << 8 | static_cast<std::uint8_t>(journal[jet::journal::kHeaderSize + 4 + static_cast<unsigned>(i)]);
     Patch(file_, std::uint64_t{firstJournaled} * 4096 + 4000, "changed by another program");
     ExpectRefused(file_, "page " + std::to_string(firstJournaled) + " was changed by another program since");
 }
