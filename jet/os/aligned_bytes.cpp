@@ -16,8 +16,10 @@ static_assert(std::size_t{2} << 20 >= kUnbufferedBlock);
 
 void AlignedBytes::resize(std::size_t n) {
     if (n > capacity_) {
+        // Large pages only for what fills most of one.
         const std::size_t wanted = std::max(n, 2 * capacity_);
-        const std::size_t grown = (wanted + kLargePage - 1) / kLargePage * kLargePage;
+        const std::size_t unit = wanted >= kLargePage / 2 ? kLargePage : kUnbufferedBlock;
+        const std::size_t grown = (wanted + unit - 1) / unit * unit;
         data_.reset(static_cast<std::uint8_t*>(::operator new(grown, kAlignment)));
         capacity_ = grown;
 #ifdef __linux__
