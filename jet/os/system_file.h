@@ -26,12 +26,12 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
-// One open file of the system. Every operation that can fail throws
-// jet::Error naming the file as `shownAs` (the path as the user wrote it).
 // What unbuffered writes are aligned to: a page of memory, and a multiple of
 // any disk's sector.
 inline constexpr std::size_t kUnbufferedBlock = 4096;
 
+// One open file of the system. Every operation that can fail throws
+// jet::Error naming the file as `shownAs` (the path as the user wrote it).
 class SystemFile {
 public:
 #ifdef _WIN32

@@ -69,9 +69,9 @@ std::size_t writtenRecordSize(std::size_t pages);
 // `record`: writtenRecordSize(pages.size()) bytes.
 void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> pages, std::uint32_t nonce);
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce);
-// The bytes of the padding record that takes records of `length` bytes
-// (from a kBlock boundary on) to the next boundary but one where less than
-// a record's head is left.
+// The size of the padding record after records of `length` bytes that
+// began on a kBlock boundary: up to the next boundary, or the one after it
+// where less room is left than the record's own head needs.
 std::size_t paddingSize(std::size_t length);
 // Fills `padding` (paddingSize() bytes) with the padding record.
 void sealPadding(std::span<std::uint8_t> padding, std::uint32_t nonce);
