@@ -54,7 +54,6 @@ void Journal::start() {
     // the data in small pieces and takes about twice as long.
     if (os::AlignedBytes::largePages())
         file_->writeUnbuffered();
-    end_ = 0;
     named_ = false;
     writeHeader(journal::encodeHeader(header_));
     end_ = journal::kHeaderSize;
@@ -64,18 +63,19 @@ void Journal::writeHeader(const std::array<std::uint8_t, journal::kHeaderSize>& 
     awaitFlush();
     records_.resize(header.size());
     std::copy(header.begin(), header.end(), records_.bytes().begin());
-    const std::uint64_t end = end_;
-    end_ = 0;
-    appendNow(records_.bytes());
-    end_ = std::max(end, end_);
+    writeNow(0, records_.bytes());
 }
 
 void Journal::appendNow(std::span<const std::uint8_t> bytes) {
-    if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), end_)) {
-        os::beforeWrite(realPath_, end_, bytes.size());
-        file_->write(end_, bytes, path());
-    }
+    writeNow(end_, bytes);
     end_ += bytes.size();
+}
+
+void Journal::writeNow(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+    if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), at)) {
+        os::beforeWrite(realPath_, at, bytes.size());
+        file_->write(at, bytes, path());
+    }
 }
 
 void Journal::awaitFlush() {

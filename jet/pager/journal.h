@@ -97,9 +97,10 @@ public:
 
 private:
     void start();
-    // The header's block in place (all zeros: the commit point), end_ kept.
+    // The header's block in place (all zeros: the commit point).
     void writeHeader(const std::array<std::uint8_t, journal::kHeaderSize>& header);
     void appendNow(std::span<const std::uint8_t> bytes);
+    void writeNow(std::uint64_t at, std::span<const std::uint8_t> bytes);
     void flushJournal();
     void flushNow();
     // batch_ in the journal: its originals and checks written, flushed where
