@@ -8,11 +8,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "jet/os/system_file.h"
-
 namespace jet::os {
-
-static_assert(std::size_t{2} << 20 >= kUnbufferedBlock);
 
 void AlignedBytes::resize(std::size_t n) {
     if (n > capacity_) {

@@ -13,6 +13,8 @@
 #include <new>
 #include <span>
 
+#include "jet/os/system_file.h"
+
 namespace jet::os {
 
 class AlignedBytes {
@@ -29,6 +31,7 @@ public:
 
 private:
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    static_assert(kLargePage % kUnbufferedBlock == 0);
     static constexpr std::align_val_t kAlignment{kLargePage};
     struct Free {
         void operator()(std::uint8_t* p) const { ::operator delete(p, kAlignment); }

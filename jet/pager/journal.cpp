@@ -10,6 +10,9 @@
 
 namespace jet {
 
+// Each write of the journal can bypass the system's cache.
+static_assert(journal::kBlock % os::kUnbufferedBlock == 0);
+
 namespace {
 
 std::filesystem::path besideDatabase(const std::filesystem::path& database) {

@@ -111,11 +111,13 @@ void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pa
 std::size_t writtenRecordSize(std::size_t pages) { return 12 + 8 * pages; }
 
 std::size_t paddingSize(std::size_t length) {
-    std::size_t gap = (kBlock - length % kBlock) % kBlock;
-    return gap < kPaddingHead ? gap + kBlock : gap;
+    const std::size_t gap = (kBlock - length % kBlock) % kBlock;
+    return gap == 0 || gap >= kPaddingHead ? gap : gap + kBlock;
 }
 
 void sealPadding(std::span<std::uint8_t> padding, std::uint32_t nonce) {
+    if (padding.empty())
+        return;  // the records end on a boundary already
     std::fill(padding.begin(), padding.end(), std::uint8_t{0});
     put32(&padding[0], static_cast<std::uint32_t>(RecordKind::Padding));
     put32(&padding[4], static_cast<std::uint32_t>(padding.size()));

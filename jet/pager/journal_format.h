@@ -71,9 +71,10 @@ void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> page
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce);
 // The size of the padding record after records of `length` bytes that
 // began on a kBlock boundary: up to the next boundary, or the one after it
-// where less room is left than the record's own head needs.
+// where less room is left than the record's own head needs; 0 where the
+// records end on one.
 std::size_t paddingSize(std::size_t length);
-// Fills `padding` (paddingSize() bytes) with the padding record.
+// Fills `padding` (paddingSize() bytes, maybe none) with the padding record.
 void sealPadding(std::span<std::uint8_t> padding, std::uint32_t nonce);
 
 enum class HeaderState {
