@@ -58,6 +58,12 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     impl->where = ErrorContext{}.withFile(shownAs);
     std::filesystem::path resolved = os::resolveDrivePath(shownAs);
     auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
+    // Two changes of one file at once would share its journal, the second
+    // one's start cutting off the first one's: the users of a file share its
+    // one writer (openShared). Of two opens at once, neither may be the one.
+    if (impl->writable && file->otherWriter())
+        impl->where.fail(ErrorKind::Usage, "it is already open for writing in this program: a second writer is "
+                                           "refused; write through the one open");
 
     impl->pager = std::make_unique<Pager>(std::move(file), options.cachePages);
     // Before anything is read: an interrupted change is undone, or read around.

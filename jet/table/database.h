@@ -32,7 +32,8 @@ struct OpenOptions {
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Throws Error: NotFound (no such file), Unsupported (not Jet 4), Damaged,
-    // InUse (locked by another process), Io.
+    // InUse (locked by another process), Io, Usage (for writing, a file this
+    // process writes already: its users share that writer, see openShared).
     static std::shared_ptr<Database> open(const std::filesystem::path& path, OpenOptions options = {});
     // The database this process has open on the file `path` names, however
     // the path is spelt, so that all its users share one page cache and one
