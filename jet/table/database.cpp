@@ -114,10 +114,11 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
     if (impl_->writable && impl_->pager) {
-        // A destructor cannot report: callers that must know commit first.
-        // What fails here is undone, now or by the next open.
+        // Nothing stands because a writer went away (an exception may be
+        // unwinding past it): only commit() makes changes stand. What cannot
+        // be undone here is undone by the next open.
         try {
-            impl_->pager->commit();
+            impl_->pager->rollBack();
         } catch (const Error&) {
         }
     }

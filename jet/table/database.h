@@ -21,7 +21,7 @@ struct Header;
 
 enum class OpenMode {
     Read,   // shared lock; the file is never written
-    Write,  // exclusive lock; pages go out as each operation completes (or as held ones do), flushed on close
+    Write,  // exclusive lock; pages go out as each operation completes (or as held ones do), kept by commit()
 };
 
 struct OpenOptions {
@@ -73,7 +73,7 @@ public:
     // throws every failure on the way (the final flush's included), after
     // which they are undone. rollBack() undoes them; it throws when it
     // cannot write, and the next open then undoes them. A writer that ends
-    // without either commits, if nothing failed; else it undoes the changes.
+    // without commit() undoes them: no change stands because it went away.
     void commit();
     void rollBack();
     // From here on, changes that rollBackToSavepoint() undoes on their own,

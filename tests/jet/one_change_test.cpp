@@ -1,6 +1,7 @@
 // The engine's own interface keeps a change all or nothing, as an install
 // does: one writer of a file in this process, whose journal no second open
-// can truncate.
+// can truncate; and a change that stands only by commit(), never because a
+// writer went away, an exception unwinding past it or not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,5 +86,47 @@ TEST(OneChange, ASecondWriterInThisProcessIsRefusedAndTheFirstGoesOn) {
     EXPECT_TRUE(hasService(file, u"DHL-INT-DOC"));
     EXPECT_JET4_CHECK_OK(file);
 }
+
+// Two inserts, with something in between; a commit before it, or none.
+struct Ending {
+    const char* name;
+    bool commitFirst;  // the first insert committed before what comes between
+    bool exception;    // an exception thrown between the two, else both made
+};
+
+class ChangeStands : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(ChangeStands, OnlyByCommit) {
+    const Ending& e = GetParam();
+    testsupport::TempDir dir;
+    const fs::path file = testsupport::parcelonBuilder().build(dir.path() / "demo.mdb");
+    const std::string original = testsupport::fileDigest(file);
+    try {
+        auto db = Database::open(file, {OpenMode::Write});
+        insertService(*db, u"FIRST");
+        if (e.commitFirst)
+            db->commit();
+        if (e.exception)
+            throw std::runtime_error("between the inserts");
+        insertService(*db, u"SECOND");
+        // The writer goes away here without a commit.
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(fs::exists(journalOf(file)));
+    if (e.commitFirst) {
+        EXPECT_TRUE(hasService(file, u"FIRST"));
+        EXPECT_FALSE(hasService(file, u"SECOND"));
+        EXPECT_JET4_CHECK_OK(file);
+    } else {
+        EXPECT_EQ(testsupport::fileDigest(file), original) << "a change stood without a commit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChangeStands,
+                         ::testing::Values(Ending{"AnExceptionBetweenTwoInserts", false, true},
+                                           Ending{"AWriterLetGoWithoutACommit", false, false},
+                                           Ending{"ACommitThenAnException", true, true},
+                                           Ending{"ACommitThenAWriterLetGo", true, false}),
+                         [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "jet/os/fault.h"
 #include "platform/file_session.h"
@@ -227,9 +229,10 @@ TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
     EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
 }
 
-// Saves of rows that others follow may wait to go out with theirs. A write
-// that then fails is reported by the save of the last row, or by the move
-// past it when the last row is not saved; the file keeps what it had.
+// In a session, saves of rows that others follow may wait to go out with
+// theirs. A write that then fails is reported by the save of the last row,
+// or by the move past it when the last row is not saved; the file keeps what
+// it had.
 TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
     REQUIRE_SHARED();
     for (bool saveLast : {true, false}) {
@@ -238,6 +241,7 @@ TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
         const auto file = dir.copy(parcelon());
         const std::string before = bytesOf(file);
         {
+            platform::FileSession session(file.string());
             jet::os::FaultScope faults(jet::os::failFrom(1));
             auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
                             platform::adLockOptimistic);
@@ -260,6 +264,42 @@ TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
             EXPECT_EQ(step, saveLast ? "save of 4" : "move on from 4");
         }
         EXPECT_EQ(bytesOf(file), before);
+    }
+}
+
+// Without a session each saved row stands as it is saved, whatever comes
+// after; in a session only the session's commit makes saved rows stand, and
+// an exception that unwinds past it leaves the file as it was.
+TEST(RecordsetWrite, SavedRowsStandAtOnceOrByTheSessionsCommit) {
+    REQUIRE_SHARED();
+    const std::string sql = "Select * From Panel Where SV1 = 'DHL-INT'";
+    for (bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "in a session" : "without a session");
+        testsupport::TempDir dir;
+        const auto file = dir.copy(parcelon());
+        const std::string before = bytesOf(file);
+        const std::filesystem::path journal = file.string() + "-journal";
+        try {
+            std::optional<platform::FileSession> session;
+            if (inSession) session.emplace(file.string());
+            auto rs = query(connect(file), sql, platform::adLockOptimistic);
+            ASSERT_FALSE(rs->EndOfFile());
+            rs->Fields().Item("BD7").SetValue(platform::Variant("saved"));
+            rs->Update();
+            if (!inSession) {
+                EXPECT_NE(bytesOf(file), before);
+                EXPECT_FALSE(std::filesystem::exists(journal)) << "the save did not stand at once";
+            }
+            throw std::runtime_error("after the save");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        if (inSession) {
+            EXPECT_EQ(bytesOf(file), before);
+        } else {
+            EXPECT_EQ(text(*query(connect(file), sql), "BD7"), "saved");
+            EXPECT_JET4_CHECK_OK(file);
+        }
     }
 }
 
