@@ -69,6 +69,18 @@ std::vector<RowId> rowIds(Table& table) {
     return ids;
 }
 
+// The journal's thread (the one, besides the caller's, that writes past the
+// start of a file) holds each write back until `released`, or for ten
+// seconds at most.
+os::WritePlan journalHeldBackUntil(const std::atomic<bool>& released) {
+    const std::thread::id saving = std::this_thread::get_id();
+    return [saving, &released](std::uint64_t, std::uint64_t offset) {
+        if (std::this_thread::get_id() != saving && offset > 0)
+            for (int ms = 0; !released && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return os::WriteFate::Write;
+    };
+}
+
 // Every slot filled: rows that no longer fit move, to pages of their own.
 std::vector<std::pair<std::size_t, Value>> everySlotFilled(const Table& panel) {
     std::vector<std::pair<std::size_t, Value>> filled;
@@ -152,16 +164,10 @@ TEST(HeldPages, ASlowJournalGathersMoreSavesForEachFlushUpToABound) {
     testsupport::TempDir dir;
     const auto file = dir.path() / "work.mdb";
     std::filesystem::copy_file(manyPanels(), file);
-    // The journal's thread (the one, besides this, that writes past the start
-    // of a file) holds its first write back until more pages than a round
-    // wait, or for ten seconds where the saves wait for it instead.
-    const std::thread::id saving = std::this_thread::get_id();
+    // The journal's thread holds its first write back until more pages than
+    // a round wait, or for ten seconds where the saves wait for it instead.
     std::atomic<bool> manyWaiting = false;
-    os::FaultScope slow([&](std::uint64_t, std::uint64_t offset) {
-        if (std::this_thread::get_id() != saving && offset > 0)
-            for (int ms = 0; !manyWaiting && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return os::WriteFate::Write;
-    });
+    os::FaultScope slow(journalHeldBackUntil(manyWaiting));
     std::size_t mostHeld = 0;
     {
         auto db = Database::open(file, {OpenMode::Write, 8});
@@ -193,13 +199,8 @@ TEST(HeldPages, AChangeUndoneWhileTheJournalIsBehindWaitsForIt) {
     for (bool toSavepoint : {false, true}) {
         SCOPED_TRACE(toSavepoint ? "to a savepoint" : "whole");
         std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
-        const std::thread::id saving = std::this_thread::get_id();
         std::atomic<bool> undoing = false;
-        os::FaultScope slow([&](std::uint64_t, std::uint64_t offset) {
-            if (std::this_thread::get_id() != saving && offset > 0)
-                for (int ms = 0; !undoing && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return os::WriteFate::Write;
-        });
+        os::FaultScope slow(journalHeldBackUntil(undoing));
         {
             auto db = Database::open(file, {OpenMode::Write, 8});
             auto panel = db->table("Panel");
