@@ -86,26 +86,38 @@ TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
 }
 
 // The Panel step's way: change fields of the current row, Update, MoveNext.
+// Each save standing at once (no session) or all at the session's commit,
+// the file ends with the same bytes.
 TEST(RecordsetWrite, ChangedFieldsOfEachRowReachTheFile) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
-    const auto file = dir.copy(parcelon());
-    auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
-                    platform::adLockOptimistic);
-    std::string visited;
-    for (; !rs->EndOfFile(); rs->MoveNext()) {
-        visited += text(*rs, "PanelID") + " ";
-        rs->Fields().Item("BD5").SetValue(platform::Variant("DHL Docs Only"));
-        rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
-        rs->Update();
+    std::string written[2];
+    for (bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "in a session" : "without a session");
+        const auto file = dir.copy(parcelon(), inSession ? "session.mdb" : "plain.mdb");
+        std::optional<platform::FileSession> session;
+        if (inSession) session.emplace(file.string());
+        auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
+                        platform::adLockOptimistic);
+        std::string visited;
+        for (; !rs->EndOfFile(); rs->MoveNext()) {
+            visited += text(*rs, "PanelID") + " ";
+            rs->Fields().Item("BD5").SetValue(platform::Variant("DHL Docs Only"));
+            rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+            rs->Update();
+        }
+        EXPECT_EQ(visited, "2 3 4 ");
+        rs.reset();
+        if (session) session->Commit();
+        session.reset();
+        EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
+                                      "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
+        EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
+        EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
+        EXPECT_JET4_CHECK_OK(file);
+        written[inSession] = bytesOf(file);
     }
-    EXPECT_EQ(visited, "2 3 4 ");
-    rs.reset();
-    EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
-                                  "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
-    EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
-    EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
-    EXPECT_JET4_CHECK_OK(file);
+    EXPECT_TRUE(written[0] == written[1]) << "the saves wrote other bytes one by one than together";
 }
 
 // A new row leaves the auto-number null; the engine numbers it, and the row
