@@ -60,7 +60,8 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
     // Two changes of one file at once would share its journal, the second
     // one's start cutting off the first one's: the users of a file share its
-    // one writer (openShared). Of two opens at once, neither may be the one.
+    // one writer (openShared). Two opens at the same moment may both be
+    // refused, never both let in.
     if (impl->writable && file->otherWriter())
         impl->where.fail(ErrorKind::Usage, "it is already open for writing in this program: a second writer is "
                                            "refused; write through the one open");
