@@ -84,6 +84,7 @@ TEST(Jet4Values, EveryTypePrintsAsPromised) {
         for (const auto& c : all)
             row.push_back(c.value);
         db->table("Values")->insert(row);
+        db->commit();
     }
     int status = -1;
     auto records = testsupport::parseCsv(testsupport::run(
