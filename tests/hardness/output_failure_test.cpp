@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/generated_files.h"
+#include "tests/support/jet_builder.h"
 
 namespace {
 
@@ -109,6 +111,42 @@ TEST_P(OutputFailure, EveryProgramSaysSoAndFails) {
                   std::string::npos)
             << err;
     }
+}
+
+// An export larger than the room left: what arrived is the start of the
+// export, cut where the file system filled; the export stops there with the
+// message instead of reading on to the end.
+TEST(OutputFailureMidway, AnExportLargerThanTheRoomLeftSaysSoAndKeepsItsStart) {
+    testsupport::TempDir dir;
+    const fs::path database = dir.copy(testsupport::generatedOnce("output-failure-20000-panels", [](const fs::path& to) {
+        testsupport::parcelonBuilder().rows("Panel", testsupport::emptySlotPanels({}, 20000)).build(to);
+    }), "large.mdb");
+    const std::string export_ = shellQuote(JET4_TOOL) + " export " + shellQuote(database.string()) + " Panel";
+    const std::string whole = run(export_);
+    constexpr std::size_t kRoom = 256 * 1024;  // the file system's size
+    ASSERT_GT(whole.size(), 2 * kRoom) << "the table must not fit in the file system";
+
+    const fs::path small = dir.path() / "small";
+    fs::create_directory(small);
+    const std::string out = (small / "panel.csv").string();
+    int status = -1;
+    const std::string err = run("unshare -rm sh -c " +
+                                    shellQuote("mount -t tmpfs -o size=" + std::to_string(kRoom) + " none " + shellQuote(small.string()) +
+                                               " || exit 99; " + export_ + " >" + shellQuote(out) +
+                                               "; status=$?; cp " + shellQuote(out) + " " +
+                                               shellQuote((dir.path() / "arrived.csv").string()) + "; exit $status") +
+                                    " 2>&1",
+                                &status);
+    if (status == 99)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here (unshare -rm, then mount, needs root "
+                        "or user namespaces): "
+                     << err;
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err, "jet4: cannot write standard output: No space left on device\n");
+    const std::string arrived = testsupport::run("cat " + shellQuote((dir.path() / "arrived.csv").string()));
+    EXPECT_GT(arrived.size(), 0u);
+    EXPECT_LE(arrived.size(), kRoom);
+    EXPECT_EQ(whole.compare(0, arrived.size(), arrived), 0) << "what arrived is not the start of the export";
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OutputFailure, ::testing::ValuesIn(kDestinations),
