@@ -171,6 +171,7 @@ TEST(OracleDates, FractionsOfASecondAgreeWithMdbExportsNearestSecond) {
         auto db = jet::Database::open(file, o);
         for (double days : dates)
             db->table("Dates")->insert(jet::Row{jet::DateTime{days}});
+        db->commit();
     }
     auto db = jet::Database::open(file);
     const auto table = db->table("Dates");
