@@ -1,5 +1,6 @@
 #include "tools/cli/database_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -114,8 +115,13 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
     }
     if (installed) {
         o.ending = Ending::Added;
-    } else if (!o.Changed() && !console.Errors().empty() && InUse(console.Errors().front(), path)) {
+    } else if (!console.Errors().empty() &&
+               std::all_of(console.Errors().begin(), console.Errors().end(),
+                           [&](const std::string& e) { return InUse(e, path); })) {
+        // Held by another program from the start: what the tables show now is its doing.
         o.ending = Ending::InUse;
+        o.masterAdded = false;
+        o.panelsFilled = 0;
     } else {
         o.ending = Ending::Failed;
         o.reason = ReasonOf(before, after, console.Errors());
