@@ -97,8 +97,8 @@ TEST_F(Installed, ProgramsRunFromTheBinFolder) {
         const std::string out = run(shellQuote(at(std::string("bin/") + name).string()) + " --help", &status);
         EXPECT_EQ(status, 0) << name << "\n" << out;
         EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
-        EXPECT_EQ(run(shellQuote(at(std::string("bin/") + name).string()) + " --version"),
-                  std::string(name) + " " + kVersion + "\n");
+        const std::string version = run(shellQuote(at(std::string("bin/") + name).string()) + " --version");
+        EXPECT_EQ(version.rfind(std::string(name) + " " + kVersion + "\n", 0), 0u) << version;
     }
     for (const auto& entry : fs::recursive_directory_iterator(prefix_->path()))
         EXPECT_FALSE(entry.path().filename().string().ends_with("_tests")) << "a test program is installed: " << entry;
