@@ -12,11 +12,21 @@ namespace jet::os {
 
 #ifdef _WIN32
 
+// An open for writing that shares everything, closed at once: Windows ties
+// no lock of another handle to it. A sharing violation means another
+// program has the file open, which the open of the database tells.
 WriteAccess writeAccess(const std::filesystem::path& file) noexcept {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return WriteAccess::FileReadOnly;
-    return WriteAccess::Granted;
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return WriteAccess::Granted;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_WRITE_PROTECT)
+        return WriteAccess::FileSystemReadOnly;
+    return error == ERROR_ACCESS_DENIED ? WriteAccess::FileReadOnly : WriteAccess::Granted;
 }
 
 #else

@@ -1,5 +1,7 @@
 // Whether this user may write a file and make new files beside it, asked of
-// the system by name: nothing is opened, so no lock is taken or let go.
+// the system without taking or letting go of any lock: by name on POSIX
+// (where closing any descriptor of a file drops the process's record locks
+// on it), by an open that shares everything on Windows.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +15,8 @@ enum class WriteAccess {
     FolderReadOnly,     // no new file can be made in its folder (the journal goes there)
 };
 
-// `file` must exist. On Windows only the file's read-only attribute is
-// looked at (rights set by access lists show at the open).
+// `file` must exist. On Windows the folder is not looked at (its rights show
+// when the journal is made).
 WriteAccess writeAccess(const std::filesystem::path& file) noexcept;
 
 }  // namespace jet::os
