@@ -298,6 +298,34 @@ TEST(CliOutcomes, RunStatusOrder) {
     EXPECT_NE(out.find("1 added, 0 already present, 0 partly done, 0 failed, 1 in use\n"), std::string::npos) << out;
 }
 
+// --check over several databases: a line each, the highest status; a
+// journal that is not applied means the file's state is not known (4), told once.
+TEST(CliOutcomes, CheckOverSeveralDatabases) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path done = dir.copy(Parcelon(), "done.mdb");
+    Install(done);
+    const fs::path refused = dir.copy(Parcelon(), "refused.mdb");
+    RefusedJournalBeside(refused);
+    const std::string before = unitsupport::FileBytes(refused);
+    const CliRun both = Cli("--check " + shellQuote(done.string()) + " " + shellQuote(refused.string()));
+    EXPECT_EQ(both.status, 4) << both.out << both.err;
+    EXPECT_EQ(both.out.rfind(done.string() + ": Master: present, Panel: present;", 0), 0u) << both.out;
+    const std::string second = both.out.substr(both.out.find('\n') + 1);
+    EXPECT_EQ(second.rfind(refused.string() + ": could not be checked: The journal '" + refused.string() + "-journal'", 0),
+              0u)
+        << second;
+    EXPECT_EQ(second.find('\n'), second.size() - 1);
+    std::size_t told = 0;
+    for (std::size_t at = both.err.find("The journal '"); at != std::string::npos; at = both.err.find("The journal '", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << both.err;
+    EXPECT_TRUE(unitsupport::FileBytes(refused) == before);
+    const fs::path fresh = dir.copy(Parcelon(), "fresh.mdb");
+    EXPECT_EQ(Cli("--check " + shellQuote(done.string()) + " " + shellQuote(fresh.string())).status, 1);
+    EXPECT_EQ(Cli("--check " + shellQuote(done.string()) + " " + shellQuote(done.string())).status, 0);
+}
+
 // A run cut off while it asks about its third database: the report holds the
 // two that ended, whole, and the third is untouched.
 TEST(CliOutcomes, ACutOffRunLeavesTheReportOfTheEndedOnes) {

@@ -15,9 +15,15 @@ namespace cli {
 
 namespace {
 
-std::string WithoutFullStop(std::string text) {
+// A description without its closing full stop, headed "permission denied"
+// where the system's words inside it say so (the engine heads them "Disk or
+// network error").
+std::string Reason(std::string text) {
     while (text.ends_with('.') || text.ends_with(' '))
         text.pop_back();
+    for (const char* denied : {"Permission denied", "Access is denied"})
+        if (text.find(denied) != std::string::npos)
+            return "permission denied: " + text;
     return text;
 }
 
@@ -32,7 +38,7 @@ void Refuse(Outcome& o, const install::Survey& survey) {
         return;
     }
     o.ending = Ending::Failed;
-    o.reason = WithoutFullStop(survey.error);
+    o.reason = Reason(survey.error);
     o.messages.push_back(survey.error);
 }
 
@@ -47,7 +53,7 @@ std::string ReasonOf(const install::Survey& before, const install::Survey& after
     if (!before.serviceInPanel && before.panels.withTemplate == 0 && !after.serviceInPanel)
         reasons.push_back("no panel in Panel offers " + service.TemplateCode + ", so none was given the service");
     if (reasons.empty())
-        reasons.push_back(errors.empty() ? "the installation did not complete" : WithoutFullStop(errors.front()));
+        reasons.push_back(errors.empty() ? "the installation did not complete" : Reason(errors.front()));
     std::string text;
     for (const std::string& r : reasons)
         text += (text.empty() ? "" : "; ") + r;
@@ -79,7 +85,7 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
     o.panelsOffering = before.panels.withTemplate;
     o.panelsLacking = before.panels.ToFill();
     if (before.journalRefused) {
-        o.reason = WithoutFullStop(before.journalNotice);
+        o.reason = Reason(before.journalNotice);
         return;
     }
     if (before.Complete()) {
