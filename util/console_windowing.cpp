@@ -70,12 +70,18 @@ ConsoleWindowing::ConsoleWindowing(std::ostream& log, StatusTexts status, Confir
 void ConsoleWindowing::Begin(const Database& database) {
     database_ = database;
     declined_ = false;
+    headed_ = false;
     errors_.clear();
     pace_ = {};
 }
 
 BoxAnswer ConsoleWindowing::MsgBox(const std::string& text, BoxStyle style, const std::string& title) {
     ClearStatusLine();
+    // In a run over several databases the boxes of each are headed by its name.
+    if (database_.count > 1 && !headed_) {
+        log_ << Place() << database_.file << ":\n";
+        headed_ = true;
+    }
     if (std::optional<std::string> description = ErrorDescription(text))
         errors_.push_back(std::move(*description));
     // A title that only repeats the headline is written once.

@@ -40,7 +40,8 @@ public:
     ConsoleWindowing(std::ostream& log, StatusTexts status, Confirmation confirmation, std::size_t columns = 0);
 
     // Starts on the next database: the question names it, the progress
-    // counts against its panels, and Declined() and Errors() start afresh.
+    // counts against its panels, its first box is headed by its name when the
+    // run has several, and Declined() and Errors() start afresh.
     void Begin(const Database& database);
 
     BoxAnswer MsgBox(const std::string& text, BoxStyle style, const std::string& title) override;
@@ -70,6 +71,7 @@ private:
     terminal::ProgressPace pace_;
     bool declined_ = false;
     bool yesToAll_ = false;
+    bool headed_ = false;  // the database's name is written above its first box
     std::vector<std::string> errors_;
 };
 

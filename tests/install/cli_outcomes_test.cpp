@@ -276,6 +276,9 @@ TEST(CliOutcomes, ManyDatabasesInOneRun) {
                          held.string() +
                          ": in use by another program, nothing changed: try again when it is closed\n"
                          "1 added, 1 already present, 1 partly done, 2 failed, 1 in use\n");
+    // The boxes on standard error are headed by the database they are about.
+    EXPECT_EQ(r.err.rfind("(1 of 6) " + fresh.string() + ":\nNew DHL Service is Available!\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(5 of 6) " + notemplate.string() + ":\nNew DHL Service"), std::string::npos) << r.err;
     EXPECT_EQ(ReportSummary(report),
               (std::vector<std::string>{"added 0 added 7 0 False", "already present 0 present 0 0 False",
                                         "partly done 1 present 0 1 False", "failed 1 absent 0 0 False",

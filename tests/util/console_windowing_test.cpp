@@ -129,8 +129,9 @@ TEST(ConsoleConfirmAll, AnswersTheRestOfTheRun) {
     console.Begin({"b.mdb", 2, 3});
     EXPECT_EQ(console.MsgBox("Add it?", BoxStyle::OkCancelQuestion, "New"), BoxAnswer::Ok);
     EXPECT_FALSE(console.Declined());
-    EXPECT_EQ(log.str(), "New\nAdd it?\nOK to change a.mdb? [y/N/all] Please answer y (or yes, ok), n (or no) or all: "
-                         "New\nAdd it?\nAnswered OK by \"all\".\n");
+    EXPECT_EQ(log.str(), "(1 of 3) a.mdb:\nNew\nAdd it?\nOK to change a.mdb? [y/N/all] "
+                         "Please answer y (or yes, ok), n (or no) or all: "
+                         "(2 of 3) b.mdb:\nNew\nAdd it?\nAnswered OK by \"all\".\n");
 }
 
 }  // namespace
