@@ -301,6 +301,47 @@ TEST(CliOutcomes, RunStatusOrder) {
     EXPECT_NE(out.find("1 added, 0 already present, 0 partly done, 0 failed, 1 in use\n"), std::string::npos) << out;
 }
 
+// --from in the encodings and line ends that editors save: the same two
+// paths each time (the second with an accent), in order; a list that is not
+// well-formed is refused before any database is looked at.
+TEST(CliOutcomes, FromListsInTheirEncodings) {
+    testsupport::TempDir dir;
+    const std::string a = (dir.path() / "a.mdb").string(), b = (dir.path() / "Données.mdb").string();
+    const auto utf16 = [](const std::string& ascii, bool big) {
+        std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii)
+            out += big ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    // "é" (U+00E9) in UTF-16 is one unit: build the lists by hand.
+    const std::string dirText = dir.path().string() + "/";
+    std::string le = utf16(a + "\r\n" + dirText + "Donn", false) + std::string("\xE9\0", 2) +
+                     utf16("es.mdb\r\n", false).substr(2);
+    std::string be = utf16(a + "\n" + dirText + "Donn", true) + std::string("\0\xE9", 2) + utf16("es.mdb", true).substr(2);
+    struct List {
+        const char* name;
+        std::string bytes;
+    };
+    for (const List& list : {List{"utf8", a + "\n" + b + "\n"}, List{"utf8_bom_crlf", "\xEF\xBB\xBF" + a + "\r\n\r\n" + b},
+                             List{"utf16le_crlf", le}, List{"utf16be", be}}) {
+        const fs::path file = dir.path() / (std::string(list.name) + ".txt");
+        std::ofstream(file, std::ios::binary) << list.bytes;
+        const CliRun r = Cli("--yes --from " + shellQuote(file.string()));
+        EXPECT_EQ(r.status, 1) << list.name;
+        EXPECT_EQ(r.out, a + ": failed: there is no file '" + a + "': check the path, nothing changed\n" + b +
+                             ": failed: there is no file '" + b + "': check the path, nothing changed\n" +
+                             "0 added, 0 already present, 0 partly done, 2 failed\n")
+            << list.name;
+    }
+    const fs::path odd = dir.path() / "odd.txt";
+    std::ofstream(odd, std::ios::binary) << std::string("\xFF\xFE" "a\0b", 5);
+    const CliRun r = Cli("--yes --from " + shellQuote(odd.string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "add-dhl-docs-cli: the list of paths '" + odd.string() +
+                         "' is not well-formed UTF-16: save it as UTF-8 or UTF-16\n");
+}
+
 // --check over several databases: a line each, the highest status; a
 // journal that is not applied means the file's state is not known (4), told once.
 TEST(CliOutcomes, CheckOverSeveralDatabases) {
