@@ -134,14 +134,14 @@ const OutcomeCase kCases[] = {
     {"partly_done_complete", "parcelon/Parcelon-installed.mdb", nullptr, "--complete", 0,
      "added (Master: present, panels filled: 1)", "added 0 present 1 0 False", true},
     {"missing", "", nullptr, "", 1, "failed: there is no file '%F': check the path, nothing changed",
-     "failed 1 absent 0 0 False", false},
+     "failed 1 unknown 0 None False", false},
     {"jet3", "access/testV1997.mdb", nullptr, "", 1,
      "failed: unrecognized database format '%F': it is an Access 97 (Jet 3) database. This utility reads databases "
      "in the Access 2000–2003 format (.mdb), nothing changed",
-     "failed 1 absent 0 0 False", false},
+     "failed 1 unknown 0 None False", false},
     {"damaged", "parcelon/Parcelon.mdb",
      [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, "", 1,
-     "failed: The database '%F' is damaged: its length", "failed 1 absent 0 0 False", false},
+     "failed: The database '%F' is damaged: its length", "failed 1 unknown 0 None False", false},
     {"no_template", "parcelon/Parcelon-notemplate.mdb", nullptr, "", 1,
      "failed: no service DHL-INT in Master to copy; kept: 7 panels filled; not changed: Master",
      "failed 1 absent 7 0 False", true},
@@ -157,7 +157,7 @@ const OutcomeCase kCases[] = {
          fs::permissions(file.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
      },
-     "", 1, kFolderReadOnly, "failed 1 absent 0 0 False", false, true},
+     "", 1, kFolderReadOnly, "failed 1 unknown 0 None False", false, true},
 };
 
 std::string Filled(std::string text, const fs::path& file) {
@@ -237,7 +237,7 @@ TEST(CliOutcomes, DeclinedAndInUse) {
         EXPECT_EQ(r.status, 75);
         EXPECT_EQ(r.out, file.string() + ": in use by another program, nothing changed: try again when it is closed\n");
         EXPECT_EQ(r.err, "") << "refused before the question";
-        EXPECT_EQ(ReportSummary(report), std::vector<std::string>{"in use 75 absent 0 0 False"});
+        EXPECT_EQ(ReportSummary(report), std::vector<std::string>{"in use 75 unknown 0 None False"});
     }
     EXPECT_TRUE(unitsupport::FileBytes(file) == before);
 }
@@ -281,8 +281,8 @@ TEST(CliOutcomes, ManyDatabasesInOneRun) {
     EXPECT_NE(r.err.find("(5 of 6) " + notemplate.string() + ":\nNew DHL Service"), std::string::npos) << r.err;
     EXPECT_EQ(ReportSummary(report),
               (std::vector<std::string>{"added 0 added 7 0 False", "already present 0 present 0 0 False",
-                                        "partly done 1 present 0 1 False", "failed 1 absent 0 0 False",
-                                        "failed 1 absent 7 0 False", "in use 75 absent 0 0 False"}));
+                                        "partly done 1 present 0 1 False", "failed 1 unknown 0 None False",
+                                        "failed 1 absent 7 0 False", "in use 75 unknown 0 None False"}));
 }
 
 TEST(CliOutcomes, RunStatusOrder) {
@@ -385,7 +385,7 @@ TEST(CliOutcomes, ACutOffRunLeavesTheReportOfTheEndedOnes) {
         "OK to change " + third.string() + "?");
     EXPECT_EQ(r.status, 128 + SIGKILL) << r.screen;
     EXPECT_EQ(ReportSummary(report),
-              (std::vector<std::string>{"added 0 added 7 0 False", "failed 1 absent 0 0 False"}));
+              (std::vector<std::string>{"added 0 added 7 0 False", "failed 1 unknown 0 None False"}));
     EXPECT_TRUE(unitsupport::FileBytes(third) == before);
 }
 

@@ -81,6 +81,7 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
     const install::Survey before = install::SurveyService(service, path);
     if (!before.Read())
         return Refuse(o, before);
+    o.surveyed = true;
     o.masterWasPresent = before.serviceInMaster;
     o.panelsOffering = before.panels.withTemplate;
     o.panelsLacking = before.panels.ToFill();

@@ -106,10 +106,10 @@ std::string ObjectOf(const Outcome& o) {
     object.Field("outcome", EndingWord(o.ending))
         .Field("exit_code", static_cast<int>(o.Status()))
         .Field("line", LineOf(o))
-        .Field("master", o.masterAdded ? "added" : o.masterWasPresent ? "present" : "absent")
-        .Field("panels_offering_template", o.panelsOffering)
+        .Field("master", !o.surveyed ? "unknown" : o.masterAdded ? "added" : o.masterWasPresent ? "present" : "absent")
+        .Raw("panels_offering_template", o.surveyed ? std::to_string(o.panelsOffering) : "null")
         .Field("panels_filled", o.panelsFilled)
-        .Field("panels_lacking", o.panelsLacking)
+        .Raw("panels_lacking", o.surveyed ? std::to_string(o.panelsLacking) : "null")
         .Field("messages", o.messages)
         .Field("journal_rolled_back", o.journalRolledBack)
         .Field("duration_ms", o.milliseconds);

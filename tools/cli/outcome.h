@@ -23,6 +23,7 @@ struct Outcome {
     std::string path;
     Ending ending = Ending::Failed;
     std::string reason;                // Failed: what was found, and what to do
+    bool surveyed = false;             // the tables were read before the run: the counts below are known
     bool masterWasPresent = false;     // the service's Master row before the run
     bool masterAdded = false;          // ... and added by it
     std::size_t panelsOffering = 0;    // panels that offer the template
