@@ -51,9 +51,10 @@ Probe lookForFile(const fs::path& file, const std::string& path) {
 
 Probe lookAtHeader(const fs::path& file, const std::string& path) {
     std::ifstream in(file, std::ios::binary);
+    // Unreadable, or open without sharing in another program (Windows): the
+    // open of the database tells which.
     if (!in)
-        return found(ProbeFinding::Unreadable, "permission denied: this user may not read " + inQuotes(path) +
-                                                   ": make the file readable and writable for this user");
+        return {};
     PageBytes page0{};
     in.read(reinterpret_cast<char*>(page0.data()), static_cast<std::streamsize>(page0.size()));
     std::error_code ec;

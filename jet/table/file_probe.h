@@ -12,7 +12,7 @@ enum class ProbeFinding {
     Writable,     // as far as a look can tell: the open decides the rest (in use, damage, journal)
     Missing,      // no file of that name (or no folder on the way)
     NotAFile,     // a folder or another kind of entry
-    Unreadable,   // this user may not read it
+    Unreadable,   // this user may not look into its folder
     NotJet4,      // another format, or not a database at all
     Damaged,      // a Jet 4 header on a file of an impossible length
     NotWritable,  // this user may not write it, or not make its journal
