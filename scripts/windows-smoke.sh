@@ -129,6 +129,11 @@ confirm() {
   echo "windows-smoke: $(basename "$file"): Master +1 row, $n panels changed, checked"
 }
 
+# without_path PATH: the lines of standard input, PATH at the start of one made "PATH".
+without_path() {
+  P=$1 awk '{ if (index($0, ENVIRON["P"]) == 1) $0 = "PATH" substr($0, length(ENVIRON["P"]) + 1); print }'
+}
+
 # install DIR NAME: the same installation by both systems, in DIR/linux/NAME
 # and DIR/windows/NAME, the Windows one given its Windows path.
 install() {
@@ -144,7 +149,9 @@ install() {
   (cd "$dir/windows" && wine "$exes/add-dhl-docs-cli.exe" --yes "$winpath") >"$work/w.out" 2>/dev/null ||
     fail "$winpath: Windows add-dhl-docs-cli failed"
   sed -i 's/\r$//' "$work/w.out"
-  cmp -s "$work/l.out" "$work/w.out" || fail "$name: the two installations said different things"
+  # The outcome line starts with the path as each was given it.
+  cmp -s <(without_path "$dir/linux/$name" <"$work/l.out") <(without_path "$winpath" <"$work/w.out") ||
+    fail "$name: the two installations said different things"
   local hl hw
   hl=$(sha256sum <"$dir/linux/$name" | cut -c1-64)
   hw=$(sha256sum <"$dir/windows/$name" | cut -c1-64)

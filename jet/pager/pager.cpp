@@ -56,8 +56,9 @@ void Pager::refuseIfFailed() const {
     if (failure_ == Failure::None)
         return;
     ErrorContext{}.withFile(pathText())
-        .fail(ErrorKind::Io, std::string("nothing more is written to it: a write failed, and the changes made to it were ") +
-                                 (failure_ == Failure::RolledBack ? "undone" : "left for the next open to undo"));
+        .fail(ErrorKind::Io, std::string("nothing more is written to it: an earlier write to it or to its journal "
+                                         "failed (anything it had changed was ") +
+                                 (failure_ == Failure::RolledBack ? "undone)" : "left for the next open to undo)"));
 }
 
 void Pager::fail() {
