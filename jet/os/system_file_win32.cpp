@@ -1,11 +1,13 @@
 // Windows: wide-character paths (any name opens), positioned ReadFile and
-// WriteFile, LockFileEx over the whole file.
+// WriteFile (neighbouring pages in one call), LockFileEx over the whole file.
 #ifdef _WIN32
 
 #include "jet/os/system_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "jet/os/windows_api.h"
 
@@ -45,6 +47,38 @@ OVERLAPPED at(std::uint64_t offset) {
 
 // At most 1 GiB per call, so that the count fits a DWORD.
 DWORD chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30)); }
+
+// Windows scatters and gathers only for unbuffered, overlapped handles. A
+// run of parts moves instead through one buffer in one call: the copy costs
+// far less than a call per page. At most this much is staged at a time, as
+// much as the engine writes in one run of pages.
+constexpr std::size_t kMostStaged = std::size_t{1} << 20;
+
+// This thread's staging buffer, `size` bytes of it. Each thread has its own,
+// for a database is read on the journal's thread and the engine's at once;
+// it grows to the largest run the thread moved, and no further.
+std::span<std::uint8_t> staging(std::size_t size) {
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    return std::span(buffer).first(size);
+}
+
+// Calls `move(offset, run, bytes)` for each run of consecutive parts that
+// holds at most kMostStaged bytes between them (a larger part alone), in
+// order: `bytes` is what the run holds, `offset` where it begins.
+template <typename Byte, typename Move>
+void inRuns(std::uint64_t offset, std::span<const std::span<Byte>> parts, Move move) {
+    for (std::size_t first = 0; first < parts.size();) {
+        std::size_t end = first, bytes = 0;
+        do
+            bytes += parts[end++].size();
+        while (end < parts.size() && bytes + parts[end].size() <= kMostStaged);
+        move(offset, parts.subspan(first, end - first), bytes);
+        offset += bytes;
+        first = end;
+    }
+}
 
 }  // namespace
 
@@ -133,11 +167,17 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
-    // Windows scatters reads only into unbuffered files: a read per part.
-    for (const auto& part : parts) {
-        read(offset, part, shownAs);
-        offset += part.size();
-    }
+    inRuns(offset, parts, [&](std::uint64_t at, std::span<const std::span<std::uint8_t>> run, std::size_t bytes) {
+        if (run.size() == 1)
+            return read(at, run.front(), shownAs);
+        const std::span<std::uint8_t> staged = staging(bytes);
+        read(at, staged, shownAs);
+        std::size_t taken = 0;
+        for (const auto& part : run) {
+            std::memcpy(part.data(), staged.data() + taken, part.size());
+            taken += part.size();
+        }
+    });
 }
 
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
@@ -154,11 +194,17 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
-    // As for reads: Windows gathers writes only from unbuffered files.
-    for (const auto& part : parts) {
-        write(offset, part, shownAs);
-        offset += part.size();
-    }
+    inRuns(offset, parts, [&](std::uint64_t at, std::span<const std::span<const std::uint8_t>> run, std::size_t bytes) {
+        if (run.size() == 1)
+            return write(at, run.front(), shownAs);
+        const std::span<std::uint8_t> staged = staging(bytes);
+        std::size_t filled = 0;
+        for (const auto& part : run) {
+            std::memcpy(staged.data() + filled, part.data(), part.size());
+            filled += part.size();
+        }
+        write(at, staged, shownAs);
+    });
 }
 
 void SystemFile::flush(const std::filesystem::path& shownAs) {
