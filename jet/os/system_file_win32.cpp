@@ -1,5 +1,5 @@
-// Windows: wide-character paths (any name opens), positioned ReadFile and
-// WriteFile (neighbouring pages in one call), LockFileEx over the whole file.
+// Windows: wide-character paths (any name opens), positioned reads and writes
+// (neighbouring pages in one call), LockFileEx over the whole file.
 #ifdef _WIN32
 
 #include "jet/os/system_file.h"
@@ -10,9 +10,23 @@
 #include <vector>
 
 #include "jet/os/windows_api.h"
+#include <winternl.h>
 
 #include "jet/os/file_error.h"
 #include "jet/os/system_message_win32.h"
+
+// What ReadFile and WriteFile call, with the same arguments but one: they
+// pass their OVERLAPPED as the context of a completion port, and Wine then
+// asks its server, once a call, whether a port waits for it, a round trip
+// that costs more than the read itself. These calls pass none. The handles
+// are synchronous (never opened FILE_FLAG_OVERLAPPED): each call returns
+// once done, never STATUS_PENDING.
+extern "C" {
+NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK status,
+                          PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
+NTSTATUS NTAPI NtWriteFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK status,
+                           PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
+}
 
 namespace jet::os {
 
@@ -38,15 +52,27 @@ DWORD setLock(HANDLE h, LockMode mode) {
     return LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
 }
 
-OVERLAPPED at(std::uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
-}
-
 // At most 1 GiB per call, so that the count fits a DWORD.
 DWORD chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30)); }
+
+using NativeTransfer = decltype(&NtReadFile);
+constexpr NTSTATUS kEndOfFile = static_cast<NTSTATUS>(0xC0000011L);  // STATUS_END_OF_FILE
+
+// One positioned call of `transfer` (NtReadFile or NtWriteFile) for up to
+// `size` bytes at `offset`: the bytes it moved, 0 past the end of the file.
+// Throws Io when the system fails.
+std::size_t transferOnce(NativeTransfer transfer, HANDLE h, std::uint64_t offset, void* bytes, std::size_t size,
+                         FileRole role, const char* what, const std::filesystem::path& shownAs) {
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    const NTSTATUS result = transfer(h, nullptr, nullptr, nullptr, &status, bytes, chunk(size), &at, nullptr);
+    if (result == kEndOfFile)
+        return 0;
+    if (!NT_SUCCESS(result))
+        failIo(role, what, shownAs, RtlNtStatusToDosError(result));
+    return status.Information;
+}
 
 // Windows scatters and gathers only for unbuffered, overlapped handles. A
 // run of parts moves instead through one buffer in one call: the copy costs
@@ -152,13 +178,9 @@ std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
 }
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        if (!ReadFile(native_, out.data() + done, chunk(out.size() - done), &n, &o) &&
-            GetLastError() != ERROR_HANDLE_EOF)
-            failIo(role_, "cannot read", shownAs, GetLastError());
+    for (std::size_t done = 0; done < out.size();) {
+        const std::size_t n =
+            transferOnce(NtReadFile, native_, offset + done, out.data() + done, out.size() - done, role_, "cannot read", shownAs);
         if (n == 0)
             failOnFile(ErrorKind::Io, role_, shownAs, "cannot read: it ended at byte " + std::to_string(offset + done));
         done += n;
@@ -182,12 +204,13 @@ void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::u
 
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        if (!WriteFile(native_, bytes.data() + done, chunk(bytes.size() - done), &n, &o) || n == 0)
-            failIo(role_, "cannot write", shownAs, GetLastError());
+    for (std::size_t done = 0; done < bytes.size();) {
+        // NtWriteFile only reads the buffer, whatever its type says.
+        void* from = const_cast<std::uint8_t*>(bytes.data() + done);
+        const std::size_t n =
+            transferOnce(NtWriteFile, native_, offset + done, from, bytes.size() - done, role_, "cannot write", shownAs);
+        if (n == 0)
+            failIo(role_, "cannot write", shownAs, ERROR_WRITE_FAULT);
         done += n;
     }
 }
