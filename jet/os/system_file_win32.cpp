@@ -15,12 +15,12 @@
 #include "jet/os/file_error.h"
 #include "jet/os/system_message_win32.h"
 
-// What ReadFile and WriteFile call, with the same arguments but one: they
-// pass their OVERLAPPED as the context of a completion port, and Wine then
-// asks its server, once a call, whether a port waits for it, a round trip
-// that costs more than the read itself. These calls pass none. The handles
-// are synchronous (never opened FILE_FLAG_OVERLAPPED): each call returns
-// once done, never STATUS_PENDING.
+// What ReadFile and WriteFile call, called here as they call them but for
+// one argument: they pass their OVERLAPPED as the context of a completion
+// port, and Wine then asks its server, on every call, whether a port waits
+// for it, a round trip that costs more than the read itself. These calls
+// pass no context. The handles are synchronous (never opened with
+// FILE_FLAG_OVERLAPPED): each call returns once done, never STATUS_PENDING.
 extern "C" {
 NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK status,
                           PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
@@ -179,8 +179,8 @@ std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
     for (std::size_t done = 0; done < out.size();) {
-        const std::size_t n =
-            transferOnce(NtReadFile, native_, offset + done, out.data() + done, out.size() - done, role_, "cannot read", shownAs);
+        const std::size_t n = transferOnce(NtReadFile, native_, offset + done, out.data() + done, out.size() - done,
+                                           role_, "cannot read", shownAs);
         if (n == 0)
             failOnFile(ErrorKind::Io, role_, shownAs, "cannot read: it ended at byte " + std::to_string(offset + done));
         done += n;
