@@ -28,6 +28,17 @@ if [ ! -x "$cli" ] || [ ! -x "$build/bench/make_parcelon" ]; then
     cmake --build "$build" -j "$(nproc)" --target make_parcelon add-dhl-docs-cli >/dev/null
 fi
 
+# The 64-bit program's own loader: Debian's `wine` starts the 32-bit one, which
+# hands a 64-bit program over to it, Wine started twice.
+if command -v wine64 >/dev/null; then
+  loader=wine64
+elif [ -x /usr/lib/wine/wine64 ]; then
+  loader=/usr/lib/wine/wine64
+else
+  loader=wine
+fi
+echo "  the 64-bit program, started by $loader"
+
 source scripts/lib/wine.sh
 mkdir -p "$work"
 unset DISPLAY WAYLAND_DISPLAY  # a console program needs no window
@@ -72,7 +83,7 @@ calls() {  # FILE COMMAND...
 l=() w=()
 for _ in $(seq "$runs"); do
   l+=("$(wall "$cli" --version)")
-  w+=("$(wall wine "$exe" --version)")
+  w+=("$(wall "$loader" "$exe" --version)")
 done
 echo "  start alone (--version): Windows $(printf '%s\n' "${w[@]}" | median) ms (runs: ${w[*]})," \
   "Linux $(printf '%s\n' "${l[@]}" | median) ms (runs: ${l[*]})"
@@ -84,7 +95,7 @@ for db in large huge; do
     cp "$work/$db.mdb" "$linux" && sync "$linux"
     l+=("$(wall "$cli" --yes "$linux")")
     cp "$work/$db.mdb" "$windows" && sync "$windows"
-    w+=("$(wall wine "$exe" --yes "$winpath")")
+    w+=("$(wall "$loader" "$exe" --yes "$winpath")")
   done
   cmp -s "$linux" "$windows" || { echo "bench: $db.mdb: the Windows program wrote another file than the Linux one" >&2; exit 1; }
   lm=$(printf '%s\n' "${l[@]}" | median)
@@ -93,7 +104,7 @@ for db in large huge; do
   cp "$work/$db.mdb" "$linux" && sync "$linux"
   read -r lr lw <<<"$(calls "$linux" "$cli" --yes "$linux")"
   cp "$work/$db.mdb" "$windows" && sync "$windows"
-  read -r wr ww <<<"$(calls "$windows" wine "$exe" --yes "$winpath")"
+  read -r wr ww <<<"$(calls "$windows" "$loader" "$exe" --yes "$winpath")"
   echo "  $db.mdb: positioned reads Windows $wr, Linux $lr, ratio $(ratio "$wr" "$lr");" \
     "writes Windows $ww, Linux $lw, ratio $(ratio "$ww" "$lw") (targets <= 2)"
 done
