@@ -19,6 +19,7 @@ const jet4::Command kCommands[] = {
     {"export", "FILE TABLE", jet4::runExport},
     {"create-demo", "PATH", jet4::runCreateDemo},
     {"check", "FILE", jet4::runCheck},
+    {"journal", "[--set-aside | --apply] FILE", jet4::runJournal},
 };
 
 void printUsage(std::ostream& out) {
@@ -26,7 +27,9 @@ void printUsage(std::ostream& out) {
     for (const auto& c : kCommands)
         out << "  jet4 " << c.name << " " << c.usage << "\n";
     out << "  jet4 --help | --version\n"
-           "check and export show their progress on standard error when it is a terminal.\n";
+           "check and export show their progress on standard error when it is a terminal.\n"
+           "journal tells what the journal beside FILE holds; for a refused one, --set-aside renames it and\n"
+           "--apply restores its pages (after a copy of FILE beside it).\n";
 }
 
 }  // namespace
