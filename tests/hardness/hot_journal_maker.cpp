@@ -1,0 +1,36 @@
+#include "tests/hardness/hot_journal_maker.h"
+
+#include "install/UPS.h"
+#include "jet/os/fault.h"
+#include "tests/support/fixtures.h"
+#include "util/recording_windowing.h"
+
+namespace hardness {
+
+namespace {
+
+bool InstallWith(const std::filesystem::path& file, jet::os::WritePlan plan, std::uint64_t* writes = nullptr) {
+    util::RecordingWindowing toolkit({util::BoxAnswer::Ok});
+    util::ScopedToolkit installed(toolkit);
+    jet::os::FaultScope faults(std::move(plan));
+    const bool result = install::InstallService(install::BuiltInService(), file.string());
+    if (writes) *writes = faults.writesSeen();
+    return result;
+}
+
+}  // namespace
+
+std::filesystem::path StandardParcelon() { return testsupport::sharedDir() / "fixtures" / "parcelon" / "Parcelon.mdb"; }
+
+std::filesystem::path JournalOf(const std::filesystem::path& file) { return file.string() + "-journal"; }
+
+bool CutInstallHalfWay(const std::filesystem::path& path, const std::filesystem::path& realFile) {
+    testsupport::TempDir scratch;
+    std::uint64_t events = 0;
+    if (!InstallWith(scratch.copy(StandardParcelon(), "count.mdb"),
+                     [](std::uint64_t, std::uint64_t) { return jet::os::WriteFate::Write; }, &events))
+        return false;
+    return !InstallWith(path, jet::os::failFrom(events / 2)) && std::filesystem::exists(JournalOf(realFile));
+}
+
+}  // namespace hardness
