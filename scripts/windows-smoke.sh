@@ -48,7 +48,13 @@ holder=""
 trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
 source scripts/lib/wine.sh
-for arch in x64 x86; do build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"; done
+# The file layer's path forms, as unit cases of the Windows build (tests/win32/path_forms.cpp).
+path_sources=(jet/os/long_path.cpp jet/os/system_file_win32.cpp jet/os/file_error.cpp jet/os/system_message_win32.cpp
+              jet/os/drive_path.cpp jet/base/error.cpp)
+for arch in x64 x86; do
+  build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"
+  build_test_program $arch path_forms "$work/path-forms-$arch.exe" "${path_sources[@]}"
+done
 wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
@@ -85,7 +91,13 @@ same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$dir" "$@" -- "$@";
 for arch in x64 x86; do
 exes=$out/$arch
 echo "windows-smoke: $arch"
-(cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes)
+(cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes long)
+
+# --- Paths: relative, '..', '/', drive, share and long, in their \\?\ forms ---
+wine "$work/path-forms-$arch.exe" >"$work/w.out" 2>"$work/w.err" || {
+  fail "$arch: the path forms"
+  cat "$work/w.err" >&2
+}
 
 # --- Reading: every fixture checked, every table exported ------------------
 mkdir -p "$work/read"
@@ -163,6 +175,8 @@ install "$work/install" Parcelon.mdb
 install "$work/Dossier partagé à Noël" "Données clients été.mdb"
 # Letters that no single Windows code page holds: only the wide file functions open it.
 install "$work/Κοινός φάκελος 顧客" "Κατάλογος 顧客 €.mdb"
+# A path longer than 260 characters, journal included: Windows gets its \\?\ form.
+install "$work/long/$(printf 'l%.0s' {1..90})/$(printf 'o%.0s' {1..90})/$(printf 'n%.0s' {1..90})" Parcelon.mdb
 [ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
 
 # --- A new database: jet4 create-demo ---------------------------------------

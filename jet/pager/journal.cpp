@@ -279,11 +279,15 @@ std::string Journal::refusal(const std::string& why) const {
 namespace {
 
 // A journal this user cannot open or read: nothing is known of the file.
-Error unreadable(const Error& e, const std::filesystem::path& database) {
+// A writer must be able to write it too, to undo what it holds.
+Error unreadable(const Error& e, const std::filesystem::path& database, bool writer) {
+    const std::string may = writer ? "read and write" : "read";
     return Error(ErrorKind::Io, "The database " + quoted(database) + " is not opened: " + e.message() +
-                                    ". Whether it holds an interrupted change is not known while that journal "
-                                    "cannot be read: a user who can read it opens the database (which undoes such "
-                                    "a change), or gives this user the right to read and remove it");
+                                    ". That journal cannot be " + (writer ? "read and written" : "read") +
+                                    " by this user, and until it is read, whether the database holds an "
+                                    "interrupted change is not known: a user who may " + may +
+                                    " it opens the database (a writer undoes such a change), or gives this user "
+                                    "the right to " + may + " it");
 }
 
 }  // namespace
@@ -295,7 +299,7 @@ std::optional<Journal::Found> Journal::find() const {
     } catch (const Error& e) {
         if (e.kind() == ErrorKind::NotFound)
             return std::nullopt;
-        throw unreadable(e, db_.path());
+        throw unreadable(e, db_.path(), db_.writable());
     }
     Found found{std::move(*opened), {}, {}, {}};
     JournalSurvey& survey = found.survey;
@@ -317,7 +321,7 @@ std::optional<Journal::Found> Journal::find() const {
         if (header.state == journal::HeaderState::Valid)
             found.records = journal::readRecords(read, header.header.nonce);
     } catch (const Error& e) {
-        throw unreadable(e, db_.path());
+        throw unreadable(e, db_.path(), db_.writable());
     }
     survey.databaseLength = db_.size();
     switch (header.state) {
