@@ -175,9 +175,22 @@ install "$work/install" Parcelon.mdb
 install "$work/Dossier partagé à Noël" "Données clients été.mdb"
 # Letters that no single Windows code page holds: only the wide file functions open it.
 install "$work/Κοινός φάκελος 顧客" "Κατάλογος 顧客 €.mdb"
-# A path longer than 260 characters, journal included: Windows gets its \\?\ form.
-install "$work/long/$(printf 'l%.0s' {1..90})/$(printf 'o%.0s' {1..90})/$(printf 'n%.0s' {1..90})" Parcelon.mdb
 [ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
+# A path longer than 260 characters, journal included: the file layer hands
+# Windows its \\?\ form. (Wine starts no program in a folder that long, and
+# winepath cuts such a path short: it is spelt here, and the programs run
+# from a short folder.)
+long_dir="$work/long/$(printf 'l%.0s' {1..90})/$(printf 'o%.0s' {1..90})/$(printf 'n%.0s' {1..90})"
+mkdir -p "$long_dir"
+cp "$original" "$long_dir/Parcelon.mdb"
+long_path="Z:${long_dir//\//\\}\\Parcelon.mdb"
+(cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --yes "$long_path") >"$work/w.out" 2>"$work/w.err" ||
+  fail "$arch: the install under a path of ${#long_path} characters failed: $(tr -d '\r' <"$work/w.err" | tail -1)"
+[ "$(sha256sum <"$long_dir/Parcelon.mdb" | cut -c1-64)" = "$(head -1 "$work/hashes")" ] ||
+  fail "$arch: the install under a path of ${#long_path} characters differs from the others"
+[ ! -e "$long_dir/Parcelon.mdb-journal" ] || fail "$arch: the journal stayed beside the long path"
+(cd "$work" && wine "$exes/jet4.exe" check "$long_path") >/dev/null 2>&1 || fail "$arch: jet4 check under the long path"
+echo "windows-smoke: installed and checked under a path of ${#long_path} characters"
 
 # --- A new database: jet4 create-demo ---------------------------------------
 # The two files differ only in the creation times of the catalog rows (the

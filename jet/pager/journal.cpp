@@ -323,21 +323,27 @@ std::optional<Journal::Found> Journal::find() const {
     } catch (const Error& e) {
         throw unreadable(e, db_.path(), db_.writable());
     }
+    judge(found, header);
+    return found;
+}
+
+void Journal::judge(Found& found, const journal::HeaderRead& header) const {
+    JournalSurvey& survey = found.survey;
     survey.databaseLength = db_.size();
     switch (header.state) {
     case journal::HeaderState::Empty:
-        return found;  // never completed: the database was not written
+        return;  // never completed: the database was not written
     case journal::HeaderState::UnknownVersion:
         survey.header = true;
         survey.version = header.header.version;
         survey.finding = JournalFinding::Refused;
         survey.why = "its format version " + std::to_string(header.header.version) + " is not one this program knows";
-        return found;
+        return;
     case journal::HeaderState::Failed:
         survey.header = true;
         survey.finding = JournalFinding::Refused;
         survey.why = "its header fails its check";
-        return found;
+        return;
     case journal::HeaderState::Valid:
         break;
     }
@@ -366,7 +372,6 @@ std::optional<Journal::Found> Journal::find() const {
     else if (changed != survey.pages.end())
         survey.why = "page " + std::to_string(changed->first) + " was changed by another program since";
     survey.finding = survey.why.empty() ? JournalFinding::Hot : JournalFinding::Refused;
-    return found;
 }
 
 JournalSurvey Journal::survey() const {

@@ -131,6 +131,8 @@ private:
     };
     // Nothing when there is no journal.
     std::optional<Found> find() const;
+    // The verdict on what find() read, page by page, into found.survey.
+    void judge(Found& found, const journal::HeaderRead& header) const;
     void takeOver(Found& found);
 
     os::FileHandle& db_;

@@ -100,6 +100,29 @@ int main() {
         ++failures;
         std::fprintf(stderr, "path_forms: FAIL: %s\n", e.what());
     }
+
+    // Another spelling of one file, in letter case or as its 8.3 short name:
+    // the final path names it as it is, where its journal lies.
+    const std::wstring named = std::wstring(temp) + L"Parcelon database file.mdb";
+    try {
+        jet::os::SystemFile::remove(named);
+        jet::os::SystemFile::createNew(named);
+        const std::wstring asItIs = jet::os::shownForm(jet::os::SystemFile::openExisting(named, named, false).finalPath(named)).native();
+        std::wstring upper = named;
+        CharUpperW(upper.data());
+        wchar_t shortName[MAX_PATH] = {};
+        GetShortPathNameW(named.c_str(), shortName, MAX_PATH);
+        for (const std::wstring& other : {upper, std::wstring(shortName)}) {
+            const std::wstring final = jet::os::shownForm(jet::os::SystemFile::openExisting(other, other, false).finalPath(other)).native();
+            expect(final == asItIs, "final path through another spelling", final, asItIs);
+        }
+        expect(asItIs.size() >= 28 && asItIs.substr(asItIs.size() - 26) == L"Parcelon database file.mdb",
+               "final path in its long form and letter case", asItIs, named);
+        jet::os::SystemFile::remove(named);
+    } catch (const jet::Error& e) {
+        ++failures;
+        std::fprintf(stderr, "path_forms: FAIL: %s\n", e.what());
+    }
     std::printf("path_forms: %d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;
 }
