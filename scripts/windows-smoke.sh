@@ -8,7 +8,11 @@
 # - `add-dhl-docs-cli --yes` on Parcelon.mdb: the same output and the same
 #   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
 # - the same through files and folders whose names have accents, Greek and
-#   Chinese letters and blanks;
+#   Chinese letters and blanks, and under a path longer than 260 characters;
+# - the file layer's path forms (tests/win32/path_forms.cpp): relative, '..',
+#   '/', drive, share and long paths in their \\?\ forms, a file made,
+#   renamed and removed under a long path, and the final path of a file
+#   opened through another letter case and its 8.3 name;
 # - beside another program's lock: both refuse alike and change nothing;
 # - beside the shipping product's engine (a Windows program of the tests,
 #   tests/win32/jet_lock_holder.cpp): while it holds a user lock beyond the
@@ -94,10 +98,12 @@ echo "windows-smoke: $arch"
 (cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes long)
 
 # --- Paths: relative, '..', '/', drive, share and long, in their \\?\ forms ---
-wine "$work/path-forms-$arch.exe" >"$work/w.out" 2>"$work/w.err" || {
+if wine "$work/path-forms-$arch.exe" >"$work/w.out" 2>"$work/w.err"; then
+  echo "windows-smoke: $arch: the path forms in their \\?\ forms, a file under a long path, other spellings"
+else
   fail "$arch: the path forms"
   cat "$work/w.err" >&2
-}
+fi
 
 # --- Reading: every fixture checked, every table exported ------------------
 mkdir -p "$work/read"
