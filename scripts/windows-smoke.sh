@@ -99,7 +99,7 @@ echo "windows-smoke: $arch"
 
 # --- Paths: relative, '..', '/', drive, share and long, in their \\?\ forms ---
 if wine "$work/path-forms-$arch.exe" >"$work/w.out" 2>"$work/w.err"; then
-  echo "windows-smoke: $arch: the path forms in their \\?\ forms, a file under a long path, other spellings"
+  echo "windows-smoke: $arch: the path forms in their \\\\?\\ forms, a file under a long path, other spellings"
 else
   fail "$arch: the path forms"
   cat "$work/w.err" >&2
@@ -335,6 +335,53 @@ cmp -s "$work/lock/linux-install.mdb" "$work/lock/windows-install.mdb" ||
   fail "$arch: the installs beside the attempts differ"
 echo "windows-smoke: beside the engine: every program refused beside its user lock, the Windows ones beside its" \
   "exclusive open; its user lock refused while ours held the file"
+
+# --- A change cut off through one spelling, undone through another -----------
+# The Windows install of a copy of the large database through its name in
+# capitals, killed once its journal holds a change: the journal lies under
+# the file's own name (the final path of the open file), a reader through
+# the 8.3 short name reads the file as it was, and the install through the
+# plain name undoes the change and ends as an uninterrupted install does.
+spelling=$work/spelling
+file="$spelling/Large Parcelon.mdb"
+journal="$file-journal"
+for try in 1 2 3 4 5; do
+  rm -rf "$spelling"
+  mkdir -p "$spelling"
+  cp "$work/large.mdb" "$file"
+  (cd "$spelling" && exec wine "$exes/add-dhl-docs-cli.exe" --yes "LARGE PARCELON.MDB") >/dev/null 2>&1 &
+  ours=$!
+  while kill -0 "$ours" 2>/dev/null; do
+    [ "$(stat -c %s "$journal" 2>/dev/null || echo 0)" -gt 4096 ] || continue
+    # As above: Wine may run the program in a process of its own.
+    held="$ours $(pgrep -f -- "LARGE PARCELON.MDB" || true)"
+    # shellcheck disable=SC2086  # one process id a word
+    kill -KILL $held 2>/dev/null || true
+    break
+  done
+  wait "$ours" 2>/dev/null || true
+  [ -s "$journal" ] && break
+done
+inode=$(stat -c %i "$file")
+for _ in $(seq 50); do grep -q ":$inode " /proc/locks || break; sleep 0.1; done
+if [ ! -s "$journal" ]; then
+  fail "$arch: the install through another spelling was never cut off with its journal beside the file"
+else
+  [ -z "$(find "$spelling" -name 'LARGE*')" ] || fail "$arch: a journal under the spelling given, not the file's own name"
+  short=$(winepath -s "$(winepath -w "$file")")
+  (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --check "$short") >"$work/w.out" 2>"$work/w.err" || true
+  grep -q "is read as it was before an interrupted change" "$work/w.err" ||
+    fail "$arch: a reader through the 8.3 name $short did not read around the journal"
+  (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --yes "$(winepath -w "$file")") >"$work/w.out" 2>"$work/w.err" ||
+    fail "$arch: the install after the cut failed"
+  grep -q "was undone" "$work/w.err" || fail "$arch: the install after the cut did not undo it"
+  [ ! -e "$journal" ] || fail "$arch: the journal stayed after the undoing install"
+  cp "$work/large.mdb" "$spelling/clean.mdb"
+  (cd "$spelling" && wine "$exes/add-dhl-docs-cli.exe" --yes clean.mdb) >/dev/null 2>&1 || fail "$arch: the clean install failed"
+  cmp -s "$file" "$spelling/clean.mdb" || fail "$arch: the undone and completed install differs from an uninterrupted one"
+  "$linux/jet4" check "$file" >/dev/null || fail "$arch: jet4 check after the undoing install"
+  echo "windows-smoke: cut off through 'LARGE PARCELON.MDB', read through $short, undone through the plain name"
+fi
 done
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"
