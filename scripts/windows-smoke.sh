@@ -13,6 +13,9 @@
 #   '/', drive, share and long paths in their \\?\ forms, a file made,
 #   renamed and removed under a long path, and the final path of a file
 #   opened through another letter case and its 8.3 name;
+# - an install cut off through the database's name in capitals: its journal
+#   under the file's own name, read around through the 8.3 name, undone
+#   through the plain name, with the result of an uninterrupted install;
 # - beside another program's lock: both refuse alike and change nothing;
 # - beside the shipping product's engine (a Windows program of the tests,
 #   tests/win32/jet_lock_holder.cpp): while it holds a user lock beyond the
