@@ -17,15 +17,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
-#include <stdexcept>
 #include <thread>
 
 #include "install/UPS.h"
 #include "jet/os/fault.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
+#include "tests/hardness/cut_install.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/generated_files.h"
 #include "tests/support/jet_builder.h"
 #include "util/recording_windowing.h"
 
@@ -145,22 +144,8 @@ TEST_F(CutOff, StandardFileAtEveryEvent) {
     Sweep(Cut::PowerLoss, 1);
 }
 
-fs::path Generated(const testsupport::TempDir& dir, long panels) {
-    const std::string name = "generated" + std::to_string(panels);
-    const fs::path made = testsupport::generatedOnce(name, [&](const fs::path& to) {
-        const std::string command = testsupport::shellQuote(MAKE_PARCELON_TOOL) + " " +
-                                    testsupport::shellQuote(to.string()) + " --panels " + std::to_string(panels) +
-                                    " --master 200 >/dev/null";
-        int status = 0;
-        testsupport::run(command, &status);
-        if (status != 0)
-            throw std::runtime_error(command + ": exit status " + std::to_string(status));
-    }, {MAKE_PARCELON_TOOL});
-    return dir.copy(made, name + ".mdb");
-}
-
 TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
-    Prepare(Generated(dir_, 8000));
+    Prepare(hardness::GeneratedParcelon(dir_, 8000));
     ASSERT_GT(events_, 40u) << "the install writes too few batches";
     RecordProperty("events", std::to_string(events_));
     Sweep(Cut::Exit, events_ / kCutsPerMode);
@@ -169,7 +154,7 @@ TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
 
 // Real kills of the console program, at moments spread over its run.
 TEST_F(CutOff, KillNineAtSpreadOutMoments) {
-    Prepare(Generated(dir_, 8000));
+    Prepare(hardness::GeneratedParcelon(dir_, 8000));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(hardness::RunCli("--yes " + testsupport::shellQuote(dir_.copy(original_, "timed.mdb").string())).status, 0);
     const auto run = std::chrono::steady_clock::now() - started;

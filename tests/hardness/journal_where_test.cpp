@@ -8,7 +8,10 @@
 // sets it aside or applies it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,7 +22,7 @@
 #include "jet/table/database.h"
 #include "jet/table/journal_repair.h"
 #include "tests/hardness/cli_run.h"
-#include "tests/hardness/hot_journal_maker.h"
+#include "tests/hardness/cut_install.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet_builder.h"
 
@@ -468,6 +471,51 @@ TEST(Jet4Journal, TellsAHotJournalNoneAndOneWithoutAHeader) {
     EXPECT_NE(hot.out.find("holding something else: 0\n"), std::string::npos) << hot.out;
     EXPECT_TRUE(Bytes(file) == bytes) << "telling changed the database";
     EXPECT_TRUE(fs::exists(JournalOf(file)));
+}
+
+}  // namespace
+
+namespace {
+
+// A real kill of the console program part way, through a symbolic link in
+// another folder: the journal is beside the real file, and the install
+// through the real path undoes the change, then ends as an uninterrupted one.
+TEST(KilledThroughALink, TheInstallThroughTheRealPathUndoesItAndCompletes) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path file = hardness::GeneratedParcelon(dir, 8000);
+    const fs::path clean = dir.copy(file, "clean.mdb");
+    fs::create_directories(dir.path() / "links");
+    const fs::path link = dir.path() / "links" / "link.mdb";
+    fs::create_symlink(file, link);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execl(CLI_TOOL, CLI_TOOL, "--yes", link.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    // Killed once the journal holds records beyond its header: the change is under way.
+    const auto underWay = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(JournalOf(file), ec);
+        return !ec && size > 4096;
+    };
+    while (::waitpid(child, nullptr, WNOHANG) == 0 && !underWay()) {
+    }
+    const bool killed = ::kill(child, SIGKILL) == 0;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(killed && WIFSIGNALED(status)) << "the install ended before its kill";
+    ASSERT_TRUE(fs::exists(JournalOf(file)));
+    EXPECT_FALSE(fs::exists(JournalOf(link))) << "a journal beside the link";
+    const hardness::CliResult cli = hardness::RunCli("--yes " + shellQuote(file.string()));
+    EXPECT_EQ(cli.status, 0) << cli.err;
+    EXPECT_NE(cli.err.find("was undone: its journal '" + JournalOf(file).string() + "'"), std::string::npos) << cli.err;
+    ASSERT_EQ(hardness::RunCli("--yes " + shellQuote(clean.string())).status, 0);
+    EXPECT_TRUE(Bytes(file) == Bytes(clean)) << "not the bytes of an uninterrupted install";
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 }  // namespace

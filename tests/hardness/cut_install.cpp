@@ -1,8 +1,11 @@
-#include "tests/hardness/hot_journal_maker.h"
+#include "tests/hardness/cut_install.h"
+
+#include <stdexcept>
 
 #include "install/UPS.h"
 #include "jet/os/fault.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/generated_files.h"
 #include "util/recording_windowing.h"
 
 namespace hardness {
@@ -21,6 +24,20 @@ bool InstallWith(const std::filesystem::path& file, jet::os::WritePlan plan, std
 }  // namespace
 
 std::filesystem::path StandardParcelon() { return testsupport::sharedDir() / "fixtures" / "parcelon" / "Parcelon.mdb"; }
+
+std::filesystem::path GeneratedParcelon(const testsupport::TempDir& dir, long panels) {
+    const std::string name = "generated" + std::to_string(panels);
+    const std::filesystem::path made = testsupport::generatedOnce(name, [&](const std::filesystem::path& to) {
+        const std::string command = testsupport::shellQuote(MAKE_PARCELON_TOOL) + " " +
+                                    testsupport::shellQuote(to.string()) + " --panels " + std::to_string(panels) +
+                                    " --master 200 >/dev/null";
+        int status = 0;
+        testsupport::run(command, &status);
+        if (status != 0)
+            throw std::runtime_error(command + ": exit status " + std::to_string(status));
+    }, {MAKE_PARCELON_TOOL});
+    return dir.copy(made, name + ".mdb");
+}
 
 std::filesystem::path JournalOf(const std::filesystem::path& file) { return file.string() + "-journal"; }
 
