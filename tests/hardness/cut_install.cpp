@@ -1,5 +1,9 @@
 #include "tests/hardness/cut_install.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 #include "install/UPS.h"
@@ -48,6 +52,18 @@ bool CutInstallHalfWay(const std::filesystem::path& path, const std::filesystem:
                      [](std::uint64_t, std::uint64_t) { return jet::os::WriteFate::Write; }, &events))
         return false;
     return !InstallWith(path, jet::os::failFrom(events / 2)) && std::filesystem::exists(JournalOf(realFile));
+}
+
+int StartInstall(const std::filesystem::path& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execl(CLI_TOOL, CLI_TOOL, "--yes", path.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    return child;
 }
 
 }  // namespace hardness

@@ -22,4 +22,8 @@ std::filesystem::path JournalOf(const std::filesystem::path& file);
 // file that `realFile` is.
 bool CutInstallHalfWay(const std::filesystem::path& path, const std::filesystem::path& realFile);
 
+// `add-dhl-docs-cli --yes PATH` started as a child process with its output
+// thrown away, for a test to kill; returns its process id.
+int StartInstall(const std::filesystem::path& path);
+
 }  // namespace hardness

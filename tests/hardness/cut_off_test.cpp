@@ -9,7 +9,6 @@
 // many batches; and real kill -9s at spread-out moments of an install there.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,14 +161,7 @@ TEST_F(CutOff, KillNineAtSpreadOutMoments) {
     for (int i = 1; i <= kKills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i) + " of " + std::to_string(kKills));
         const fs::path copy = dir_.copy(original_, "kill" + std::to_string(i) + ".mdb");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::execl(CLI_TOOL, CLI_TOOL, "--yes", copy.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
+        const pid_t child = hardness::StartInstall(copy);
         std::this_thread::sleep_for(run * i / (kKills + 1));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -8,7 +8,6 @@
 // sets it aside or applies it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -488,14 +487,7 @@ TEST(KilledThroughALink, TheInstallThroughTheRealPathUndoesItAndCompletes) {
     fs::create_directories(dir.path() / "links");
     const fs::path link = dir.path() / "links" / "link.mdb";
     fs::create_symlink(file, link);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::execl(CLI_TOOL, CLI_TOOL, "--yes", link.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
+    const pid_t child = hardness::StartInstall(link);
     // Killed once the journal holds records beyond its header: the change is under way.
     const auto underWay = [&] {
         std::error_code ec;
