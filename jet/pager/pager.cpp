@@ -121,8 +121,10 @@ void Pager::rollBackToSavepoint() {
     refuseIfFailed();
     if (!journal_.inSavepoint())
         return;
-    held_.clear();
     try {
+        // The journal's thread may still be reading the held pages' bytes.
+        journal_.awaitFlush();
+        held_.clear();
         journal_.rollBackToSavepoint();
     } catch (const Error&) {
         fail();
@@ -156,6 +158,12 @@ void Pager::commit() {
 void Pager::rollBack() {
     if (!file_->writable())
         return;
+    // The journal's thread may still be reading the held pages' bytes; what
+    // it failed to journal was never written, and is undone all the same.
+    try {
+        journal_.awaitFlush();
+    } catch (const Error&) {
+    }
     held_.clear();
     unflushed_ = false;
     if (failure_ == Failure::None) {

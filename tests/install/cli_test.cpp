@@ -76,7 +76,8 @@ TEST(Cli, BothProgramsGiveTheProjectVersion) {
         int status = -1;
         const std::string out = testsupport::run(shellQuote(tool) + " --version", &status);
         EXPECT_EQ(status, 0) << tool;
-        EXPECT_EQ(out, fs::path(tool).filename().string() + " " + PROGRAM_VERSION + "\n");
+        // The first line; the copyright and the licence follow.
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), fs::path(tool).filename().string() + " " + PROGRAM_VERSION + "\n");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/program_version.h"
 #include "util/MsgBox_.h"
 #include "util/console_windowing.h"
+#include "util/terminal/checked_output.h"
 #include "util/terminal/console.h"
 
 namespace cli {
@@ -50,11 +51,8 @@ ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
     return installed ? kDone : kNotDone;
 }
 
-}  // namespace
-
-}  // namespace cli
-
-int main(int argc, char** argv) {
+// The whole program but the check of its standard output.
+int Run(int argc, char** argv) {
     util::terminal::useUtf8Console();
     const cli::ParsedArguments parsed = cli::ParseArguments(util::terminal::utf8Arguments(argc, argv));
     if (!parsed.error.empty()) {
@@ -88,4 +86,13 @@ int main(int argc, char** argv) {
     if (args.check)
         return cli::RunCheck(args.path, std::cout);
     return cli::RunInstall(args, console);
+}
+
+}  // namespace
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    util::terminal::StandardOutput output;
+    return output.close("add-dhl-docs-cli", cli::Run(argc, argv));
 }
