@@ -33,8 +33,6 @@ Survey SurveyService(const ServiceDefinition& service, const std::string& path) 
         platform::Err().Clear();
         return survey;
     }
-    survey.journalRefused = session->JournalRefused();
-    survey.journalNotice = session->Notice();
     survey.serviceInMaster = Finds(path, MasterCheckQuery(service.ServiceCode), survey);
     if (survey.Read())
         survey.templateInMaster = Finds(path, MasterTemplateQuery(service.TemplateCode), survey);

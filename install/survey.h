@@ -15,8 +15,6 @@ namespace install {
 struct Survey {
     std::int32_t errorNumber = 0;  // 0 when every table was read
     std::string error;             // else what stopped the reading
-    bool journalRefused = false;   // a journal beside the file that no program of ours applies
-    std::string journalNotice;     // what the open said of a journal beside the file
     bool serviceInMaster = false;
     bool templateInMaster = false;
     bool serviceInPanel = false;   // the Panel step's own check: some panel holds the code

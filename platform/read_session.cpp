@@ -14,8 +14,4 @@ ReadSession::ReadSession(const std::string& path) {
     }
 }
 
-bool ReadSession::JournalRefused() const { return database_->journalRefused(); }
-
-const std::string& ReadSession::Notice() const { return database_->openNotice(); }
-
 }  // namespace platform

@@ -20,13 +20,6 @@ public:
     ReadSession(const ReadSession&) = delete;
     ReadSession& operator=(const ReadSession&) = delete;
 
-    // A journal beside the file that is not applied (another database's,
-    // failing its checks, the file changed since): the file is read as it
-    // stands, and no program of ours writes it.
-    bool JournalRefused() const;
-    // What the open found about an interrupted change; empty when nothing.
-    const std::string& Notice() const;
-
 private:
     std::shared_ptr<jet::Database> database_;
 };

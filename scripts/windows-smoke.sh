@@ -8,7 +8,14 @@
 # - `add-dhl-docs-cli --yes` on Parcelon.mdb: the same output and the same
 #   file, byte for byte, which mdb-export and the Linux jet4 then confirm;
 # - the same through files and folders whose names have accents, Greek and
-#   Chinese letters and blanks;
+#   Chinese letters and blanks, and under a path longer than 260 characters;
+# - the file layer's path forms (tests/win32/path_forms.cpp): relative, '..',
+#   '/', drive, share and long paths in their \\?\ forms, a file made,
+#   renamed and removed under a long path, and the final path of a file
+#   opened through another letter case and its 8.3 name;
+# - an install cut off through the database's name in capitals: its journal
+#   under the file's own name, read around through the 8.3 name, undone
+#   through the plain name, with the result of an uninterrupted install;
 # - beside another program's lock: both refuse alike and change nothing;
 # - beside the shipping product's engine (a Windows program of the tests,
 #   tests/win32/jet_lock_holder.cpp): while it holds a user lock beyond the
@@ -50,8 +57,12 @@ holder=""
 trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
 source scripts/lib/wine.sh
+# The file layer's path forms, as unit cases of the Windows build (tests/win32/path_forms.cpp).
+path_sources=(jet/os/long_path.cpp jet/os/system_file_win32.cpp jet/os/file_error.cpp jet/os/system_message_win32.cpp
+              jet/os/drive_path.cpp jet/base/error.cpp)
 for arch in x64 x86; do
   build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"
+  build_test_program $arch path_forms "$work/path-forms-$arch.exe" "${path_sources[@]}" -lntdll
   # -flto as the release build's libraries were made: the 32-bit linker mixes them with no other objects.
   build_test_program $arch file_runs "$work/file-runs-$arch.exe" -flto "$out/build-$arch/libjet.a" -lntdll
 done
@@ -91,7 +102,15 @@ same() { local name=$1 dir=$2; shift 2; both "$name" "$dir" "$dir" "$@" -- "$@";
 for arch in x64 x86; do
 exes=$out/$arch
 echo "windows-smoke: $arch"
-(cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes)
+(cd "$work" && rm -rf read install "Dossier partagé à Noël" "Κοινός φάκελος 顧客" demo lock hashes long)
+
+# --- Paths: relative, '..', '/', drive, share and long, in their \\?\ forms ---
+if wine "$work/path-forms-$arch.exe" >"$work/w.out" 2>"$work/w.err"; then
+  echo "windows-smoke: $arch: the path forms in their \\\\?\\ forms, a file under a long path, other spellings"
+else
+  fail "$arch: the path forms"
+  cat "$work/w.err" >&2
+fi
 
 # --- Reading: every fixture checked, every table exported ------------------
 mkdir -p "$work/read"
@@ -177,6 +196,21 @@ install "$work/Dossier partagé à Noël" "Données clients été.mdb"
 # Letters that no single Windows code page holds: only the wide file functions open it.
 install "$work/Κοινός φάκελος 顧客" "Κατάλογος 顧客 €.mdb"
 [ "$(sort -u "$work/hashes" | wc -l)" -eq 1 ] || fail "the file's name changed the result"
+# A path longer than 260 characters, journal included: the file layer hands
+# Windows its \\?\ form. (Wine starts no program in a folder that long, and
+# winepath cuts such a path short: it is spelt here, and the programs run
+# from a short folder.)
+long_dir="$work/long/$(printf 'l%.0s' {1..90})/$(printf 'o%.0s' {1..90})/$(printf 'n%.0s' {1..90})"
+mkdir -p "$long_dir"
+cp "$original" "$long_dir/Parcelon.mdb"
+long_path="Z:${long_dir//\//\\}\\Parcelon.mdb"
+(cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --yes "$long_path") >"$work/w.out" 2>"$work/w.err" ||
+  fail "$arch: the install under a path of ${#long_path} characters failed: $(tr -d '\r' <"$work/w.err" | tail -1)"
+[ "$(sha256sum <"$long_dir/Parcelon.mdb" | cut -c1-64)" = "$(head -1 "$work/hashes")" ] ||
+  fail "$arch: the install under a path of ${#long_path} characters differs from the others"
+[ ! -e "$long_dir/Parcelon.mdb-journal" ] || fail "$arch: the journal stayed beside the long path"
+(cd "$work" && wine "$exes/jet4.exe" check "$long_path") >/dev/null 2>&1 || fail "$arch: jet4 check under the long path"
+echo "windows-smoke: installed and checked under a path of ${#long_path} characters"
 
 # --- A new database: jet4 create-demo ---------------------------------------
 # The two files differ only in the creation times of the catalog rows (the
@@ -323,6 +357,53 @@ cmp -s "$work/lock/linux-install.mdb" "$work/lock/windows-install.mdb" ||
   fail "$arch: the installs beside the attempts differ"
 echo "windows-smoke: beside the engine: every program refused beside its user lock, the Windows ones beside its" \
   "exclusive open; its user lock refused while ours held the file"
+
+# --- A change cut off through one spelling, undone through another -----------
+# The Windows install of a copy of the large database through its name in
+# capitals, killed once its journal holds a change: the journal lies under
+# the file's own name (the final path of the open file), a reader through
+# the 8.3 short name reads the file as it was, and the install through the
+# plain name undoes the change and ends as an uninterrupted install does.
+spelling=$work/spelling
+file="$spelling/Large Parcelon.mdb"
+journal="$file-journal"
+for try in 1 2 3 4 5; do
+  rm -rf "$spelling"
+  mkdir -p "$spelling"
+  cp "$work/large.mdb" "$file"
+  (cd "$spelling" && exec wine "$exes/add-dhl-docs-cli.exe" --yes "LARGE PARCELON.MDB") >/dev/null 2>&1 &
+  ours=$!
+  while kill -0 "$ours" 2>/dev/null; do
+    [ "$(stat -c %s "$journal" 2>/dev/null || echo 0)" -gt 4096 ] || continue
+    # As above: Wine may run the program in a process of its own.
+    held="$ours $(pgrep -f -- "LARGE PARCELON.MDB" || true)"
+    # shellcheck disable=SC2086  # one process id a word
+    kill -KILL $held 2>/dev/null || true
+    break
+  done
+  wait "$ours" 2>/dev/null || true
+  [ -s "$journal" ] && break
+done
+inode=$(stat -c %i "$file")
+for _ in $(seq 50); do grep -q ":$inode " /proc/locks || break; sleep 0.1; done
+if [ ! -s "$journal" ]; then
+  fail "$arch: the install through another spelling was never cut off with its journal beside the file"
+else
+  [ -z "$(find "$spelling" -name 'LARGE*')" ] || fail "$arch: a journal under the spelling given, not the file's own name"
+  short=$(winepath -s "$(winepath -w "$file")")
+  (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --check "$short") >"$work/w.out" 2>"$work/w.err" || true
+  grep -q "is read as it was before an interrupted change" "$work/w.err" ||
+    fail "$arch: a reader through the 8.3 name $short did not read around the journal"
+  (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --yes "$(winepath -w "$file")") >"$work/w.out" 2>"$work/w.err" ||
+    fail "$arch: the install after the cut failed"
+  grep -q "was undone" "$work/w.err" || fail "$arch: the install after the cut did not undo it"
+  [ ! -e "$journal" ] || fail "$arch: the journal stayed after the undoing install"
+  cp "$work/large.mdb" "$spelling/clean.mdb"
+  (cd "$spelling" && wine "$exes/add-dhl-docs-cli.exe" --yes clean.mdb) >/dev/null 2>&1 || fail "$arch: the clean install failed"
+  cmp -s "$file" "$spelling/clean.mdb" || fail "$arch: the undone and completed install differs from an uninterrupted one"
+  "$linux/jet4" check "$file" >/dev/null || fail "$arch: jet4 check after the undoing install"
+  echo "windows-smoke: cut off through 'LARGE PARCELON.MDB', read through $short, undone through the plain name"
+fi
 done
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"

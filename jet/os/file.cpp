@@ -115,6 +115,7 @@ std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPa
     const std::filesystem::path path = shownAs.empty() ? realPath : pathFromUtf8(shownAs);
     SystemFile opened = SystemFile::openExisting(realPath, path, write);
     const FileIdentity identity = opened.identity(path);
+    std::filesystem::path finalPath = opened.finalPath(realPath);
 
     std::unique_lock guard(registryMutex);
     std::shared_ptr<OpenFile> file = registry()[identity].lock();
@@ -129,11 +130,17 @@ std::unique_ptr<FileHandle> FileHandle::open(const std::filesystem::path& realPa
         file.reset();
         throw;
     }
-    return std::unique_ptr<FileHandle>(new FileHandle(std::move(file), realPath, utf8Text(path), write));
+    return std::unique_ptr<FileHandle>(
+        new FileHandle(std::move(file), realPath, std::move(finalPath), utf8Text(path), write));
 }
 
-FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write)
-    : file_(std::move(file)), path_(std::move(path)), shownAs_(pathFromUtf8(shownAs)), write_(write) {}
+FileHandle::FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::filesystem::path finalPath,
+                       std::string shownAs, bool write)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      finalPath_(std::move(finalPath)),
+      shownAs_(pathFromUtf8(shownAs)),
+      write_(write) {}
 
 FileHandle::~FileHandle() {
     std::unique_ptr<Writeback> retired;
@@ -199,6 +206,10 @@ bool FileHandle::stillNamed() const {
 bool FileHandle::otherWriter() const {
     std::lock_guard guard(registryMutex);
     return file_->writers() > (write_ ? 1 : 0);
+}
+
+void FileHandle::shareAccessWith(const SystemFile& companion) const noexcept {
+    file_->file().shareAccessWith(companion);
 }
 
 void FileHandle::share(const std::shared_ptr<void>& user) {

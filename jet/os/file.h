@@ -12,6 +12,7 @@
 namespace jet::os {
 
 class OpenFile;
+class SystemFile;
 
 // One connection's use of a file. Several handles on the same file (however
 // the path is spelt) share one open file of the system, so that this process
@@ -33,6 +34,9 @@ public:
     // The file as messages name it, and as the system found it.
     const std::filesystem::path& path() const { return shownAs_; }
     const std::filesystem::path& realPath() const { return path_; }
+    // The path that finally names it (SystemFile::finalPath), as its open
+    // found it: where its journal is, whatever name it was opened by.
+    const std::filesystem::path& finalPath() const { return finalPath_; }
     bool writable() const { return write_; }
 
     std::uint64_t size() const;
@@ -57,6 +61,8 @@ public:
     bool stillNamed() const;
     // Whether another handle of this process holds the file open for writing.
     bool otherWriter() const;
+    // See SystemFile::shareAccessWith: for a journal this user just created.
+    void shareAccessWith(const SystemFile& companion) const noexcept;
 
     // What a layer above made of this open file for all its users in this
     // process (the engine's database on it), kept beside the open file as
@@ -69,9 +75,11 @@ public:
     static std::shared_ptr<void> sharedUser(const std::filesystem::path& realPath, bool write);
 
 private:
-    FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::string shownAs, bool write);
+    FileHandle(std::shared_ptr<OpenFile> file, std::filesystem::path path, std::filesystem::path finalPath,
+               std::string shownAs, bool write);
     std::shared_ptr<OpenFile> file_;
     std::filesystem::path path_;
+    std::filesystem::path finalPath_;
     std::filesystem::path shownAs_;
     bool write_;
 };

@@ -2,6 +2,7 @@
 // error; the journal beside it is named in the message.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -14,5 +15,8 @@ enum class FileRole { Database, Journal };
 // `message` says what failed, e.g. "cannot read: it ended at byte 8192".
 [[noreturn]] void failOnFile(ErrorKind kind, FileRole role, const std::filesystem::path& path,
                              const std::string& message);
+
+// A database with `names` hard links refused for writing: why, and the way on.
+[[noreturn]] void failManyNames(const std::filesystem::path& path, std::uint64_t names);
 
 }  // namespace jet::os

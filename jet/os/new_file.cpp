@@ -1,7 +1,6 @@
 #include "jet/os/new_file.h"
 
 #include <exception>
-#include <system_error>
 
 #include "jet/os/system_file.h"
 
@@ -19,8 +18,7 @@ void createNewFile(const std::filesystem::path& path, std::span<const std::uint8
         }
     }  // closed first: Windows removes no open file
     if (failure) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        SystemFile::remove(path);
         std::rethrow_exception(failure);
     }
 }

@@ -1,6 +1,7 @@
 #include "jet/os/ordinary_file.h"
 
 #ifdef _WIN32
+#include "jet/os/long_path.h"
 #include "jet/os/windows_api.h"
 #else
 #include <string>
@@ -12,7 +13,12 @@ namespace jet::os {
 #ifdef _WIN32
 
 bool isOrdinaryFile(const std::filesystem::path& path) noexcept {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    try {
+        attributes = GetFileAttributesW(systemForm(path).c_str());
+    } catch (...) {
+        return false;  // out of memory for the name
+    }
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;

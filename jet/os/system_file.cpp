@@ -4,9 +4,12 @@
 #include "jet/os/system_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,6 +117,8 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
         failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is a directory, not a database file");
     if (!S_ISREG(st.st_mode))
         failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is not a regular file");
+    if (write && st.st_nlink > 1)
+        failManyNames(shownAs, static_cast<std::uint64_t>(st.st_nlink));
     int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         failIo(FileRole::Database, "cannot open", shownAs, errno);
@@ -154,6 +159,26 @@ FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
     if (::fstat(native_, &st) != 0)
         failIo(FileRole::Database, "cannot open", shownAs, errno);
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::filesystem::path SystemFile::finalPath(const std::filesystem::path& given) const {
+    if (char* resolved = ::realpath(given.c_str(), nullptr)) {
+        std::filesystem::path path(resolved);
+        std::free(resolved);
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    return (ec ? given : absolute).lexically_normal();
+}
+
+void SystemFile::shareAccessWith(const SystemFile& other) const noexcept {
+    struct stat st {};
+    if (::fstat(native_, &st) != 0)
+        return;
+    // The group first: a change of group may clear bits that the mode then sets.
+    (void)::fchown(other.native_, static_cast<uid_t>(-1), st.st_gid);
+    (void)::fchmod(other.native_, st.st_mode & 0777);
 }
 
 // The BSD lock first: its refusal is another program's. The record lock
@@ -282,6 +307,12 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
 }
 
 bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+void SystemFile::rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const std::filesystem::path& shownAs) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        failIo(FileRole::Journal, "cannot rename it to '" + to.string() + "'", shownAs, errno);
+}
 
 void SystemFile::flushFolder(const std::filesystem::path& folder, const std::filesystem::path& shownAs) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

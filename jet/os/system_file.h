@@ -43,8 +43,9 @@ public:
 #endif
 
     // An existing regular file. Throws NotFound (no such file), Unsupported
-    // (a directory or not a regular file), InUse (refused by another
-    // program's sharing mode) or Io.
+    // (a directory or not a regular file; for writing, a file with more than
+    // one name, whose journal another name would not find), InUse (refused by
+    // another program's sharing mode) or Io.
     static SystemFile openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
                                    bool write);
     // A file that must not exist yet, open for writing. Throws Usage when
@@ -54,6 +55,11 @@ public:
     // `create` makes it anew (empty, whatever was there); else an existing
     // one opens (NotFound when there is none).
     static SystemFile openJournal(const std::filesystem::path& path, bool create, bool write);
+    // Gives the file `from` the name `to` (the caller chose one that is
+    // free). Throws
+    // Io naming the journal `shownAs`.
+    static void rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                       const std::filesystem::path& shownAs);
     // Removes a file; false when the system refused (it may not exist).
     static bool remove(const std::filesystem::path& path) noexcept;
     // Makes the folder's list of names durable (a file created or removed in
@@ -88,6 +94,16 @@ public:
 
     bool writable() const { return writable_; }
     FileIdentity identity(const std::filesystem::path& shownAs) const;
+    // The path that finally names this open file, `given` being the one it
+    // was opened by: links followed and `..` resolved (on Windows the
+    // handle's final path, in its long `\\?\` form). Where the system cannot
+    // tell (some network redirectors), the absolute long form of `given`.
+    std::filesystem::path finalPath(const std::filesystem::path& given) const;
+    // Gives `other` (a file this user just created) this file's permission
+    // bits and, where the system lets us, its group: whoever may write this
+    // file may then read and remove the other. Nothing on Windows, where a
+    // new file takes its folder's access rules. Best effort: nothing fails.
+    void shareAccessWith(const SystemFile& other) const noexcept;
 
     // Puts `mode` in place of the lock this open file holds over the whole
     // file, without waiting: a record lock, and on POSIX a BSD lock too. Throws InUse when another program's lock

@@ -1,5 +1,6 @@
-// Windows: wide-character paths (any name opens), positioned reads and writes
-// (neighbouring pages in one call), LockFileEx over the whole file.
+// Windows: wide-character paths (any name opens) in their `\\?\` form (any
+// length opens), positioned reads and writes (neighbouring pages in one
+// call), LockFileEx over the whole file.
 #ifdef _WIN32
 
 #include "jet/os/system_file.h"
@@ -12,7 +13,9 @@
 #include "jet/os/windows_api.h"
 #include <winternl.h>
 
+#include "jet/os/drive_path.h"
 #include "jet/os/file_error.h"
+#include "jet/os/long_path.h"
 #include "jet/os/system_message_win32.h"
 
 // What ReadFile and WriteFile call, called here as they call them but for
@@ -110,7 +113,8 @@ void inRuns(std::uint64_t offset, std::span<const std::span<Byte>> parts, Move m
 
 SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std::filesystem::path& shownAs,
                                     bool write) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const std::filesystem::path asked = systemForm(path);
+    const DWORD attributes = GetFileAttributesW(asked.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
@@ -119,7 +123,7 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is a directory, not a database file");
-    HANDLE h = CreateFileW(path.c_str(), write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+    HANDLE h = CreateFileW(asked.c_str(), write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
@@ -131,11 +135,15 @@ SystemFile SystemFile::openExisting(const std::filesystem::path& path, const std
         CloseHandle(h);
         failOnFile(ErrorKind::Unsupported, FileRole::Database, shownAs, "the path is not a regular file");
     }
-    return SystemFile(h, write);
+    SystemFile file(h, write);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (write && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1)
+        failManyNames(shownAs, info.nNumberOfLinks);
+    return file;
 }
 
 SystemFile SystemFile::createNew(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    HANDLE h = CreateFileW(systemForm(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
@@ -159,6 +167,23 @@ FileIdentity SystemFile::identity(const std::filesystem::path& shownAs) const {
     return FileIdentity{info.dwVolumeSerialNumber,
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+std::filesystem::path SystemFile::finalPath(const std::filesystem::path& given) const {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(native_, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return longSystemForm(given);  // a redirector that cannot tell
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(n);
+    }
+}
+
+void SystemFile::shareAccessWith(const SystemFile&) const noexcept {}
 
 void SystemFile::lock(LockMode mode, const std::filesystem::path& shownAs) {
     const DWORD err = setLock(native_, mode);
@@ -244,7 +269,7 @@ void SystemFile::buffered() const noexcept {}
 
 SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool create, bool write) {
     // Shared for deletion too: the journal is removed while still open.
-    HANDLE h = CreateFileW(path.c_str(), (create || write) ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+    HANDLE h = CreateFileW(systemForm(path).c_str(), (create || write) ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -256,13 +281,29 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
     return SystemFile(h, create || write, kClosed, FileRole::Journal);
 }
 
-bool SystemFile::remove(const std::filesystem::path& path) noexcept { return DeleteFileW(path.c_str()) != 0; }
+bool SystemFile::remove(const std::filesystem::path& path) noexcept {
+    try {
+        return DeleteFileW(systemForm(path).c_str()) != 0;
+    } catch (...) {
+        return false;  // out of memory for the name
+    }
+}
+
+void SystemFile::rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const std::filesystem::path& shownAs) {
+    if (!MoveFileExW(systemForm(from).c_str(), systemForm(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        failIo(FileRole::Journal, "cannot rename it to '" + utf8Text(shownForm(to)) + "'", shownAs, GetLastError());
+}
 
 void SystemFile::flushFolder(const std::filesystem::path&, const std::filesystem::path&) {}
 
 std::optional<std::pair<FileIdentity, std::uint64_t>> SystemFile::lookUp(const std::filesystem::path& path) noexcept {
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    try {
+        h = CreateFileW(systemForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } catch (...) {
+    }
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -7,6 +7,7 @@
 #include "jet/base/error.h"
 #include "jet/os/drive_path.h"
 #include "jet/os/fault.h"
+#include "jet/os/long_path.h"
 
 namespace jet {
 
@@ -30,9 +31,9 @@ std::uint32_t freshNonce() {
 
 }  // namespace
 
-Journal::Journal(os::FileHandle& database) : db_(database), realPath_(besideDatabase(database.realPath())) {}
+Journal::Journal(os::FileHandle& database) : db_(database), realPath_(besideDatabase(database.finalPath())) {}
 
-std::filesystem::path Journal::path() const { return besideDatabase(db_.path()); }
+std::filesystem::path Journal::path() const { return os::shownForm(realPath_); }
 
 std::vector<std::uint8_t> Journal::storedPage(std::uint32_t pageNo) const {
     std::vector<std::uint8_t> bytes(kPageSize);
@@ -51,6 +52,7 @@ void Journal::start() {
     header_.firstPageCheck = journal::check(storedPage(0));
     header_.nonce = freshNonce();
     file_.emplace(os::SystemFile::openJournal(realPath_, true, true));
+    db_.shareAccessWith(*file_);  // whoever may write the database may undo its change
     // Most of what a journal's write costs is its copy into the system's
     // cache, of no use for a file read back only after a crash. Bypassing
     // it pays only with large pages, though: from small ones the disk gets
@@ -274,95 +276,181 @@ std::string Journal::refusal(const std::string& why) const {
     return "The journal " + quoted(path()) + " was not applied to " + quoted(db_.path()) + ": " + why + ".";
 }
 
+namespace {
+
+// A journal this user cannot open or read: nothing is known of the file.
+// A writer must be able to write it too, to undo what it holds.
+Error unreadable(const Error& e, const std::filesystem::path& database, bool writer) {
+    const std::string may = writer ? "read and write" : "read";
+    return Error(ErrorKind::Io, "The database " + quoted(database) + " is not opened: " + e.message() +
+                                    ". That journal cannot be " + (writer ? "read and written" : "read") +
+                                    " by this user, and until it is read, whether the database holds an "
+                                    "interrupted change is not known: a user who may " + may +
+                                    " it opens the database (a writer undoes such a change), or gives this user "
+                                    "the right to " + may + " it");
+}
+
+}  // namespace
+
+std::optional<Journal::Found> Journal::find() const {
+    std::optional<os::SystemFile> opened;
+    try {
+        opened.emplace(os::SystemFile::openJournal(realPath_, false, db_.writable()));
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::NotFound)
+            return std::nullopt;
+        throw unreadable(e, db_.path(), db_.writable());
+    }
+    Found found{std::move(*opened), {}, {}, {}};
+    JournalSurvey& survey = found.survey;
+    survey.found = true;
+    survey.path = path();
+    journal::HeaderRead header;
+    try {
+        survey.length = found.file.size(path());
+        const journal::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+            if (offset + out.size() > survey.length)
+                return false;
+            found.file.read(offset, out, path());
+            return true;
+        };
+        std::vector<std::uint8_t> head(
+            static_cast<std::size_t>(std::min<std::uint64_t>(survey.length, journal::kHeaderSize)));
+        read(0, head);
+        header = journal::decodeHeader(head);
+        if (header.state == journal::HeaderState::Valid)
+            found.records = journal::readRecords(read, header.header.nonce);
+    } catch (const Error& e) {
+        throw unreadable(e, db_.path(), db_.writable());
+    }
+    judge(found, header);
+    return found;
+}
+
+void Journal::judge(Found& found, const journal::HeaderRead& header) const {
+    JournalSurvey& survey = found.survey;
+    survey.databaseLength = db_.size();
+    switch (header.state) {
+    case journal::HeaderState::Empty:
+        return;  // never completed: the database was not written
+    case journal::HeaderState::UnknownVersion:
+        survey.header = true;
+        survey.version = header.header.version;
+        survey.finding = JournalFinding::Refused;
+        survey.why = "its format version " + std::to_string(header.header.version) + " is not one this program knows";
+        return;
+    case journal::HeaderState::Failed:
+        survey.header = true;
+        survey.finding = JournalFinding::Refused;
+        survey.why = "its header fails its check";
+        return;
+    case journal::HeaderState::Valid:
+        break;
+    }
+    const journal::Header& h = found.header = header.header;
+    survey.header = true;
+    survey.valid = true;
+    survey.version = h.version;
+    survey.originalLength = h.originalLength;
+    const bool samePageZero = h.firstPageCheck == journal::check(storedPage(0));
+    survey.matches = samePageZero && survey.databaseLength >= h.originalLength;
+    for (const auto& [pageNo, original] : found.records.originals) {
+        const std::uint32_t now = journal::check(storedPage(pageNo));
+        const auto holds = now == original.check ? JournalSurvey::Holds::Original
+                           : found.records.written.count(journal::writtenKey(pageNo, now)) != 0
+                               ? JournalSurvey::Holds::Ours
+                               : JournalSurvey::Holds::Something;
+        survey.pages.emplace_back(pageNo, holds);
+    }
+    std::sort(survey.pages.begin(), survey.pages.end());
+    const auto changed = std::find_if(survey.pages.begin(), survey.pages.end(),
+                                      [](const auto& page) { return page.second == JournalSurvey::Holds::Something; });
+    if (h.volume != db_.identityVolume() || h.index != db_.identityIndex() || !samePageZero)
+        survey.why = "it belongs to another database";
+    else if (survey.databaseLength < h.originalLength)
+        survey.why = "the database was changed by another program since (it is shorter)";
+    else if (changed != survey.pages.end())
+        survey.why = "page " + std::to_string(changed->first) + " was changed by another program since";
+    survey.finding = survey.why.empty() ? JournalFinding::Hot : JournalFinding::Refused;
+}
+
+JournalSurvey Journal::survey() const {
+    std::optional<Found> found = find();
+    return found ? std::move(found->survey) : JournalSurvey{};
+}
+
+void Journal::takeOver(Found& found) {
+    file_ = std::move(found.file);
+    header_ = found.header;
+    originals_ = std::move(found.records.originals);
+    end_ = found.records.end;
+    named_ = true;
+}
+
 JournalFinding Journal::inspect(std::string& message) {
     message.clear();
     // This process's own change under way is not an interrupted one.
     if (db_.otherWriter())
         return JournalFinding::None;
-    std::optional<os::SystemFile> found;
-    try {
-        found.emplace(os::SystemFile::openJournal(realPath_, false, db_.writable()));
-    } catch (const Error& e) {
-        if (e.kind() == ErrorKind::NotFound)
-            return JournalFinding::None;
-        message = refusal(std::string("it cannot be read (") + e.what() + ")");
-        return JournalFinding::Refused;
-    }
-    JournalFinding finding;
-    try {
-        finding = inspectFound(*found, message);
-    } catch (const Error& e) {
-        message = refusal(std::string("it cannot be read (") + e.what() + ")");
-        return JournalFinding::Refused;
-    }
-    if (finding == JournalFinding::Hot && !reading_) {
-        rollBack();
-        message = "An interrupted change to " + quoted(db_.path()) + " was undone: its journal " + quoted(path()) +
-                  " was rolled back.";
-    }
-    return finding;
-}
-
-JournalFinding Journal::inspectFound(os::SystemFile& opened, std::string& message) {
-    std::optional<os::SystemFile> found(std::move(opened));
-    const std::uint64_t size = found->size(path());
-    const journal::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
-        if (offset + out.size() > size)
-            return false;
-        found->read(offset, out, path());
-        return true;
-    };
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, journal::kHeaderSize)));
-    read(0, head);
-    const journal::HeaderRead header = journal::decodeHeader(head);
-    switch (header.state) {
-    case journal::HeaderState::Empty:
+    std::optional<Found> found = find();
+    if (!found)
+        return JournalFinding::None;
+    switch (found->survey.finding) {
+    case JournalFinding::None:
         // Never completed: the database was not written. A writer clears it away.
         if (db_.writable()) {
             found.reset();
             os::SystemFile::remove(realPath_);
         }
         return JournalFinding::None;
-    case journal::HeaderState::UnknownVersion:
-        message = refusal("its format version " + std::to_string(header.header.version) +
-                          " is not one this program knows");
+    case JournalFinding::Refused:
+        message = refusal(found->survey.why);
         return JournalFinding::Refused;
-    case journal::HeaderState::Failed:
-        message = refusal("its header fails its check");
-        return JournalFinding::Refused;
-    case journal::HeaderState::Valid:
+    case JournalFinding::Hot:
         break;
     }
-    const journal::Header& h = header.header;
-    if (h.volume != db_.identityVolume() || h.index != db_.identityIndex() ||
-        h.firstPageCheck != journal::check(storedPage(0))) {
-        message = refusal("it belongs to another database");
-        return JournalFinding::Refused;
-    }
-    if (db_.size() < h.originalLength) {
-        message = refusal("the database was changed by another program since (it is shorter)");
-        return JournalFinding::Refused;
-    }
-    journal::Records records = journal::readRecords(read, h.nonce);
-    for (const auto& [pageNo, original] : records.originals) {
-        const std::uint32_t now = journal::check(storedPage(pageNo));
-        if (now != original.check && records.written.count(journal::writtenKey(pageNo, now)) == 0) {
-            message = refusal("page " + std::to_string(pageNo) + " was changed by another program since");
-            return JournalFinding::Refused;
-        }
-    }
-    file_ = std::move(found);
-    header_ = h;
-    originals_ = std::move(records.originals);
-    end_ = records.end;
-    named_ = true;
+    takeOver(*found);
     if (!db_.writable()) {
         reading_ = true;
         message = quoted(db_.path()) + " is read as it was before an interrupted change: its journal " +
                   quoted(path()) + " is rolled back when the database is next opened for writing.";
         return JournalFinding::Hot;
     }
+    rollBack();
+    message = "An interrupted change to " + quoted(db_.path()) + " was undone: its journal " + quoted(path()) +
+              " was rolled back.";
     return JournalFinding::Hot;
 }
+
+void Journal::takeRefused() {
+    std::optional<Found> found = find();
+    const ErrorContext where = ErrorContext{}.withFile(os::utf8Text(db_.path()));
+    if (!found)
+        where.fail(ErrorKind::Usage, "there is no journal beside it");
+    if (found->survey.finding != JournalFinding::Refused)
+        where.fail(ErrorKind::Usage,
+                   "its journal " + quoted(path()) +
+                       (found->survey.finding == JournalFinding::Hot
+                            ? " is not refused: the next program of ours that opens the database for writing "
+                              "rolls it back"
+                            : " holds no change: the next program of ours that opens the database for writing "
+                              "removes it"));
+    if (!found->survey.valid)
+        where.fail(ErrorKind::Usage, "what its journal " + quoted(path()) + " holds cannot be read by this program (" +
+                                         found->survey.why + ")");
+    if (!found->survey.matches)
+        where.fail(ErrorKind::Usage, "its journal " + quoted(path()) +
+                                         " is another database's: its page 0 or its length is not this database's");
+    takeOver(*found);
+}
+
+void Journal::setAside(const std::filesystem::path& to) {
+    file_.reset();
+    os::SystemFile::rename(realPath_, to, path());
+    os::SystemFile::flushFolder(realPath_.parent_path(), path());
+    originals_.clear();
+}
+
+void Journal::apply() { rollBack(); }
 
 }  // namespace jet

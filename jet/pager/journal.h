@@ -36,27 +36,37 @@
 #include "jet/os/system_file.h"
 #include "jet/os/writeback.h"
 #include "jet/pager/journal_format.h"
+#include "jet/pager/journal_survey.h"
 
 namespace jet {
-
-// A journal met when a database opens.
-enum class JournalFinding {
-    None,     // no journal, or one without a header (removed by a writer)
-    Hot,      // an interrupted change of this file, ready to be rolled back
-    Refused,  // another database's, an unknown version, failing its checks, or the file changed since
-};
 
 class Journal {
 public:
     explicit Journal(os::FileHandle& database);
 
+    // Beside the file that the database's path finally names (links
+    // followed, `..` resolved), under that file's own name, whatever name it
+    // was opened by.
     std::filesystem::path path() const;  // as messages name it
 
     // At open, under the file's lock. Writers roll a hot journal back (and
     // remove one without a header); readers keep it to read the originals
     // in place of the file's pages (overlays()). `message` then says what
-    // was found and done, for the user.
+    // was found and done, for the user. A journal that this user cannot
+    // open or read throws Error(Io): the file's state is unknown.
     JournalFinding inspect(std::string& message);
+    // What the journal holds and what inspect() would find, changing nothing.
+    // Throws as inspect() does.
+    JournalSurvey survey() const;
+    // The way out of a refusal, under a writer's lock: takeRefused() first
+    // takes a refused journal whose page 0 and length are the database's
+    // (else throws Error(Usage), changing nothing). setAside() then renames
+    // it to `to` beside the database, so that the database is used as it
+    // stands; or apply() restores its originals over whatever the pages hold
+    // now and cuts the file to its original length, as a rollback would.
+    void takeRefused();
+    void setAside(const std::filesystem::path& to);
+    void apply();
 
     // Readers of a hot journal: the file as it was before the change.
     bool overlaying() const { return reading_; }
@@ -112,7 +122,18 @@ private:
     // Zeroed header, flushed: what makes the change stand (or the rollback done).
     void finish();
     std::string refusal(const std::string& why) const;
-    JournalFinding inspectFound(os::SystemFile& opened, std::string& message);
+    // The journal read: what survey() tells, and what the open takes over.
+    struct Found {
+        os::SystemFile file;
+        journal::Header header;
+        journal::Records records;
+        JournalSurvey survey;
+    };
+    // Nothing when there is no journal.
+    std::optional<Found> find() const;
+    // The verdict on what find() read, page by page, into found.survey.
+    void judge(Found& found, const journal::HeaderRead& header) const;
+    void takeOver(Found& found);
 
     os::FileHandle& db_;
     std::filesystem::path realPath_;  // what the system is asked for

@@ -32,13 +32,26 @@ void Pager::forgetEverything() {
     pageCount_ = pagesIn(file_->size());
 }
 
-Pager::JournalOpened Pager::openJournal() {
+namespace {
+
+// What the user can do about a refused journal beside `database`.
+std::string wayOut(const std::string& database) {
+    const std::string name = inQuotes(database);
+    return "run jet4 journal " + name + " to see what the journal holds; jet4 journal --set-aside " + name +
+           " renames it, after which the database is used as it stands, or jet4 journal --apply " + name +
+           " restores the pages it holds even over changes made since (after a copy of the database beside it).";
+}
+
+}  // namespace
+
+Pager::JournalOpened Pager::openJournal(bool readRefused) {
     std::string message;
     const JournalFinding finding = journal_.inspect(message);
-    if (finding == JournalFinding::Refused && file_->writable())
-        throw Error(ErrorKind::Damaged, message + " The database is not written while that journal is beside it.");
+    if (finding == JournalFinding::Refused && (file_->writable() || !readRefused))
+        throw Error(ErrorKind::Damaged, message + " The database is " + (file_->writable() ? "not written" : "not used") +
+                                            " while that journal is beside it: " + wayOut(pathText()));
     if (finding == JournalFinding::Refused)
-        message += " The database is read as it stands.";
+        message += " The database is read as it stands: " + wayOut(pathText());
     if (finding == JournalFinding::Hot && !file_->writable())
         pageCount_ = pagesIn(journal_.originalLength());
     else

@@ -74,12 +74,16 @@ public:
     // file's lock: a journal left by an interrupted change is rolled back by
     // a writer, read around by a reader; returns what to tell the user, if
     // anything. A writer meeting a journal it must not apply throws
-    // Error(Damaged); a reader reads the file as it stands.
+    // Error(Damaged), and so does a reader unless `readRefused`, which reads
+    // the file as it stands; the message names the journal and the commands
+    // that deal with it. A journal this user cannot read throws Error(Io).
     struct JournalOpened {
         JournalFinding finding;
         std::string message;
     };
-    JournalOpened openJournal();
+    JournalOpened openJournal(bool readRefused);
+    // The journal beside the file, for what only `jet4 journal` does.
+    Journal& journal() { return journal_; }
     // Before pages go to the file: their originals journaled and flushed.
     // True when the flush runs behind: awaitJournal() before they are written.
     bool protect(std::span<const Journal::PageWrite> pages);

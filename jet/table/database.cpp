@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <mutex>
 #include <utility>
 
@@ -43,10 +44,23 @@ Database::NoticeSink& noticeSink() {
     static Database::NoticeSink sink;
     return sink;
 }
+// What the sink was told: a program that opens a file several times says
+// what its journal is once.
+std::set<std::string>& told() {
+    static std::set<std::string> texts;
+    return texts;
+}
+
+void tell(const std::string& notice) {
+    std::lock_guard guard(sinkMutex);
+    if (noticeSink() && told().insert(notice).second)
+        noticeSink()(notice);
+}
 }  // namespace
 
 Database::NoticeSink Database::setNoticeSink(NoticeSink sink) {
     std::lock_guard guard(sinkMutex);
+    told().clear();  // a new listener has heard nothing yet
     return std::exchange(noticeSink(), std::move(sink));
 }
 
@@ -68,14 +82,11 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
 
     impl->pager = std::make_unique<Pager>(std::move(file), options.cachePages);
     // Before anything is read: an interrupted change is undone, or read around.
-    const Pager::JournalOpened journal = impl->pager->openJournal();
+    const Pager::JournalOpened journal = impl->pager->openJournal(options.readRefusedJournal);
     impl->openNotice = journal.message;
     impl->journalRefused = journal.finding == JournalFinding::Refused;
-    if (!impl->openNotice.empty()) {
-        std::lock_guard guard(sinkMutex);
-        if (noticeSink())
-            noticeSink()(impl->openNotice);
-    }
+    if (!impl->openNotice.empty())
+        tell(impl->openNotice);
 
     // Page 0 is never changed by a writer: the file's own is the original.
     const std::uint64_t size = impl->pager->length();
@@ -102,7 +113,9 @@ std::shared_ptr<Database> Database::openShared(const std::string& path, OpenMode
     std::lock_guard guard(sharedOpenMutex);
     if (auto db = sharedOn(resolved, write))
         return db;
-    auto db = open(resolved, {mode});
+    OpenOptions options{mode};
+    options.readRefusedJournal = false;
+    auto db = open(resolved, options);
     db->pager().file().share(db);
     return db;
 }

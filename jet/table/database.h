@@ -27,6 +27,9 @@ enum class OpenMode {
 struct OpenOptions {
     OpenMode mode = OpenMode::Read;
     std::size_t cachePages = 256;  // bound on pages held in memory
+    // A reader beside a journal that must not be applied reads the file as
+    // it stands (with a notice); else the open fails, as a writer's does.
+    bool readRefusedJournal = true;
 };
 
 class Database : public std::enable_shared_from_this<Database> {
@@ -83,7 +86,7 @@ public:
 
     // What the open found and did about an interrupted change (a journal
     // rolled back, read around or refused); empty when nothing. Also told to
-    // the notice sink, when one is set.
+    // the notice sink, when one is set, which hears each text once.
     const std::string& openNotice() const;
     // A journal was beside the file that must not be applied (the notice says why).
     bool journalRefused() const;

@@ -9,7 +9,6 @@
 // many batches; and real kill -9s at spread-out moments of an install there.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,15 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
-#include <stdexcept>
 #include <thread>
 
 #include "install/UPS.h"
 #include "jet/os/fault.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
+#include "tests/hardness/cut_install.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/generated_files.h"
 #include "tests/support/jet_builder.h"
 #include "util/recording_windowing.h"
 
@@ -145,22 +143,8 @@ TEST_F(CutOff, StandardFileAtEveryEvent) {
     Sweep(Cut::PowerLoss, 1);
 }
 
-fs::path Generated(const testsupport::TempDir& dir, long panels) {
-    const std::string name = "generated" + std::to_string(panels);
-    const fs::path made = testsupport::generatedOnce(name, [&](const fs::path& to) {
-        const std::string command = testsupport::shellQuote(MAKE_PARCELON_TOOL) + " " +
-                                    testsupport::shellQuote(to.string()) + " --panels " + std::to_string(panels) +
-                                    " --master 200 >/dev/null";
-        int status = 0;
-        testsupport::run(command, &status);
-        if (status != 0)
-            throw std::runtime_error(command + ": exit status " + std::to_string(status));
-    }, {MAKE_PARCELON_TOOL});
-    return dir.copy(made, name + ".mdb");
-}
-
 TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
-    Prepare(Generated(dir_, 8000));
+    Prepare(hardness::GeneratedParcelon(dir_, 8000));
     ASSERT_GT(events_, 40u) << "the install writes too few batches";
     RecordProperty("events", std::to_string(events_));
     Sweep(Cut::Exit, events_ / kCutsPerMode);
@@ -169,7 +153,7 @@ TEST_F(CutOff, GeneratedFileOfManyBatchesAtASpreadOfEvents) {
 
 // Real kills of the console program, at moments spread over its run.
 TEST_F(CutOff, KillNineAtSpreadOutMoments) {
-    Prepare(Generated(dir_, 8000));
+    Prepare(hardness::GeneratedParcelon(dir_, 8000));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(hardness::RunCli("--yes " + testsupport::shellQuote(dir_.copy(original_, "timed.mdb").string())).status, 0);
     const auto run = std::chrono::steady_clock::now() - started;
@@ -177,14 +161,7 @@ TEST_F(CutOff, KillNineAtSpreadOutMoments) {
     for (int i = 1; i <= kKills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i) + " of " + std::to_string(kKills));
         const fs::path copy = dir_.copy(original_, "kill" + std::to_string(i) + ".mdb");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::execl(CLI_TOOL, CLI_TOOL, "--yes", copy.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
+        const pid_t child = hardness::StartInstall(copy);
         std::this_thread::sleep_for(run * i / (kKills + 1));
         ::kill(child, SIGKILL);
         int status = 0;

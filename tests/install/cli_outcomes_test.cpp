@@ -150,7 +150,7 @@ const OutcomeCase kCases[] = {
      "Panel",
      "failed 1 added 0 0 False", true},
     {"refused_journal", "parcelon/Parcelon.mdb", RefusedJournalBeside, "", 1, "failed: The journal '%F-journal'",
-     "failed 1 absent 0 7 False", false},
+     "failed 1 unknown 0 None False", false},
     {"read_only_folder", "parcelon/Parcelon.mdb",
      [](const fs::path& file) {
          fs::permissions(file, fs::perms::all);
@@ -343,7 +343,7 @@ TEST(CliOutcomes, FromListsInTheirEncodings) {
 }
 
 // --check over several databases: a line each, the highest status; a
-// journal that is not applied means the file's state is not known (4), told once.
+// journal that is not applied means the file's state is not known (4), told once, in its line.
 TEST(CliOutcomes, CheckOverSeveralDatabases) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
@@ -361,9 +361,10 @@ TEST(CliOutcomes, CheckOverSeveralDatabases) {
         << second;
     EXPECT_EQ(second.find('\n'), second.size() - 1);
     std::size_t told = 0;
-    for (std::size_t at = both.err.find("The journal '"); at != std::string::npos; at = both.err.find("The journal '", at + 1))
+    const std::string said = both.out + both.err;
+    for (std::size_t at = said.find("The journal '"); at != std::string::npos; at = said.find("The journal '", at + 1))
         ++told;
-    EXPECT_EQ(told, 1u) << both.err;
+    EXPECT_EQ(told, 1u) << said;
     EXPECT_TRUE(unitsupport::FileBytes(refused) == before);
     const fs::path fresh = dir.copy(Parcelon(), "fresh.mdb");
     EXPECT_EQ(Cli("--check " + shellQuote(done.string()) + " " + shellQuote(fresh.string())).status, 1);

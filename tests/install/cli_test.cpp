@@ -98,7 +98,7 @@ TEST(Cli, VersionInTheGnuForm) {
 TEST(Cli, DoubleDashEndsTheOptions) {
     const CliRun r = Cli("--check -- --yes");
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.out, "--yes: could not be checked: Could not find file '--yes'.\n");
+    EXPECT_EQ(r.out, "--yes: could not be checked: Could not find file '--yes'\n");
 }
 
 // Nobody could answer the question: refused as bad usage, the file unopened.

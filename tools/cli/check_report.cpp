@@ -2,15 +2,15 @@
 
 #include "install/UPS.h"
 #include "install/survey.h"
+#include "tools/cli/reason.h"
 
 namespace cli {
 
 CheckOutcome CheckOne(const std::string& path) {
     const install::ServiceDefinition& service = install::BuiltInService();
     const install::Survey survey = install::SurveyService(service, path);
-    // A refused journal: the file is read as it stands, which may be half a change.
-    if (!survey.Read() || survey.journalRefused)
-        return {path + ": could not be checked: " + (survey.Read() ? survey.journalNotice : survey.error), kUnchecked};
+    if (!survey.Read())
+        return {path + ": could not be checked: " + Reason(survey.error), kUnchecked};
     const install::PanelCensus& census = survey.panels;
     const char* panel = survey.PartlyDone() ? "partly done" : survey.serviceInPanel ? "present" : "absent";
     std::string line = path + ": Master: " + (survey.serviceInMaster ? "present" : "absent") + ", Panel: " + panel +

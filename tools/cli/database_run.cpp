@@ -9,23 +9,12 @@
 #include "install/survey.h"
 #include "platform/errors.h"
 #include "platform/write_probe.h"
+#include "tools/cli/reason.h"
 #include "util/MsgBox_.h"
 
 namespace cli {
 
 namespace {
-
-// A description without its closing full stop, headed "permission denied"
-// where the system's words inside it say so (the engine heads them "Disk or
-// network error").
-std::string Reason(std::string text) {
-    while (text.ends_with('.') || text.ends_with(' '))
-        text.pop_back();
-    for (const char* denied : {"Permission denied", "Access is denied"})
-        if (text.find(denied) != std::string::npos)
-            return "permission denied: " + text;
-    return text;
-}
 
 bool InUse(const std::string& description, const std::string& path) {
     return description == platform::describe(platform::ErrorCode::FileInUse, {path});
@@ -85,10 +74,6 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
     o.masterWasPresent = before.serviceInMaster;
     o.panelsOffering = before.panels.withTemplate;
     o.panelsLacking = before.panels.ToFill();
-    if (before.journalRefused) {
-        o.reason = Reason(before.journalNotice);
-        return;
-    }
     if (before.Complete()) {
         o.ending = Ending::AlreadyPresent;
         return;

@@ -26,5 +26,6 @@ int runSchema(const Args& args);
 int runExport(const Args& args);
 int runCheck(const Args& args);
 int runCreateDemo(const Args& args);
+int runJournal(const Args& args);
 
 }  // namespace jet4

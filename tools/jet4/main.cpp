@@ -21,6 +21,8 @@ const jet4::Command kCommands[] = {
     {"export", "FILE TABLE", "write the table's rows as CSV", jet4::runExport},
     {"check", "FILE", "read every row and index: OK, or FAIL problems=N", jet4::runCheck},
     {"create-demo", "PATH", "make a demo Parcelon database", jet4::runCreateDemo},
+    {"journal", "[--set-aside | --apply] FILE", "tell what the journal beside FILE holds; set a refused one aside or apply it",
+     jet4::runJournal},
 };
 
 constexpr int kFailed = 1;
@@ -34,7 +36,8 @@ void printHelp() {
                   << c.summary << "\n";
     }
     std::cout << "  jet4 -h | --help | -V | --version\n"
-                 "Reads Access databases in the Jet 4 format (.mdb); only create-demo writes one.\n"
+                 "Reads Access databases in the Jet 4 format (.mdb); only create-demo writes one, and only\n"
+                 "journal --set-aside and --apply change one and the journal beside it.\n"
                  "check and export show their progress on standard error when it is a terminal.\n"
                  "Options:\n"
                  "  -h, --help     show this text (also after a command)\n"
