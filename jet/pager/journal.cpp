@@ -45,11 +45,12 @@ std::vector<std::uint8_t> Journal::storedPage(std::uint32_t pageNo) const {
 
 void Journal::start() {
     header_ = journal::Header{};
-    header_.volume = db_.identityVolume();
-    header_.index = db_.identityIndex();
     header_.originalLength = db_.size();
+    growth_ = header_.originalLength;
+    appended_ = flushed_ = 0;
     header_.firstPageCheck = journal::check(storedPage(0));
     header_.nonce = freshNonce();
+    os::beforeCreate(realPath_);
     file_.emplace(os::SystemFile::openJournal(realPath_, true, true));
     // Most of what a journal's write costs is its copy into the system's
     // cache, of no use for a file read back only after a crash. Bypassing
@@ -76,7 +77,8 @@ void Journal::appendNow(std::span<const std::uint8_t> bytes) {
 
 void Journal::writeNow(std::uint64_t at, std::span<const std::uint8_t> bytes) {
     if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), at)) {
-        os::beforeWrite(realPath_, at, bytes.size());
+        const std::span<const std::uint8_t> parts[] = {bytes};
+        os::beforeWrite(realPath_, at, parts);
         file_->write(at, bytes, path());
     }
 }
@@ -93,19 +95,23 @@ void Journal::flushJournal() {
 
 void Journal::flushNow() {
     if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush", path(), 0)) {
+            const std::uint64_t mark = os::flushMark();
         file_->flush(path());
-        os::afterFlush(realPath_);
+        os::afterFlush(realPath_, mark);
         file_->forgetFlushed();  // else its removal at the end waits for that
     }
     if (!named_) {
         // A journal the folder does not list yet would vanish with a power loss.
-        if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush its folder", path(), 0))
+        if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush its folder", path(), 0)) {
+            const std::uint64_t mark = os::flushMark();
             os::SystemFile::flushFolder(realPath_.parent_path(), path());
+            os::afterFolderFlush(realPath_.parent_path(), mark);
+        }
         named_ = true;
     }
 }
 
-bool Journal::protect(std::span<const PageWrite> pages) {
+std::uint64_t Journal::protect(std::span<const PageWrite> pages) {
     if (reading_)
         ErrorContext{}.withFile(os::utf8Text(db_.path())).fail(ErrorKind::Usage, "it is open for reading only");
     awaitFlush();
@@ -117,7 +123,10 @@ bool Journal::protect(std::span<const PageWrite> pages) {
     // caller, unchanged until the journaling is done).
     batch_.copies.clear();
     batch_.written.clear();
+    batch_.growth = 0;
+    std::uint64_t end = 0;
     for (const PageWrite& page : pages) {
+        end = std::max(end, (std::uint64_t{page.pageNo} + 1) * kPageSize);
         const std::uint32_t pageNo = page.pageNo;
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
         const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
@@ -128,23 +137,42 @@ bool Journal::protect(std::span<const PageWrite> pages) {
     }
     std::sort(batch_.copies.begin(), batch_.copies.end(),
               [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
+    if (end > growth_) {
+        // Room for the growth of the batches that follow too, so that few
+        // batches need a flush for it.
+        constexpr std::uint64_t kLeastRoom = 64 * kPageSize;
+        const std::uint64_t room = std::max(kLeastRoom, end / 64 / kPageSize * kPageSize);
+        growth_ = batch_.growth = end + room;
+    }
+    const std::uint64_t ticket = ++appended_;
     // The first batch also makes the folder list the journal: done here.
     if (!named_) {
         journalBatch();
-        return false;
+        return ticket;
     }
     if (!behind_)
         behind_ = std::make_unique<os::Writeback>([this] { journalBatch(); }, 0);
     behind_->start();
-    return true;
+    return ticket;
+}
+
+bool Journal::covers(std::uint64_t ticket) const { return flushed_ >= ticket; }
+
+void Journal::flushThrough(std::uint64_t ticket) {
+    awaitFlush();
+    if (covers(ticket))
+        return;
+    flushNow();
+    flushed_ = appended_;
 }
 
 void Journal::journalBatch() {
     const std::vector<Copy>& copies = batch_.copies;
     const std::size_t pageRecords = copies.size() * journal::kPageRecordSize;
     const std::size_t checks = batch_.written.empty() ? 0 : journal::writtenRecordSize(batch_.written.size());
-    const std::size_t padding = journal::paddingSize(pageRecords + checks);
-    records_.resize(pageRecords + checks + padding);
+    const std::size_t growth = batch_.growth == 0 ? 0 : journal::kGrowthRecordSize;
+    const std::size_t padding = journal::paddingSize(pageRecords + checks + growth);
+    records_.resize(pageRecords + checks + growth + padding);
     auto record = [&](std::size_t i) {
         return records_.bytes().subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
     };
@@ -176,18 +204,21 @@ void Journal::journalBatch() {
     if (checks != 0) {
         std::vector<journal::PageCheck> pageChecks;
         pageChecks.reserve(batch_.written.size());
-        for (const PageWrite& page : batch_.written) pageChecks.push_back({page.pageNo, journal::check(page.stored)});
+        for (const PageWrite& page : batch_.written) pageChecks.push_back(journal::checkSectors(page.pageNo, page.stored));
         journal::sealWritten(records_.bytes().subspan(pageRecords, checks), pageChecks, header_.nonce);
     }
+    if (growth != 0)
+        journal::sealGrowth(records_.bytes().subspan(pageRecords + checks, growth), batch_.growth, header_.nonce);
     journal::sealPadding(records_.bytes().last(padding), header_.nonce);
     appendNow(records_.bytes());
-    // Flushed before the database is written where a rollback depends on it:
-    // the header (it tells how long the file was) and every original. The
-    // checks alone wait for the next flush: a crash that loses them with
-    // the writes they describe loses nothing; one that keeps such a write
-    // but not its check makes a rollback refuse, never apply blindly.
-    if (!named_ || !newOriginals.empty())
+    // Flushed now where the batch brings the header (the file's length and
+    // page 0), an original or a growth: no page of the batch reaches the file
+    // before. A batch of checks alone is flushed by the next flush instead,
+    // and its pages wait for that (covers()).
+    if (!named_ || !newOriginals.empty() || growth != 0) {
         flushNow();
+        flushed_ = appended_;
+    }
     originals_.insert(newOriginals.begin(), newOriginals.end());
     if (savepoint_)
         savepoint_->copies.insert(newCopies.begin(), newCopies.end());
@@ -260,6 +291,7 @@ void Journal::finish() {
     }
     behind_.reset();
     file_.reset();
+    os::beforeRemove(realPath_);
     os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
     originals_.clear();
     savepoint_.reset();
@@ -320,6 +352,7 @@ JournalFinding Journal::inspectFound(os::SystemFile& opened, std::string& messag
         // Never completed: the database was not written. A writer clears it away.
         if (db_.writable()) {
             found.reset();
+            os::beforeRemove(realPath_);
             os::SystemFile::remove(realPath_);
         }
         return JournalFinding::None;
@@ -334,7 +367,10 @@ JournalFinding Journal::inspectFound(os::SystemFile& opened, std::string& messag
         break;
     }
     const journal::Header& h = header.header;
-    if (h.volume != db_.identityVolume() || h.index != db_.identityIndex() ||
+    const bool legacy = h.version == journal::kLegacyVersion;
+    // What ties a journal to its database is what the file holds; only the
+    // version before also asked for the same volume and index.
+    if ((legacy && (h.volume != db_.identityVolume() || h.index != db_.identityIndex())) ||
         h.firstPageCheck != journal::check(storedPage(0))) {
         message = refusal("it belongs to another database");
         return JournalFinding::Refused;
@@ -344,9 +380,16 @@ JournalFinding Journal::inspectFound(os::SystemFile& opened, std::string& messag
         return JournalFinding::Refused;
     }
     journal::Records records = journal::readRecords(read, h.nonce);
-    for (const auto& [pageNo, original] : records.originals) {
-        const std::uint32_t now = journal::check(storedPage(pageNo));
-        if (now != original.check && records.written.count(journal::writtenKey(pageNo, now)) == 0) {
+    const std::uint64_t reach = std::max(h.originalLength, records.growth);
+    if (!legacy && db_.size() > reach) {
+        message = refusal("the database was grown by another program since (to " + std::to_string(db_.size()) +
+                          " bytes, past the " + std::to_string(reach) + " this change could have reached)");
+        return JournalFinding::Refused;
+    }
+    std::vector<std::uint8_t> original(kPageSize);
+    for (const auto& [pageNo, at] : records.originals) {
+        found->read(at.offset, original, path());
+        if (!journal::heldByChange(h.version, pageNo, original, storedPage(pageNo), records.written)) {
             message = refusal("page " + std::to_string(pageNo) + " was changed by another program since");
             return JournalFinding::Refused;
         }

@@ -1,6 +1,7 @@
 // An install cut off at its k-th write or flush (of the database, of the
 // journal or of its folder): a child process ends abruptly there (_exit),
-// and, as a power loss would, first takes back every write not yet flushed.
+// or loses power there (fault.h: of the writes since each file's last flush,
+// each kept, dropped or torn by sector, as the cut's number decides).
 // A fresh process then finds the file as it was before the install, or, cut
 // after the commit point, as the install left it: `jet4 check` passes while
 // the journal is still beside it, the next writer rolls it back, and a full
@@ -65,7 +66,7 @@ int InstallCutAt(const fs::path& file, std::uint64_t k, Cut cut) {
         util::ScopedToolkit installed(toolkit);
         jet::os::FaultScope faults([k, cut](std::uint64_t n, std::uint64_t) {
             if (n == k) {
-                if (cut == Cut::PowerLoss) jet::os::losePowerAndExit(kCutStatus);
+                if (cut == Cut::PowerLoss) jet::os::losePowerAndExit(kCutStatus, k);
                 std::_Exit(kCutStatus);
             }
             return WriteFate::Write;
@@ -126,8 +127,8 @@ protected:
             const int status = InstallCutAt(copy, k, cut);
             EXPECT_EQ(status, k <= events_ ? kCutStatus : 0);
             // Only the last event, the commit point's flush, comes after the
-            // journal's header is cleared; a power loss takes that back.
-            ExpectRecovered(copy, k > events_ || (k == events_ && cut == Cut::Exit));
+            // journal's header is cleared; a power loss may keep that write or not.
+            ExpectRecovered(copy, k >= events_);
             fs::remove(copy);
         }
     }
