@@ -95,7 +95,7 @@ void Journal::flushJournal() {
 
 void Journal::flushNow() {
     if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush", path(), 0)) {
-            const std::uint64_t mark = os::flushMark();
+        const std::uint64_t mark = os::flushMark();
         file_->flush(path());
         os::afterFlush(realPath_, mark);
         file_->forgetFlushed();  // else its removal at the end waits for that
@@ -204,7 +204,8 @@ void Journal::journalBatch() {
     if (checks != 0) {
         std::vector<journal::PageCheck> pageChecks;
         pageChecks.reserve(batch_.written.size());
-        for (const PageWrite& page : batch_.written) pageChecks.push_back(journal::checkSectors(page.pageNo, page.stored));
+        for (const PageWrite& page : batch_.written)
+            pageChecks.push_back(journal::checkSectors(page.pageNo, page.stored));
         journal::sealWritten(records_.bytes().subspan(pageRecords, checks), pageChecks, header_.nonce);
     }
     if (growth != 0)

@@ -229,13 +229,17 @@ fs::path IndexedSlots(const testsupport::TempDir& dir) {
     demo::parcelon::Shape shape;
     shape.indexedSlots = true;
     jet::create::TableSpec panel = demo::parcelon::panelSpec(shape);
-    for (int n = 1; n <= 7; ++n) panel.indexes.push_back(testsupport::indexOn("BD" + std::to_string(n), {"BD" + std::to_string(n)}));
+    for (int n = 1; n <= 7; ++n) {
+        const std::string slot = "BD" + std::to_string(n);
+        panel.indexes.push_back(testsupport::indexOn(slot, {slot}));
+    }
     std::vector<jet::Row> panels;
     for (int copy = 0; copy < 20; ++copy)
         for (auto& row : demo::parcelon::panelRows(shape)) {
             // The keys' sort order knows no dash: the descriptions get a hyphen.
             for (auto& value : row)
-                if (auto* text = std::get_if<std::u16string>(&value)) std::replace(text->begin(), text->end(), u'\u2013', u'-');
+                if (auto* text = std::get_if<std::u16string>(&value))
+                    std::replace(text->begin(), text->end(), u'\u2013', u'-');
             panels.push_back(std::move(row));
         }
     return testsupport::DatabaseBuilder()
