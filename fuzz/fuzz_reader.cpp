@@ -36,7 +36,6 @@
 #include <system_error>
 
 #include "jet/base/error.h"
-#include "jet/os/system_file.h"
 #include "jet/pager/journal_format.h"
 #include "jet/pager/page.h"
 #include "jet/table/database.h"
@@ -60,14 +59,10 @@ fs::path ScratchDir() {
 // The pages whose originals the journal holds.
 constexpr std::uint32_t kJournaledPages[] = {1, 2, 3, 4};
 
-// A journal of `file` (as `bytes` holds it) whose originals are its pages as
+// A journal of the file `bytes` holds, whose originals are its pages as
 // they are, with the checks of what the file holds now.
-std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    const auto identity = jet::os::SystemFile::lookUp(file);
-    if (!identity) throw std::runtime_error("cannot look up " + file.string());
+std::vector<std::uint8_t> JournalFor(const std::vector<std::uint8_t>& bytes) {
     jet::journal::Header header;
-    header.volume = identity->first.volume;
-    header.index = identity->first.index;
     header.originalLength = bytes.size();
     header.firstPageCheck = jet::journal::check(std::span(bytes).first(std::min(bytes.size(), jet::kPageSize)));
     header.nonce = 0x5eed;
@@ -86,7 +81,7 @@ std::vector<std::uint8_t> JournalFor(const fs::path& file, const std::vector<std
         if ((pageNo + 1) * jet::kPageSize > bytes.size()) break;
         const auto page = std::span(bytes).subspan(pageNo * jet::kPageSize, jet::kPageSize);
         jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, page, header.nonce);
-        written.push_back({pageNo, jet::journal::check(page)});
+        written.push_back(jet::journal::checkSectors(pageNo, page));
         if (pageNo == kJournaledPages[1])
             endBatch();
     }
@@ -110,7 +105,7 @@ public:
         if (map == MAP_FAILED) throw std::system_error(error, std::generic_category(), path_.string());
         bytes_ = static_cast<std::uint8_t*>(map);
         std::memcpy(bytes_, original.data(), original.size());
-        journal_ = JournalFor(path_, original);
+        journal_ = JournalFor(original);
         journalPath_ = path_.string() + "-journal";
         damagedJournal_ = journal_;
         WriteJournal();

@@ -1,13 +1,11 @@
 #include "jet/os/fault.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "jet/os/file_error.h"
-#include "jet/os/system_file.h"
 
 namespace jet::os {
 
@@ -22,25 +20,6 @@ struct ActivePlan {
 ActivePlan& active() {
     static ActivePlan a;
     return a;
-}
-
-// What a write replaced, while its file is not flushed.
-struct Replaced {
-    std::filesystem::path path;
-    std::uint64_t offset;
-    std::vector<std::uint8_t> bytes;  // the part of the range the file held
-    std::uint64_t sizeBefore;
-};
-
-struct Unflushed {
-    std::mutex mutex;
-    bool keeping = false;
-    std::vector<Replaced> writes;
-};
-
-Unflushed& unflushed() {
-    static Unflushed u;
-    return u;
 }
 
 }  // namespace
@@ -84,44 +63,6 @@ bool passThroughFaults(FaultOperation operation, FileRole role, const std::strin
     return fate == WriteFate::Write;
 }
 
-void keepUnflushed() {
-    std::lock_guard guard(unflushed().mutex);
-    unflushed().keeping = true;
-}
-
-void beforeWrite(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t size) {
-    std::lock_guard guard(unflushed().mutex);
-    if (!unflushed().keeping)
-        return;
-    Replaced replaced{path, offset, {}, 0};
-    std::error_code ec;
-    replaced.sizeBefore = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    if (offset < replaced.sizeBefore) {
-        replaced.bytes.resize(static_cast<std::size_t>(std::min(size, replaced.sizeBefore - offset)));
-        SystemFile::openExisting(path, path, false).read(offset, replaced.bytes, path);
-    }
-    unflushed().writes.push_back(std::move(replaced));
-}
-
-void afterFlush(const std::filesystem::path& path) {
-    std::lock_guard guard(unflushed().mutex);
-    std::erase_if(unflushed().writes, [&](const Replaced& r) { return r.path == path; });
-}
-
-void losePowerAndExit(int status) {
-    {
-        std::lock_guard guard(unflushed().mutex);
-        auto& writes = unflushed().writes;
-        for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
-            SystemFile file = SystemFile::openExisting(it->path, it->path, true);
-            file.write(it->offset, it->bytes, it->path);
-            if (file.size(it->path) > it->sizeBefore)
-                file.truncate(it->sizeBefore, it->path);
-        }
-    }
-    std::_Exit(status);
-}
-
 void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     const std::span<const std::uint8_t> parts[] = {bytes};
     writeThroughFaults(file, offset, parts);
@@ -139,10 +80,8 @@ void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const 
             }
         }
     }
-    std::uint64_t total = 0;
-    for (const auto& part : parts) total += part.size();
-    beforeWrite(file.realPath(), offset, total);
     if (fates.empty()) {
+        beforeWrite(file.realPath(), offset, parts);
         file.writeFrom(offset, parts);
         return;
     }
@@ -152,8 +91,10 @@ void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const 
     std::uint64_t at = offset;
     for (std::size_t i = 0; i <= parts.size(); ++i) {
         const bool ends = i == parts.size() || fates[i] != WriteFate::Write;
-        if (ends && i > first)
+        if (ends && i > first) {
+            beforeWrite(file.realPath(), runOffset, parts.subspan(first, i - first));
             file.writeFrom(runOffset, parts.subspan(first, i - first));
+        }
         if (i == parts.size())
             break;
         if (fates[i] == WriteFate::Fail)

@@ -2,8 +2,8 @@
 // journal and every flush of either file, so that tests can make the k-th one
 // fail (as a full disk or a lost device would) or vanish (as a crash before
 // the cache reached the disk would), and sweep every k. A plan may also end
-// the process there, as a crash would, after taking back what was not
-// flushed, as a power loss would (losePower).
+// the process there, as a crash would, or as a power loss would after
+// deciding what of the unflushed writes reached the disk (losePowerAndExit).
 #pragma once
 
 #include <cstdint>
@@ -48,17 +48,38 @@ enum class FaultOperation { Write, Flush };
 bool passThroughFaults(FaultOperation operation, FileRole role, const std::string& doing, const std::filesystem::path& shownAs,
                        std::uint64_t offset);
 
-// Power loss, for the tests that cut a run off: from keepUnflushed() on, each
-// write remembers what it replaced until its file is next flushed through
-// the plan (the write-back thread's flushes are not counted on), and
-// losePowerAndExit() puts those bytes back, newest first, then ends the
-// process at once with `status`.
+// Power loss, for the tests that cut a run off, as the world does it: from
+// keepUnflushed() on, every write, truncation, and name made or removed in a
+// folder is remembered until a flush makes it durable (a file's flush covers
+// what was written to it before the flush began, the write-back thread's
+// flushes included; a folder's flush covers its names). losePowerAndExit()
+// then decides, from `seed`, each one not yet durable: per file, each write
+// since its last flush kept, dropped or torn at a 512-byte boundary of the
+// file (some of its sectors reach the disk, the others not), each truncation
+// kept or dropped; each name made or removed since its folder's flush kept or
+// lost (a journal removed may come back with what it durably held). It puts
+// the files so, then ends the process at once with `status`.
+// `survival` may settle the fate of every write of some files instead
+// (a test's extreme case: all of the journal's kept, all of the database's lost).
+enum class Survival { Random, Kept, Lost };
+using SurvivalPlan = std::function<Survival(const std::filesystem::path&)>;
 void keepUnflushed();
-[[noreturn]] void losePowerAndExit(int status);
-// Called before a write of `size` bytes at `offset` to the file at `path`
-// (nothing happens unless keepUnflushed() was called), and after a flush of it.
-void beforeWrite(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t size);
-void afterFlush(const std::filesystem::path& path);
+[[noreturn]] void losePowerAndExit(int status, std::uint64_t seed, const SurvivalPlan& survival = {});
+inline constexpr std::uint64_t kSectorSize = 512;
+// Called before a write of `parts` from `offset` on to the file at `path`
+// (nothing happens unless keepUnflushed() was called); before a truncation;
+// before a flush (its mark), and after it with the mark.
+void beforeWrite(const std::filesystem::path& path, std::uint64_t offset,
+                 std::span<const std::span<const std::uint8_t>> parts);
+void beforeTruncate(const std::filesystem::path& path, std::uint64_t size);
+std::uint64_t flushMark();
+void afterFlush(const std::filesystem::path& path, std::uint64_t mark);
+// A file about to be made anew (a name made, or an old one cut to nothing) or
+// removed in its folder, and the folder flushed (covering the names changed
+// before `mark`).
+void beforeCreate(const std::filesystem::path& path);  // made anew, empty
+void beforeRemove(const std::filesystem::path& path);
+void afterFolderFlush(const std::filesystem::path& folder, std::uint64_t mark);
 
 // Writes through the plan: Fail throws Error(Io) naming the file.
 void writeThroughFaults(FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);

@@ -71,7 +71,13 @@ OpenFile::~OpenFile() {
 
 void OpenFile::attach(bool write, const std::filesystem::path& realPath, const std::filesystem::path& shownAs) {
     if (write && writers_ == 0) {
-        auto writeback = std::make_unique<Writeback>([this, shownAs] { file_.flush(shownAs); }, kWritebackBytes);
+        auto writeback = std::make_unique<Writeback>(
+            [this, realPath, shownAs] {
+                const std::uint64_t mark = flushMark();
+                file_.flush(shownAs);
+                afterFlush(realPath, mark);
+            },
+            kWritebackBytes);
         if (file_.writable()) {
             try {
                 file_.lock(LockMode::Exclusive, shownAs);
@@ -185,13 +191,15 @@ void FileHandle::flush() {
     file_->writeback().settle();
     if (!passThroughFaults(FaultOperation::Flush, FileRole::Database, "cannot flush", shownAs_, 0))
         return;
+    const std::uint64_t mark = flushMark();
     file_->file().flush(shownAs_);
-    afterFlush(path_);
+    afterFlush(path_, mark);
 }
 
 void FileHandle::truncate(std::uint64_t size) {
     if (!write_)
         failOnFile(ErrorKind::Usage, FileRole::Database, shownAs_, "it is open for reading only");
+    beforeTruncate(path_, size);
     file_->file().truncate(size, shownAs_);
 }
 

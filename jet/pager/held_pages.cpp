@@ -17,8 +17,9 @@ constexpr std::size_t kMostPagesPerWrite = 256;
 PageRef HeldPages::find(std::uint32_t pageNo) const {
     if (auto it = pages_.find(pageNo); it != pages_.end())
         return it->second.bytes;
-    if (auto at = outgoing_.positions.find(pageNo); at != outgoing_.positions.end())
-        return outgoing_.pages[at->second].bytes;
+    for (auto out = outgoing_.rbegin(); out != outgoing_.rend(); ++out)
+        if (auto at = out->positions.find(pageNo); at != out->positions.end())
+            return out->pages[at->second].bytes;
     return nullptr;
 }
 
@@ -41,11 +42,11 @@ void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
 
 void HeldPages::writeTo(Pager& pager) {
     sendTo(pager);
-    writeOutgoing(pager);
+    writeOutgoing(pager, true);
 }
 
 void HeldPages::sendTo(Pager& pager) {
-    writeOutgoing(pager);
+    writeOutgoing(pager, false);
     if (pages_.empty())
         return;
     struct Order {
@@ -59,13 +60,14 @@ void HeldPages::sendTo(Pager& pager) {
     std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
         return std::tie(a.phase, a.existing, a.pageNo) < std::tie(b.phase, b.existing, b.pageNo);
     });
-    Outgoing& out = outgoing_;
+    Outgoing& out = outgoing_.emplace_back();
     out.pages.reserve(order.size());
     for (const Order& o : order) {
         const Held& held = pages_.at(o.pageNo);
         out.positions.emplace(o.pageNo, out.pages.size());
         out.pages.push_back({o.pageNo, held.bytes, held.newToFile});
     }
+    outgoingPages_ += out.pages.size();
     pages_.clear();
     // As stored: encoded where the database is, once, for the journal and the file.
     if (pager.encodingKey() != 0) {
@@ -75,55 +77,63 @@ void HeldPages::sendTo(Pager& pager) {
             pager.transcode(out.pages[i].pageNo, out.encoded[i]);
         }
     }
-    bool behind = false;
     try {
         std::vector<Journal::PageWrite> journaled;
         journaled.reserve(out.pages.size());
-        for (std::size_t i = 0; i < out.pages.size(); ++i) journaled.push_back({out.pages[i].pageNo, stored(i)});
-        behind = pager.protect(journaled);
+        for (std::size_t i = 0; i < out.pages.size(); ++i) journaled.push_back({out.pages[i].pageNo, out.stored(i)});
+        out.ticket = pager.protect(journaled);
     } catch (...) {
         abandon(pager, 0);
         throw;
     }
-    if (!behind)
-        writeOutgoing(pager);
+    // Batches of checks alone wait for a later flush, but not beyond this.
+    if (!pager.journalBusy() || outgoingPages_ > kHeldPagesMost)
+        writeOutgoing(pager, outgoingPages_ > kHeldPagesMost);
 }
 
-std::span<const std::uint8_t> HeldPages::stored(std::size_t i) const {
-    return outgoing_.encoded.empty() ? std::span<const std::uint8_t>(*outgoing_.pages[i].bytes) : outgoing_.encoded[i];
+std::span<const std::uint8_t> HeldPages::Outgoing::stored(std::size_t i) const {
+    return encoded.empty() ? std::span<const std::uint8_t>(*pages[i].bytes) : encoded[i];
 }
 
-void HeldPages::writeOutgoing(Pager& pager) {
-    const std::vector<Out>& pages = outgoing_.pages;
-    if (pages.empty())
-        return;
+void HeldPages::writeOutgoing(Pager& pager, bool flush) {
     std::vector<std::span<const std::uint8_t>> parts;
-    std::size_t written = 0;
-    try {
-        pager.awaitJournal();
-        while (written < pages.size()) {
-            std::size_t end = written + 1;
-            while (end < pages.size() && end - written < kMostPagesPerWrite &&
-                   pages[end].pageNo == pages[end - 1].pageNo + 1)
-                ++end;
-            parts.clear();
-            for (std::size_t i = written; i < end; ++i) parts.push_back(stored(i));
-            os::writeThroughFaults(pager.file(), static_cast<std::uint64_t>(pages[written].pageNo) * kPageSize, parts);
-            for (std::size_t i = written; i < end; ++i)
-                if (pages[i].newToFile)
-                    filePages_ = std::max(filePages_, pages[i].pageNo + 1);
-            written = end;
+    while (!outgoing_.empty()) {
+        const Outgoing& out = outgoing_.front();
+        const std::vector<Out>& pages = out.pages;
+        std::size_t written = 0;
+        try {
+            if (!pager.journalCovers(out.ticket)) {
+                if (!flush)
+                    return;
+                pager.flushJournalThrough(outgoing_.back().ticket);
+            }
+            while (written < pages.size()) {
+                std::size_t end = written + 1;
+                while (end < pages.size() && end - written < kMostPagesPerWrite &&
+                       pages[end].pageNo == pages[end - 1].pageNo + 1)
+                    ++end;
+                parts.clear();
+                for (std::size_t i = written; i < end; ++i) parts.push_back(out.stored(i));
+                os::writeThroughFaults(pager.file(), static_cast<std::uint64_t>(pages[written].pageNo) * kPageSize, parts);
+                for (std::size_t i = written; i < end; ++i)
+                    if (pages[i].newToFile)
+                        filePages_ = std::max(filePages_, pages[i].pageNo + 1);
+                written = end;
+            }
+        } catch (...) {
+            abandon(pager, written);
+            throw;
         }
-    } catch (...) {
-        abandon(pager, written);
-        throw;
+        outgoingPages_ -= pages.size();
+        outgoing_.pop_front();
     }
-    outgoing_ = {};
 }
 
 void HeldPages::abandon(Pager& pager, std::size_t from) {
     // What the cache holds must be what the file holds.
-    for (std::size_t i = from; i < outgoing_.pages.size(); ++i) pager.drop(outgoing_.pages[i].pageNo);
+    for (std::size_t batch = 0; batch < outgoing_.size(); ++batch)
+        for (std::size_t i = batch == 0 ? from : 0; i < outgoing_[batch].pages.size(); ++i)
+            pager.drop(outgoing_[batch].pages[i].pageNo);
     for (const auto& [pageNo, held] : pages_) pager.drop(pageNo);
     pager.setPageCount(filePages_);
     clear();

@@ -8,13 +8,17 @@
 // pages out before it joins them, so that what is referenced still goes out
 // before what refers to it.
 //
-// Where the journal's flush runs behind (journal.h), the pages it protects
-// wait for it as outgoing pages while the next operations are prepared, and
-// go to the file before anything that follows them: still found here, never
+// The pages sent out wait as outgoing pages until the journal is flushed with
+// their records (journal.h): while its flush runs behind and the next
+// operations are prepared, and, where their batch brought checks alone (no
+// flush of its own), until a later batch's flush covers them or a write
+// that cannot wait flushes the journal. They go to the file in the order
+// they were sent, before anything that follows them: still found here, never
 // read from the file meanwhile.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -45,12 +49,15 @@ public:
 
     // Pages held, not counting the outgoing ones.
     std::size_t size() const { return pages_.size(); }
+    // Outgoing pages, of every batch sent.
+    std::size_t outgoing() const { return outgoingPages_; }
     // Nothing held and nothing outgoing: the file holds every change.
-    bool empty() const { return pages_.empty() && outgoing_.pages.empty(); }
+    bool empty() const { return pages_.empty() && outgoing_.empty(); }
     // Forgets every held page unwritten (the change is being undone).
     void clear() {
         pages_.clear();
-        outgoing_ = {};
+        outgoing_.clear();
+        outgoingPages_ = 0;
     }
     // The content held for the page (or outgoing), or null.
     PageRef find(std::uint32_t pageNo) const;
@@ -68,8 +75,8 @@ public:
     // written are dropped from the pager's cache, the pager counts only the
     // pages the file holds, nothing stays held, and the error is passed on.
     void writeTo(Pager& pager);
-    // The same, except that pages whose journal flush runs behind become the
-    // outgoing ones, written by the next call (after that flush).
+    // The same, except that pages the journal is not yet flushed for become
+    // outgoing ones, written by a later call once it is (or by writeTo()).
     void sendTo(Pager& pager);
 
 private:
@@ -83,20 +90,26 @@ private:
         std::shared_ptr<PageBytes> bytes;  // decoded
         bool newToFile;
     };
-    // Journaled, in the order they are written; as stored in `encoded` where
-    // the database is encoded.
+    // One batch sent: journaled, in the order they are written; as stored in
+    // `encoded` where the database is encoded; written once the journal
+    // covers `ticket`.
     struct Outgoing {
         std::vector<Out> pages;
         std::vector<PageBytes> encoded;
         std::unordered_map<std::uint32_t, std::size_t> positions;
+        std::uint64_t ticket = 0;
+        std::span<const std::uint8_t> stored(std::size_t i) const;
     };
-    std::span<const std::uint8_t> stored(std::size_t outgoing) const;
-    void writeOutgoing(Pager& pager);
-    // The pages of `from` on are not in the file: none stays in memory.
+    // The batches the journal covers, oldest first; all of them where
+    // `flush` (the journal flushed for them).
+    void writeOutgoing(Pager& pager, bool flush);
+    // The pages of the first outgoing batch from `from` on are not in the
+    // file, nor those of the batches after it or held: none stays in memory.
     void abandon(Pager& pager, std::size_t from);
 
     std::unordered_map<std::uint32_t, Held> pages_;
-    Outgoing outgoing_;
+    std::deque<Outgoing> outgoing_;
+    std::size_t outgoingPages_ = 0;
     std::uint32_t filePages_ = 0;  // pages the file holds
 };
 

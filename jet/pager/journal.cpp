@@ -46,11 +46,12 @@ std::vector<std::uint8_t> Journal::storedPage(std::uint32_t pageNo) const {
 
 void Journal::start() {
     header_ = journal::Header{};
-    header_.volume = db_.identityVolume();
-    header_.index = db_.identityIndex();
     header_.originalLength = db_.size();
+    growth_ = header_.originalLength;
+    appended_ = flushed_ = 0;
     header_.firstPageCheck = journal::check(storedPage(0));
     header_.nonce = freshNonce();
+    os::beforeCreate(realPath_);
     file_.emplace(os::SystemFile::openJournal(realPath_, true, true));
     db_.shareAccessWith(*file_);  // whoever may write the database may undo its change
     // Most of what a journal's write costs is its copy into the system's
@@ -78,7 +79,8 @@ void Journal::appendNow(std::span<const std::uint8_t> bytes) {
 
 void Journal::writeNow(std::uint64_t at, std::span<const std::uint8_t> bytes) {
     if (os::passThroughFaults(os::FaultOperation::Write, os::FileRole::Journal, "cannot write", path(), at)) {
-        os::beforeWrite(realPath_, at, bytes.size());
+        const std::span<const std::uint8_t> parts[] = {bytes};
+        os::beforeWrite(realPath_, at, parts);
         file_->write(at, bytes, path());
     }
 }
@@ -95,19 +97,23 @@ void Journal::flushJournal() {
 
 void Journal::flushNow() {
     if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush", path(), 0)) {
+        const std::uint64_t mark = os::flushMark();
         file_->flush(path());
-        os::afterFlush(realPath_);
+        os::afterFlush(realPath_, mark);
         file_->forgetFlushed();  // else its removal at the end waits for that
     }
     if (!named_) {
         // A journal the folder does not list yet would vanish with a power loss.
-        if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush its folder", path(), 0))
+        if (os::passThroughFaults(os::FaultOperation::Flush, os::FileRole::Journal, "cannot flush its folder", path(), 0)) {
+            const std::uint64_t mark = os::flushMark();
             os::SystemFile::flushFolder(realPath_.parent_path(), path());
+            os::afterFolderFlush(realPath_.parent_path(), mark);
+        }
         named_ = true;
     }
 }
 
-bool Journal::protect(std::span<const PageWrite> pages) {
+std::uint64_t Journal::protect(std::span<const PageWrite> pages) {
     if (reading_)
         ErrorContext{}.withFile(os::utf8Text(db_.path())).fail(ErrorKind::Usage, "it is open for reading only");
     awaitFlush();
@@ -119,7 +125,10 @@ bool Journal::protect(std::span<const PageWrite> pages) {
     // caller, unchanged until the journaling is done).
     batch_.copies.clear();
     batch_.written.clear();
+    batch_.growth = 0;
+    std::uint64_t end = 0;
     for (const PageWrite& page : pages) {
+        end = std::max(end, (std::uint64_t{page.pageNo} + 1) * kPageSize);
         const std::uint32_t pageNo = page.pageNo;
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
         const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
@@ -130,23 +139,42 @@ bool Journal::protect(std::span<const PageWrite> pages) {
     }
     std::sort(batch_.copies.begin(), batch_.copies.end(),
               [](const Copy& a, const Copy& b) { return a.pageNo < b.pageNo; });
+    if (end > growth_) {
+        // Room for the growth of the batches that follow too, so that few
+        // batches need a flush for it.
+        constexpr std::uint64_t kLeastRoom = 64 * kPageSize;
+        const std::uint64_t room = std::max(kLeastRoom, end / 64 / kPageSize * kPageSize);
+        growth_ = batch_.growth = end + room;
+    }
+    const std::uint64_t ticket = ++appended_;
     // The first batch also makes the folder list the journal: done here.
     if (!named_) {
         journalBatch();
-        return false;
+        return ticket;
     }
     if (!behind_)
         behind_ = std::make_unique<os::Writeback>([this] { journalBatch(); }, 0);
     behind_->start();
-    return true;
+    return ticket;
+}
+
+bool Journal::covers(std::uint64_t ticket) const { return flushed_ >= ticket; }
+
+void Journal::flushThrough(std::uint64_t ticket) {
+    awaitFlush();
+    if (covers(ticket))
+        return;
+    flushNow();
+    flushed_ = appended_;
 }
 
 void Journal::journalBatch() {
     const std::vector<Copy>& copies = batch_.copies;
     const std::size_t pageRecords = copies.size() * journal::kPageRecordSize;
     const std::size_t checks = batch_.written.empty() ? 0 : journal::writtenRecordSize(batch_.written.size());
-    const std::size_t padding = journal::paddingSize(pageRecords + checks);
-    records_.resize(pageRecords + checks + padding);
+    const std::size_t growth = batch_.growth == 0 ? 0 : journal::kGrowthRecordSize;
+    const std::size_t padding = journal::paddingSize(pageRecords + checks + growth);
+    records_.resize(pageRecords + checks + growth + padding);
     auto record = [&](std::size_t i) {
         return records_.bytes().subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
     };
@@ -178,18 +206,22 @@ void Journal::journalBatch() {
     if (checks != 0) {
         std::vector<journal::PageCheck> pageChecks;
         pageChecks.reserve(batch_.written.size());
-        for (const PageWrite& page : batch_.written) pageChecks.push_back({page.pageNo, journal::check(page.stored)});
+        for (const PageWrite& page : batch_.written)
+            pageChecks.push_back(journal::checkSectors(page.pageNo, page.stored));
         journal::sealWritten(records_.bytes().subspan(pageRecords, checks), pageChecks, header_.nonce);
     }
+    if (growth != 0)
+        journal::sealGrowth(records_.bytes().subspan(pageRecords + checks, growth), batch_.growth, header_.nonce);
     journal::sealPadding(records_.bytes().last(padding), header_.nonce);
     appendNow(records_.bytes());
-    // Flushed before the database is written where a rollback depends on it:
-    // the header (it tells how long the file was) and every original. The
-    // checks alone wait for the next flush: a crash that loses them with
-    // the writes they describe loses nothing; one that keeps such a write
-    // but not its check makes a rollback refuse, never apply blindly.
-    if (!named_ || !newOriginals.empty())
+    // Flushed now where the batch brings the header (the file's length and
+    // page 0), an original or a growth: no page of the batch reaches the file
+    // before. A batch of checks alone is flushed by the next flush instead,
+    // and its pages wait for that (covers()).
+    if (!named_ || !newOriginals.empty() || growth != 0) {
         flushNow();
+        flushed_ = appended_;
+    }
     originals_.insert(newOriginals.begin(), newOriginals.end());
     if (savepoint_)
         savepoint_->copies.insert(newCopies.begin(), newCopies.end());
@@ -262,6 +294,7 @@ void Journal::finish() {
     }
     behind_.reset();
     file_.reset();
+    os::beforeRemove(realPath_);
     os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
     originals_.clear();
     savepoint_.reset();
@@ -352,23 +385,35 @@ void Journal::judge(Found& found, const journal::HeaderRead& header) const {
     survey.valid = true;
     survey.version = h.version;
     survey.originalLength = h.originalLength;
+    const bool legacy = h.version == journal::kLegacyVersion;
+    // What ties a journal to its database is what the file holds; only the
+    // version before also asked for the same volume and index.
     const bool samePageZero = h.firstPageCheck == journal::check(storedPage(0));
+    const bool sameFile = samePageZero && (!legacy || (h.volume == db_.identityVolume() && h.index == db_.identityIndex()));
     survey.matches = samePageZero && survey.databaseLength >= h.originalLength;
-    for (const auto& [pageNo, original] : found.records.originals) {
-        const std::uint32_t now = journal::check(storedPage(pageNo));
-        const auto holds = now == original.check ? JournalSurvey::Holds::Original
-                           : found.records.written.count(journal::writtenKey(pageNo, now)) != 0
-                               ? JournalSurvey::Holds::Ours
-                               : JournalSurvey::Holds::Something;
+    std::vector<std::uint8_t> original(kPageSize);
+    for (const auto& [pageNo, at] : found.records.originals) {
+        const std::vector<std::uint8_t> now = storedPage(pageNo);
+        auto holds = JournalSurvey::Holds::Original;
+        if (journal::check(now) != at.check) {
+            found.file.read(at.offset, original, path());
+            holds = journal::heldByChange(h.version, pageNo, original, now, found.records.written)
+                        ? JournalSurvey::Holds::Ours
+                        : JournalSurvey::Holds::Something;
+        }
         survey.pages.emplace_back(pageNo, holds);
     }
     std::sort(survey.pages.begin(), survey.pages.end());
     const auto changed = std::find_if(survey.pages.begin(), survey.pages.end(),
                                       [](const auto& page) { return page.second == JournalSurvey::Holds::Something; });
-    if (h.volume != db_.identityVolume() || h.index != db_.identityIndex() || !samePageZero)
+    const std::uint64_t reach = std::max(h.originalLength, found.records.growth);
+    if (!sameFile)
         survey.why = "it belongs to another database";
     else if (survey.databaseLength < h.originalLength)
         survey.why = "the database was changed by another program since (it is shorter)";
+    else if (!legacy && survey.databaseLength > reach)
+        survey.why = "the database was grown by another program since (to " + std::to_string(survey.databaseLength) +
+                     " bytes, past the " + std::to_string(reach) + " this change could have reached)";
     else if (changed != survey.pages.end())
         survey.why = "page " + std::to_string(changed->first) + " was changed by another program since";
     survey.finding = survey.why.empty() ? JournalFinding::Hot : JournalFinding::Refused;
@@ -400,6 +445,7 @@ JournalFinding Journal::inspect(std::string& message) {
         // Never completed: the database was not written. A writer clears it away.
         if (db_.writable()) {
             found.reset();
+            os::beforeRemove(realPath_);
             os::SystemFile::remove(realPath_);
         }
         return JournalFinding::None;

@@ -11,15 +11,20 @@
 // one that never wrote the database).
 //
 // Each batch of writes first appends to the journal the originals of its
-// pages not yet there and the checks of what it is about to write, then
-// flushes the journal (where it holds new originals), then writes. That
-// journaling may run on a thread of its own beside the work that follows
-// (protect() says so); the batch's pages then wait for it (awaitFlush())
-// before they go to the file, and nothing else touches the journal
-// meanwhile. A rollback therefore finds every page it restores holding its
-// original or something this change wrote; anything else means another
-// program changed the file after the crash, and the journal is refused
-// rather than applied blindly.
+// pages not yet there, the checks of each 512-byte sector it is about to
+// write, and, where it writes past the length the journal allows, a new one;
+// it flushes the journal where it brought an original or a length. No page
+// goes to the file before a flush covers its batch's records (protect()
+// hands out the ticket to wait for): a batch of checks alone waits for a
+// later flush. That journaling may run on a thread of its own beside the
+// work that follows, and nothing else touches the journal meanwhile. A
+// rollback therefore finds every sector of every page it restores holding
+// its original or something this change wrote, even a page torn by a power
+// cut; anything else means another program changed the file after the
+// crash, and the journal is refused rather than applied blindly. What ties
+// the journal to its database is only what the file holds (its length, page
+// 0, those pages), so that it travels with a copy. docs/journal.md is the
+// whole account.
 #pragma once
 
 #include <array>
@@ -81,11 +86,17 @@ public:
         std::uint32_t pageNo;
         std::span<const std::uint8_t> stored;  // as it goes to the file
     };
-    // Before `pages` are written: journals what they replace and flushes.
-    // Pages the file did not hold when the change began need no original.
-    // True when that runs behind: the pages wait for awaitFlush(), their
-    // bytes left as they are until then.
-    bool protect(std::span<const PageWrite> pages);
+    // Before `pages` are written: journals what they replace and the checks
+    // of their sectors, and the length the file may grow to where they lie
+    // past it. Pages the file did not hold when the change began need no
+    // original. That may run behind; the pages wait, their bytes left as
+    // they are, until the journal is flushed through the returned ticket:
+    // covers() after awaitFlush(), or flushThrough().
+    std::uint64_t protect(std::span<const PageWrite> pages);
+    // Whether the journal was flushed with the records of that protect().
+    // After awaitFlush().
+    bool covers(std::uint64_t ticket) const;
+    void flushThrough(std::uint64_t ticket);
     // The journaling under way done; throws its error if it failed.
     void awaitFlush();
     // Journaling still under way behind.
@@ -141,6 +152,11 @@ private:
     journal::Header header_;
     bool reading_ = false;  // a hot journal kept open for readers
     std::uint64_t end_ = 0;
+    // The length the journal lets the file grow to (set when a protect()
+    // needs more), and the protect() calls journaled and flushed so far.
+    std::uint64_t growth_ = 0;
+    std::uint64_t appended_ = 0;
+    std::uint64_t flushed_ = 0;
     bool named_ = false;  // the folder was flushed with the journal in it
     std::unordered_map<std::uint32_t, journal::Original> originals_;
     // The records of one protect() (or the header), aligned for writes that
@@ -161,6 +177,7 @@ private:
         // The pages about to replace some the file held: their checks are
         // made behind too.
         std::vector<PageWrite> written;
+        std::uint64_t growth;  // a growth record of this length; 0 = none
     };
     Batch batch_;
     // Runs journalBatch() behind; last, so that it ends before what it uses.

@@ -12,6 +12,9 @@ constexpr std::size_t kHeaderChecked = 48;
 // A written record never names more pages than a batch of writes holds.
 constexpr std::uint32_t kMostWritten = 1u << 20;
 constexpr std::size_t kPaddingHead = 12;
+// A page's entry in a sectors record, and in a version 3 written record.
+constexpr std::size_t kSectorsEntry = 4 + 4 * kSectors;
+constexpr std::size_t kWrittenEntry = 8;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -90,16 +93,31 @@ void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t p
     sealPage(std::span(out).subspan(start), kind, pageNo, nonce);
 }
 
+PageCheck checkSectors(std::uint32_t pageNo, std::span<const std::uint8_t> stored) {
+    PageCheck checks{pageNo, {}};
+    for (std::size_t s = 0; s < kSectors; ++s) checks.sectors[s] = check(stored.subspan(s * kSector, kSector));
+    return checks;
+}
+
 void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> pages, std::uint32_t nonce) {
-    put32(&record[0], static_cast<std::uint32_t>(RecordKind::Written));
+    put32(&record[0], static_cast<std::uint32_t>(RecordKind::Sectors));
     put32(&record[4], static_cast<std::uint32_t>(pages.size()));
     std::size_t at = 8;
     for (const PageCheck& p : pages) {
         put32(&record[at], p.pageNo);
-        put32(&record[at + 4], p.check);
-        at += 8;
+        at += 4;
+        for (std::uint32_t sectorCheck : p.sectors) {
+            put32(&record[at], sectorCheck);
+            at += 4;
+        }
     }
     put32(&record[at], check(record.first(at), nonce));
+}
+
+void sealGrowth(std::span<std::uint8_t> record, std::uint64_t length, std::uint32_t nonce) {
+    put32(&record[0], static_cast<std::uint32_t>(RecordKind::Growth));
+    put64(&record[4], length);
+    put32(&record[12], check(record.first(12), nonce));
 }
 
 void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pages, std::uint32_t nonce) {
@@ -108,7 +126,7 @@ void appendWritten(std::vector<std::uint8_t>& out, std::span<const PageCheck> pa
     sealWritten(std::span(out).subspan(start), pages, nonce);
 }
 
-std::size_t writtenRecordSize(std::size_t pages) { return 12 + 8 * pages; }
+std::size_t writtenRecordSize(std::size_t pages) { return 12 + kSectorsEntry * pages; }
 
 std::size_t paddingSize(std::size_t length) {
     const std::size_t gap = (kBlock - length % kBlock) % kBlock;
@@ -129,7 +147,7 @@ HeaderRead decodeHeader(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderChecked + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return read;
     read.header.version = le32(&bytes[8]);
-    if (read.header.version != kVersion || le32(&bytes[12]) != kPageSize) {
+    if ((read.header.version != kVersion && read.header.version != kLegacyVersion) || le32(&bytes[12]) != kPageSize) {
         read.state = HeaderState::UnknownVersion;
         return read;
     }
@@ -166,11 +184,16 @@ Records readRecords(const ReadAt& read, std::uint32_t nonce) {
             records.end = at + size;  // the zeros that follow are not read: nothing depends on them
             continue;
         }
+        const std::uint32_t count = le32(head + 4);
         std::size_t size = 0;
         if (pageRecord)
             size = kPageRecordSize;
-        else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && le32(head + 4) <= kMostWritten)
-            size = writtenRecordSize(le32(head + 4));
+        else if (kind == static_cast<std::uint32_t>(RecordKind::Sectors) && count <= kMostWritten)
+            size = writtenRecordSize(count);
+        else if (kind == static_cast<std::uint32_t>(RecordKind::Written) && count <= kMostWritten)
+            size = 12 + kWrittenEntry * count;
+        else if (kind == static_cast<std::uint32_t>(RecordKind::Growth))
+            size = kGrowthRecordSize;
         else
             break;
         record.resize(size);
@@ -185,12 +208,36 @@ Records readRecords(const ReadAt& read, std::uint32_t nonce) {
         } else {
             if (le32(&record[size - 4]) != check(std::span(record).first(size - 4), nonce))
                 break;
-            for (std::size_t i = 8; i + 4 < size; i += 8)
-                records.written.insert(writtenKey(le32(&record[i]), le32(&record[i + 4])));
+            if (kind == static_cast<std::uint32_t>(RecordKind::Growth)) {
+                records.growth = std::max(records.growth, le64(&record[4]));
+            } else if (kind == static_cast<std::uint32_t>(RecordKind::Written)) {
+                for (std::size_t i = 8; i + 4 < size; i += kWrittenEntry)
+                    records.written.insert(writtenKey(le32(&record[i]), 0, le32(&record[i + 4])));
+            } else {
+                for (std::size_t i = 8; i + 4 < size; i += kSectorsEntry)
+                    for (std::size_t s = 0; s < kSectors; ++s)
+                        records.written.insert(writtenKey(le32(&record[i]), s, le32(&record[i + 4 + 4 * s])));
+            }
         }
         records.end = at + size;
     }
     return records;
+}
+
+bool heldByChange(std::uint32_t version, std::uint32_t pageNo, std::span<const std::uint8_t> original,
+                  std::span<const std::uint8_t> now, const std::unordered_set<std::uint64_t>& written) {
+    if (version == kLegacyVersion) {
+        const std::uint32_t whole = check(now);
+        return whole == check(original) || written.count(writtenKey(pageNo, 0, whole)) != 0;
+    }
+    for (std::size_t s = 0; s < kSectors; ++s) {
+        const auto sector = now.subspan(s * kSector, kSector);
+        if (std::equal(sector.begin(), sector.end(), original.begin() + static_cast<std::ptrdiff_t>(s * kSector)))
+            continue;
+        if (written.count(writtenKey(pageNo, s, check(sector))) == 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace jet::journal

@@ -102,16 +102,21 @@ void Pager::sendOrWriteHeld(void (HeldPages::*send)(Pager&)) {
     }
 }
 
-bool Pager::protect(std::span<const Journal::PageWrite> pages) {
+std::uint64_t Pager::protect(std::span<const Journal::PageWrite> pages) {
 #ifndef JET_NO_JOURNAL
     return journal_.protect(pages);
 #else
-    (void)pages;  // the bench's build without a journal
-    return false;
+    (void)pages;  // the bench's build without a journal: ticket 0 is always covered
+    return 0;
 #endif
 }
 
-void Pager::awaitJournal() { journal_.awaitFlush(); }
+bool Pager::journalCovers(std::uint64_t ticket) {
+    journal_.awaitFlush();
+    return journal_.covers(ticket);
+}
+
+void Pager::flushJournalThrough(std::uint64_t ticket) { journal_.flushThrough(ticket); }
 
 void Pager::beginSavepoint() {
     writeHeld();

@@ -84,10 +84,13 @@ public:
     JournalOpened openJournal(bool readRefused);
     // The journal beside the file, for what only `jet4 journal` does.
     Journal& journal() { return journal_; }
-    // Before pages go to the file: their originals journaled and flushed.
-    // True when the flush runs behind: awaitJournal() before they are written.
-    bool protect(std::span<const Journal::PageWrite> pages);
-    void awaitJournal();
+    // Before pages go to the file: what they replace and their checks
+    // journaled. They go to the file only once the journal is flushed through
+    // the returned ticket: journalCovers(), or flushJournalThrough().
+    std::uint64_t protect(std::span<const Journal::PageWrite> pages);
+    // Waits for the journaling running behind, then tells.
+    bool journalCovers(std::uint64_t ticket);
+    void flushJournalThrough(std::uint64_t ticket);
     // The journal's flush still running behind: pages may wait a little longer.
     bool journalBusy() const { return journal_.flushing(); }
     // What follows can be undone on its own (the change goes on).

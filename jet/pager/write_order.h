@@ -6,8 +6,12 @@
 
 namespace jet {
 
-// When a changed page goes out. Principle: what is referenced is written
-// before what refers to it, so a crash between two writes leaves at worst
+// When a changed page goes out, within its batch. No longer a promise about
+// crashes: the rollback journal (docs/journal.md) undoes a change cut off
+// anywhere, in any write order, and nothing tests the raw file against the
+// order. It is the order a writer without a journal would need, kept as the
+// batch's sort. Principle: what is referenced is written before what refers
+// to it, so that a crash between two writes would leave at worst
 // unreferenced pages or rows (space), never a pointer to garbage:
 //  1. Unreferenced: pages new to the file (their whole content) first, then
 //     new rows nothing points to yet (long-value rows), and the global page

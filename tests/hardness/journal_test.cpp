@@ -6,11 +6,15 @@
 // stands, and `jet4 check` reports it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "install/UPS.h"
 #include "jet/base/error.h"
 #include "jet/os/fault.h"
+#include "jet/os/system_file.h"
 #include "jet/pager/journal_format.h"
 #include "jet/table/database.h"
 #include "tests/hardness/cli_run.h"
@@ -78,9 +82,9 @@ protected:
         panelsBefore_ = PanelExport(Standard());
     }
 
-    // The journal moved beside a fresh copy of the same file: another database's.
+    // The journal put beside another database (another page 0, another length).
     fs::path ForeignCopy() {
-        const fs::path other = dir_.copy(file_, "other.mdb");
+        const fs::path other = dir_.copy(testsupport::sharedDir() / "fixtures" / "parcelon" / "Parcelon-2003.mdb", "other.mdb");
         fs::copy_file(JournalOf(file_), JournalOf(other));
         return other;
     }
@@ -146,6 +150,16 @@ TEST_F(HotJournal, AWriterRollsItBackToTheBytesOfBefore) {
     EXPECT_FALSE(fs::exists(JournalOf(file_)));
 }
 
+// What ties the journal to its file is what the file holds: a copy of the pair
+// (another inode, as after a copy to another machine) is rolled back too.
+TEST_F(HotJournal, ACopyOfTheFileWithItsJournalIsRolledBack) {
+    const fs::path copy = dir_.copy(file_, "copy.mdb");
+    fs::copy_file(JournalOf(file_), JournalOf(copy));
+    jet::Database::open(copy, {jet::OpenMode::Write});
+    EXPECT_TRUE(hardness::Bytes(copy) == before_);
+    EXPECT_FALSE(fs::exists(JournalOf(copy)));
+}
+
 TEST_F(HotJournal, ATornTailIsNormalTheValidRecordsAreApplied) {
     std::ofstream(JournalOf(file_), std::ios::app | std::ios::binary) << std::string("\1\0\0\0\7\0\0\0half a record", 21);
     jet::Database::open(file_, {jet::OpenMode::Write});
@@ -164,6 +178,13 @@ TEST_F(HotJournal, JournalsThatMustNotBeAppliedAreNot) {
     ExpectRefused(file_, "its header fails its check");
 }
 
+// The journal says how far the change may have grown the file: pages past
+// that were appended by another program after the crash, and are not cut.
+TEST_F(HotJournal, AFileGrownPastWhatTheChangeCouldReachIsNotCut) {
+    std::ofstream(file_, std::ios::binary | std::ios::app) << std::string(4 << 20, 'a');
+    ExpectRefused(file_, "the database was grown by another program since");
+}
+
 TEST_F(HotJournal, APageChangedSinceIsNotRolledBackBlindly) {
     // Another program changes a page the install journaled, after the crash.
     const std::string journal = hardness::Bytes(JournalOf(file_));
@@ -172,6 +193,74 @@ TEST_F(HotJournal, APageChangedSinceIsNotRolledBackBlindly) {
         firstJournaled = firstJournaled << 8 | static_cast<std::uint8_t>(journal[jet::journal::kHeaderSize + 4 + static_cast<unsigned>(i)]);
     Patch(file_, std::uint64_t{firstJournaled} * 4096 + 4000, "changed by another program");
     ExpectRefused(file_, "page " + std::to_string(firstJournaled) + " was changed by another program since");
+}
+
+// A journal of the format before (version 3), as an interrupted change left
+// it at the upgrade: one original, whole-page checks, tied to the file by its
+// volume and index too. It is rolled back as the program before did; a page
+// torn between the original and what was written is not known to it.
+std::string Version3Journal(const fs::path& file, std::uint32_t pageNo, const std::string& original,
+                            const std::string& written) {
+    const auto identity = jet::os::SystemFile::lookUp(file);
+    jet::journal::Header header;
+    header.version = jet::journal::kLegacyVersion;
+    header.volume = identity->first.volume;
+    header.index = identity->first.index;
+    header.originalLength = original.size();
+    auto page = [](const std::string& bytes, std::uint32_t n) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + std::size_t{n} * jet::kPageSize,
+                         jet::kPageSize);
+    };
+    header.firstPageCheck = jet::journal::check(page(original, 0));
+    header.nonce = 0x3e3e;
+    const auto head = jet::journal::encodeHeader(header);
+    std::vector<std::uint8_t> journal(head.begin(), head.end());
+    jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, page(original, pageNo), header.nonce);
+    // kind Written, one page: its number and the check of the whole page written.
+    const std::size_t at = journal.size();
+    journal.resize(at + 20);
+    auto put32 = [&](std::size_t offset, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) journal[at + offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(0, static_cast<std::uint32_t>(jet::journal::RecordKind::Written));
+    put32(4, 1);
+    put32(8, pageNo);
+    put32(12, jet::journal::check(page(written, pageNo)));
+    put32(16, jet::journal::check(std::span(journal).subspan(at, 16), header.nonce));
+    return std::string(journal.begin(), journal.end());
+}
+
+TEST(Version3Journal, IsRolledBackAsTheProgramBeforeDid) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path file = dir.copy(Standard(), "v3.mdb");
+    const std::string before = hardness::Bytes(file);
+    constexpr std::uint32_t kPage = 5;
+    std::string written = before;
+    std::fill_n(written.begin() + kPage * jet::kPageSize + 100, 3000, 'w');
+    struct Case {
+        const char* what;
+        std::size_t writtenUpTo;  // bytes of the page as written; the rest its original
+        bool rolledBack;
+    } cases[] = {{"the page as it was", 0, true}, {"the page as written", 4096, true}, {"a torn page", 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string now = before;
+        std::copy_n(written.begin() + kPage * jet::kPageSize, c.writtenUpTo, now.begin() + kPage * jet::kPageSize);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << now;
+        std::ofstream(JournalOf(file), std::ios::binary | std::ios::trunc) << Version3Journal(file, kPage, before, written);
+        try {
+            jet::Database::open(file, {jet::OpenMode::Write});
+            EXPECT_TRUE(c.rolledBack) << "applied";
+            EXPECT_TRUE(hardness::Bytes(file) == before);
+            EXPECT_FALSE(fs::exists(JournalOf(file)));
+        } catch (const jet::Error& e) {
+            EXPECT_FALSE(c.rolledBack) << e.what();
+            EXPECT_NE(std::string(e.what()).find("page 5 was changed by another program since"), std::string::npos)
+                << e.what();
+            fs::remove(JournalOf(file));
+        }
+    }
 }
 
 TEST(EmptyJournal, MeansNothingWasWrittenAndAWriterRemovesIt) {

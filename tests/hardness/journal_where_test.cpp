@@ -295,14 +295,17 @@ protected:
         ASSERT_EQ(survey.finding, jet::JournalFinding::Hot);
         ASSERT_FALSE(survey.pages.empty());
         changed_ = survey.pages.back().first;
-        std::fstream out(file_, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(std::uint64_t{changed_} * 4096 + 4000));
-        out << "changed by another program";
-        out.close();
+        ChangeThePage(file_);
         refused_ = Bytes(file_);
         ASSERT_EQ(jet::surveyJournal(file_).finding, jet::JournalFinding::Refused);
     }
 
+    // What another program did to the file after the cut.
+    void ChangeThePage(const fs::path& file) const {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(std::uint64_t{changed_} * 4096 + 4000));
+        out << "changed by another program";
+    }
     std::string Quoted() const { return shellQuote(file_.string()); }
     std::string Why() const { return "page " + std::to_string(changed_) + " was changed by another program since"; }
     void ExpectTheWayOut(const std::string& text) const {
@@ -344,10 +347,13 @@ TEST_F(RefusedJournal, TheInstallFailsTheCheckCannotCheckJet4ReadersWarnOnce) {
 }
 
 TEST_F(RefusedJournal, AnInstallWithNothingToDoFailsBesideIt) {
-    // A complete install under it, as the shipping product or a second copy may leave.
+    // A complete install under it, as the shipping product or a second copy
+    // may leave, then the same page changed by another program.
     const fs::path complete = dir_.copy(hardness::StandardParcelon(), "complete.mdb");
     ASSERT_EQ(hardness::RunCli("--yes " + shellQuote(complete.string())).status, 0);
     fs::copy_file(JournalOf(file_), JournalOf(complete));
+    ChangeThePage(complete);
+    ASSERT_EQ(jet::surveyJournal(complete).finding, jet::JournalFinding::Refused);
     const hardness::CliResult install = hardness::RunCli("--yes " + shellQuote(complete.string()));
     EXPECT_EQ(install.status, 1) << install.out << install.err;
     EXPECT_NE(hardness::Said(install).find("jet4 journal --set-aside"), std::string::npos) << install.err;

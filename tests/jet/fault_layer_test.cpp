@@ -2,6 +2,9 @@
 // it names the file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <span>
 #include <vector>
@@ -80,3 +83,52 @@ TEST(FaultLayer, FailsFromTheChosenWriteOn) {
 }
 
 }  // namespace
+
+// The power-loss model: a child writes a flushed first half, then an unflushed
+// second one, makes a file whose folder it never flushes, and loses power.
+// What survives: the flushed bytes always; of the unflushed write, sector by
+// sector the old bytes or the new (all, none, or a torn mix, as the seed
+// draws); the new name, or not.
+TEST(PowerLoss, KeepsWhatWasFlushedAndAnySectorsOfWhatWasNot) {
+    constexpr std::size_t kSize = 8 * os::kSectorSize;
+    std::size_t kept = 0, dropped = 0, torn = 0, namesLost = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        testsupport::TempDir dir;
+        const auto path = dir.path() / "f.bin";
+        const auto made = dir.path() / "made.bin";
+        std::ofstream(path, std::ios::binary) << std::string(2 * kSize, '.');
+        const pid_t child = ::fork();
+        if (child == 0) {
+            os::keepUnflushed();
+            auto file = os::FileHandle::open(path, true);
+            const std::vector<std::uint8_t> flushed(kSize, 'f'), unflushed(kSize, 'u');
+            os::writeThroughFaults(*file, 0, flushed);
+            file->flush();
+            os::writeThroughFaults(*file, kSize, unflushed);
+            os::beforeCreate(made);
+            std::ofstream(made) << "new";
+            os::losePowerAndExit(0, seed);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string now = contents(path);
+        ASSERT_EQ(now.size(), 2 * kSize);
+        EXPECT_EQ(now.substr(0, kSize), std::string(kSize, 'f'));
+        std::size_t newSectors = 0;
+        for (std::size_t s = 0; s < 8; ++s) {
+            const std::string sector = now.substr(kSize + s * os::kSectorSize, os::kSectorSize);
+            EXPECT_TRUE(sector == std::string(os::kSectorSize, 'u') || sector == std::string(os::kSectorSize, '.'))
+                << "seed " << seed << ", sector " << s;
+            newSectors += sector[0] == 'u' ? 1u : 0u;
+        }
+        (newSectors == 8 ? kept : newSectors == 0 ? dropped : torn)++;
+        namesLost += std::filesystem::exists(made) ? 0u : 1u;
+    }
+    // Every fate is drawn.
+    EXPECT_GT(kept, 0u);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_GT(torn, 0u);
+    EXPECT_GT(namesLost, 0u);
+    EXPECT_LT(namesLost, 24u);
+}
