@@ -7,7 +7,10 @@
 //   window_probe wait TITLE SECONDS   exit 0 once a window of that title shows
 //   window_probe gone TITLE SECONDS   exit 0 once none shows
 //   window_probe set-path TEXT        sets the path box's text
-//   window_probe close                asks the main window to close
+//   window_probe close                asks the main window to close (posted,
+//                                     as End task and taskkill do)
+//   window_probe close-sent           the same request sent: it returns once
+//                                     the window has handled it
 #include <windows.h>
 
 #include <commctrl.h>
@@ -204,6 +207,11 @@ int main() {
     }
     if (command == L"close")
         return PostMessageW(MainWindow(), WM_CLOSE, 0, 0) ? 0 : 1;
-    std::fprintf(stderr, "usage: window_probe main | box TITLE | wait|gone TITLE SECONDS | set-path TEXT | close\n");
+    if (command == L"close-sent") {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(MainWindow(), WM_CLOSE, 0, 0, SMTO_NORMAL, 60000, &result) ? 0 : 1;
+    }
+    std::fprintf(stderr,
+                 "usage: window_probe main | box TITLE | wait|gone TITLE SECONDS | set-path TEXT | close | close-sent\n");
     return 2;
 }
