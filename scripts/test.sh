@@ -13,6 +13,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 scripts/tsan.sh "$jobs"
 # A short run of the reader's fuzzer (scripts/fuzz.sh); skipped without clang and libFuzzer.
 scripts/fuzz.sh 60 || [ $? -eq 77 ]
+# The Qt window on a virtual display with a window manager: painted while it
+# works, closed by the window manager while its boxes are up.
+scripts/qt-gui-test.sh build || [ $? -eq 77 ]
 # The programs cross-built for Windows, 64- and 32-bit, then run under Wine:
 # the console programs beside the Linux ones, the window driven on a virtual display.
 scripts/build-windows build-windows
