@@ -19,5 +19,6 @@ scripts/qt-gui-test.sh build || [ $? -eq 77 ]
 # The programs cross-built for Windows, 64- and 32-bit, then run under Wine:
 # the console programs beside the Linux ones, the window driven on a virtual display.
 scripts/build-windows build-windows
+scripts/windows-package-test.sh build-windows
 scripts/windows-smoke.sh build-windows || [ $? -eq 77 ]
 scripts/windows-gui-test.sh build-windows || [ $? -eq 77 ]
