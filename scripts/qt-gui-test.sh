@@ -39,7 +39,7 @@ export LC_ALL=C.UTF-8
 started=$SECONDS
 
 panels=${LONG_PANELS:-200000}
-long=$build/tests/generated/long-install-$panels.mdb
+long=$build/tests/generated/long-install-$panels.mdb  # shared with scripts/windows-gui-test.sh
 if [ ! "$long" -nt "$build/bench/make_parcelon" ]; then
   mkdir -p "$(dirname "$long")"
   "$build/bench/make_parcelon" "$long.partial" --panels "$panels" --master 100 >/dev/null

@@ -14,7 +14,7 @@
 # boxes and status texts come in order and whose file equals the Linux
 # program's install of the same file byte for byte. A close request from
 # outside (WM_CLOSE posted, as End task and taskkill send it, and sent) while
-# each box is up and during a long install (LONG_PANELS panels, 2,000,000 unless set):
+# each box is up and during a long install (LONG_PANELS panels, 1,000,000 unless set):
 # the box stays until answered, the program then ends, the file unchanged or
 # completely installed, and `jet4 check` OK. Then the client size at
 # 144 and 192 dots per inch (the prefix's LogPixels). Exits 0 when all hold,
@@ -134,10 +134,10 @@ cp "$original" "$work/expected.mdb"
 "$linux/add-dhl-docs-cli" --yes "$work/expected.mdb" >/dev/null 2>&1
 # A database whose install takes more than a second under Wine, made once
 # per build of make_parcelon beside the tests' other generated databases.
-long=$(realpath -m "$linux/../tests/generated")/wine-long-${LONG_PANELS:-2000000}.mdb
+long=$(realpath -m "$linux/../tests/generated")/long-install-${LONG_PANELS:-1000000}.mdb
 if [ ! "$long" -nt "$make_parcelon" ]; then
   mkdir -p "$(dirname "$long")"
-  "$make_parcelon" "$long.partial" --panels "${LONG_PANELS:-2000000}" --master 100 >/dev/null
+  "$make_parcelon" "$long.partial" --panels "${LONG_PANELS:-1000000}" --master 100 >/dev/null
   mv "$long.partial" "$long"
 fi
 cp "$long" "$work/long-expected.mdb"
@@ -259,6 +259,8 @@ for arch in x64 x86; do
   probe wait "$confirmation" 20 >/dev/null || fail "Space on the install button opened no confirmation"
   xdotool key Escape
   probe gone "$confirmation" 10 >/dev/null || fail "the confirmation did not close on Escape"
+  sleep 0.5  # the window is active again
+  expect focus install "after the confirmation that Space opened"
   xdotool key shift+Tab
   expect focus browse "after a Shift+Tab from the install button"
   xdotool key space
@@ -308,6 +310,7 @@ for arch in x64 x86; do
     click "$(value install_at)"
     probe wait "$confirmation" 20 >/dev/null || fail "no confirmation box"
     xdotool key Return
+    confirmed=$(date +%s.%N)
     probe gone "$confirmation" 10 >/dev/null || fail "the confirmation did not close on Enter"
     probe $how >/dev/null &
     closer=$!
@@ -315,6 +318,7 @@ for arch in x64 x86; do
     probe wait "Add Service" 0 >/dev/null && fail "a $how during the install: the install took less than half a second"
     probe main >/dev/null || fail "a $how during the install removed the window"
     probe wait "Add Service" 120 >/dev/null || fail "a $how during the install: no success box"
+    echo "windows-gui-test: $arch: the long install took $(echo "$(date +%s.%N) - $confirmed" | bc) s"
     wait $closer || fail "the $how request during the install failed"
     close_while_up "Add Service" none Return "a $how during the install"
     cmp -s "$work/long-expected.mdb" "$drive_c/Parcelon/Parcelon.mdb" || fail "a $how during the install: not installed"
