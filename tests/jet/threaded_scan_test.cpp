@@ -3,8 +3,10 @@
 // the pages are shared out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "jet/base/error.h"
 #include "jet/format/text.h"
@@ -65,7 +67,8 @@ std::vector<RowId> plainScan(Table& table) {
     return found;
 }
 
-std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads) {
+std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads,
+                                const std::function<void()>& afterRound = {}) {
     const std::size_t sv3 = position(table, "SV3"), bd2 = position(table, "BD2");
     return table.select(
         [&]() -> Table::RowTest {
@@ -74,7 +77,7 @@ std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads) {
                 return row.textEquals(sv3, code, scratch) || row.textEquals(bd2, caption, scratch);
             };
         },
-        threads);
+        threads, afterRound);
 }
 
 // What a scan of the file throws, or nullopt.
@@ -103,6 +106,32 @@ TEST(ThreadedScan, FindsWhatAPlainScanFinds) {
     for (const Table::ScanThreads& threads : kSharings) {
         SCOPED_TRACE(std::to_string(threads.threads) + " threads, " + std::to_string(threads.pagesPerRound) + " pages a round");
         EXPECT_EQ(threadedScan(*panel, threads), expected);
+    }
+}
+
+// The progress call comes on the calling thread once a round, the same rows
+// found: a window that waits on that thread paints there.
+TEST(ThreadedScan, ReportsEachRoundOnTheCallingThread) {
+    testsupport::TempDir dir;
+    auto file = panelsWithMovedRows(dir);
+    auto db = Database::open(file);
+    auto panel = db->table("Panel");
+    const std::vector<RowId> expected = plainScan(*panel);
+    std::set<std::uint32_t> pages;
+    for (const RowId& id : expected) pages.insert(id.page);
+    for (const Table::ScanThreads& threads : kSharings) {
+        SCOPED_TRACE(std::to_string(threads.threads) + " threads, " + std::to_string(threads.pagesPerRound) + " pages a round");
+        std::size_t calls = 0;
+        bool elsewhere = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        EXPECT_EQ(threadedScan(*panel, threads, [&] {
+                      ++calls;
+                      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                  }),
+                  expected);
+        EXPECT_FALSE(elsewhere);
+        // A round is at most pagesPerRound pages; the table has more pages than those holding matches.
+        EXPECT_GE(calls, (pages.size() + threads.pagesPerRound - 1) / threads.pagesPerRound);
     }
 }
 
