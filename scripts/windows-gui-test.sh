@@ -14,7 +14,7 @@
 # boxes and status texts come in order and whose file equals the Linux
 # program's install of the same file byte for byte. A close request from
 # outside (WM_CLOSE posted, as End task and taskkill send it, and sent) while
-# each box is up and during a long install (LONG_PANELS panels, 1,000,000 unless set):
+# each box is up and during a long install (LONG_PANELS panels, 200,000 unless set: several seconds under Wine):
 # the box stays until answered, the program then ends, the file unchanged or
 # completely installed, and `jet4 check` OK. Then the client size at
 # 144 and 192 dots per inch (the prefix's LogPixels). Exits 0 when all hold,
@@ -134,10 +134,10 @@ cp "$original" "$work/expected.mdb"
 "$linux/add-dhl-docs-cli" --yes "$work/expected.mdb" >/dev/null 2>&1
 # A database whose install takes more than a second under Wine, made once
 # per build of make_parcelon beside the tests' other generated databases.
-long=$(realpath -m "$linux/../tests/generated")/long-install-${LONG_PANELS:-1000000}.mdb
+long=$(realpath -m "$linux/../tests/generated")/long-install-${LONG_PANELS:-200000}.mdb
 if [ ! "$long" -nt "$make_parcelon" ]; then
   mkdir -p "$(dirname "$long")"
-  "$make_parcelon" "$long.partial" --panels "${LONG_PANELS:-1000000}" --master 100 >/dev/null
+  "$make_parcelon" "$long.partial" --panels "${LONG_PANELS:-200000}" --master 100 >/dev/null
   mv "$long.partial" "$long"
 fi
 cp "$long" "$work/long-expected.mdb"
