@@ -5,21 +5,20 @@
 # state from beside it.
 #   scripts/windows-gui-test.sh [OUTDIR]      default: build-windows
 # For each architecture: the title, the client size and the start state with
-# the default database absent and present; the tab order, and Enter and
-# Escape doing nothing; the install button following the
-# path key by key; Enter, then Escape, each on its own in every focus state
-# opening nothing, and Space clicking the focused button; the browse dialog's
-# title and filter, a pick and a cancel;
+# the default database absent and present; the tab order; Enter, then Escape,
+# each on its own in every focus state, opening nothing and moving no focus,
+# and Space clicking the focused button; the install button following the
+# path key by key; the browse dialog's title and filter, a pick and a cancel;
 # a declined confirmation, which leaves the file as it was; an install, whose
 # boxes and status texts come in order and whose file equals the Linux
 # program's install of the same file byte for byte. A close request from
 # outside (WM_CLOSE posted, as End task and taskkill send it, and sent) while
-# each box is up and during a long install (LONG_PANELS panels, 200,000 unless set: several seconds under Wine):
-# the box stays until answered, the program then ends, the file unchanged or
-# completely installed, and `jet4 check` OK. Then the client size at
-# 144 and 192 dots per inch (the prefix's LogPixels). Exits 0 when all hold,
-# 1 otherwise, 77 when Wine, Xvfb, xdotool, the programs or the fixtures are
-# missing.
+# each box is up and during a long install (a generated database of
+# LONG_PANELS panels, 200,000 unless set: seconds under Wine): the box stays
+# until answered, the program then ends, the file unchanged or completely
+# installed, and `jet4 check` OK. Then the client size at 144 and 192 dots
+# per inch (the prefix's LogPixels). Exits 0 when all hold, 1 otherwise, 77
+# when Wine, Xvfb, xdotool, the programs or the fixtures are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine.sh
