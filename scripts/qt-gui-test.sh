@@ -34,17 +34,12 @@ original=$fixtures/parcelon/Parcelon.mdb
 [ -f "$original" ] || skip "no fixtures in ../shared"
 
 source scripts/lib/work_dir.sh
+source scripts/lib/window_tests.sh
 start_work_dir qt-gui-test
 export LC_ALL=C.UTF-8
 started=$SECONDS
 
-panels=${LONG_PANELS:-200000}
-long=$build/tests/generated/long-install-$panels.mdb  # shared with scripts/windows-gui-test.sh
-if [ ! "$long" -nt "$build/bench/make_parcelon" ]; then
-  mkdir -p "$(dirname "$long")"
-  "$build/bench/make_parcelon" "$long.partial" --panels "$panels" --master 100 >/dev/null
-  mv "$long.partial" "$long"
-fi
+long=$(long_install_database "$build")
 cp "$long" "$work/long-expected.mdb"
 "$build/tools/add-dhl-docs-cli" --yes "$work/long-expected.mdb" >/dev/null 2>&1
 cp "$original" "$work/expected.mdb"
@@ -56,11 +51,6 @@ echo "qt-gui-test: databases and display ready in $((SECONDS - started)) s"
 failures=0
 fail() { echo "qt-gui-test: FAIL: $*" >&2; failures=$((failures + 1)); }
 
-title="Add DHL International Docs Service"
-confirmation="New DHL Service is Available!"
-success="Add Service"
-error_title="Process has failed !"
-browse_title="Locate Parcelon.mdb"
 prefix=$work/prefix
 mkdir -p "$prefix/drive_c/Parcelon" "$prefix/dosdevices"
 ln -s ../drive_c "$prefix/dosdevices/c:"
@@ -89,13 +79,6 @@ answer() {
   [ -n "$box" ] || { fail "no '$1'"; return 0; }
   xdotool windowactivate --sync "$box" key "$2"
 }
-ended_within() {
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$app" 2>/dev/null || { wait "$app" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 stop_window() {
   kill -0 "$app" 2>/dev/null || return 0
   "$build/tests/x_close" "$window"
@@ -123,7 +106,7 @@ checked() {
 if start_window "$long"; then
   shot idle
   convert -size 260x90 xc:'#c03030' "$work/cover.png"
-  display -title cover -geometry +370+290 "$work/cover.png" &
+  display -title cover -geometry +370+290 "$work/cover.png" 2>/dev/null &
   pids+=($!)
   cover=$(find_window cover)
   xdotool windowactivate --sync "$window"

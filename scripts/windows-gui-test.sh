@@ -22,6 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine.sh
+source scripts/lib/window_tests.sh
 out=$(realpath -m "${1:-build-windows}")
 linux=$(realpath -m "${LINUX_TOOLS:-build/tools}")
 fixtures=$(realpath -m ../shared/fixtures)
@@ -33,8 +34,7 @@ done
 [ -f "$out/x64/add-dhl-docs.exe" ] && [ -f "$out/x86/add-dhl-docs.exe" ] || skip "no Windows window in $out (scripts/build-windows)"
 [ -f "$fixtures/parcelon/Parcelon.mdb" ] || skip "no fixtures in ../shared"
 [ -x "$linux/add-dhl-docs-cli" ] && [ -x "$linux/jet4" ] || skip "no Linux add-dhl-docs-cli and jet4 in $linux (scripts/build.sh)"
-make_parcelon=$(realpath -m "$linux/../bench/make_parcelon")
-[ -x "$make_parcelon" ] || skip "no Linux make_parcelon in $(dirname "$make_parcelon") (scripts/build.sh)"
+[ -x "$linux/../bench/make_parcelon" ] || skip "no Linux make_parcelon in $(realpath -m "$linux/../bench") (scripts/build.sh)"
 
 work=$(mktemp -d /tmp/add-dhl-docs-gui.XXXXXX)
 export LC_ALL=C.UTF-8
@@ -49,9 +49,6 @@ echo "windows-gui-test: Wine prefix and display ready in $((SECONDS - started)) 
 failures=0
 fail() { echo "windows-gui-test: FAIL: $arch: $*" >&2; failures=$((failures + 1)); }
 
-title="Add DHL International Docs Service"
-confirmation="New DHL Service is Available!"
-browse_title="Locate Parcelon.mdb"
 probe() { wine "$work/probe-$arch.exe" "$@"; }
 # value KEY: one value of the main window's state; expect KEY VALUE WHAT.
 value() { probe main | sed -n "s/^$1=//p" | tr -d '\r'; }
@@ -69,14 +66,6 @@ start_window() {
   app=$!
   probe wait "$title" 30 >/dev/null || { fail "no window '$title' appeared"; return 1; }
   xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
-}
-# ended_within SECONDS: the window's process ends within that time.
-ended_within() {
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$app" 2>/dev/null || { wait "$app" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 # close_while_up TITLE HOW KEY WHAT: a close request (HOW: close posted,
 # close-sent, or none when made already) leaves the box TITLE and the window
@@ -131,18 +120,10 @@ drive_c=$WINEPREFIX/drive_c
 original=$fixtures/parcelon/Parcelon.mdb
 cp "$original" "$work/expected.mdb"
 "$linux/add-dhl-docs-cli" --yes "$work/expected.mdb" >/dev/null 2>&1
-# A database whose install takes more than a second under Wine, made once
-# per build of make_parcelon beside the tests' other generated databases.
-long=$(realpath -m "$linux/../tests/generated")/long-install-${LONG_PANELS:-200000}.mdb
-if [ ! "$long" -nt "$make_parcelon" ]; then
-  mkdir -p "$(dirname "$long")"
-  "$make_parcelon" "$long.partial" --panels "${LONG_PANELS:-200000}" --master 100 >/dev/null
-  mv "$long.partial" "$long"
-fi
+long=$(long_install_database "$(realpath -m "$linux/..")")
 cp "$long" "$work/long-expected.mdb"
 "$linux/add-dhl-docs-cli" --yes "$work/long-expected.mdb" >/dev/null 2>&1
 echo "windows-gui-test: long database ready in $((SECONDS - started)) s"
-error_title="Process has failed !"
 
 for arch in x64 x86; do
   rm -rf "$drive_c/Parcelon" "$drive_c/db"
