@@ -6,7 +6,8 @@
 #   scripts/windows-gui-test.sh [OUTDIR]      default: build-windows
 # For each architecture: the title, the client size and the start state with
 # the default database absent and present; the tab order; Enter, then Escape,
-# each on its own in every focus state, opening nothing and moving no focus,
+# each on its own in every focus state, opening nothing and moving no focus
+# (no button taking the default style that Tab gives it under Wine),
 # and Space clicking the focused button; the install button following the
 # path key by key; the browse dialog's title and filter, a pick and a cancel;
 # a declined confirmation, which leaves the file as it was; an install, whose
@@ -91,12 +92,14 @@ close_while_up() {
 }
 # keys_do_nothing FOCUS...: from each focus state in turn (the next reached
 # by Tab; the focus stays on the last), Enter and then Escape, each on its
-# own, open no box and move no focus.
+# own, open no box and move no focus, and no button is drawn as the default.
 keys_do_nothing() {
   local focus key
   for focus in "$@"; do
     [ "$focus" = "$1" ] || xdotool key Tab
     expect focus "$focus" "before Enter and Escape"
+    expect install_default 0 "with the focus on $focus (the window has no default button)"
+    expect browse_default 0 "with the focus on $focus (the window has no default button)"
     for key in Return Escape; do
       xdotool key $key
       probe wait "$confirmation" 1 >/dev/null && fail "$key with the focus on $focus opened the confirmation"

@@ -144,6 +144,10 @@ int DumpMain() {
         }
         if (!name.empty()) {
             PrintCentre((name + "_at").c_str(), child);
+            // A push button drawn as the default one, which Enter would click.
+            if (kind == L"Button")
+                std::printf("%s_default=%d\n", name.c_str(),
+                            (SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) ? 1 : 0);
             if (child == gui.hwndFocus)
                 focus = name;
         }

@@ -160,8 +160,10 @@ int MainWindow::Run(int showCommand) {
             continue;
         // Tab and Shift+Tab move the focus as in a dialog; Space clicks the
         // focused button.
-        if (IsDialogMessageW(window_, &message))
+        if (IsDialogMessageW(window_, &message)) {
+            KeepNoDefaultButton();
             continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -274,6 +276,14 @@ void MainWindow::Close() {
         return;
     }
     DestroyWindow(window_);
+}
+
+void MainWindow::KeepNoDefaultButton() {
+    // Dialog navigation makes the push button it moves the focus to the
+    // default one, drawn so; the window has no default button.
+    for (HWND button : {cmdAddService_, cmdCD_})
+        if (SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+            SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
 }
 
 void MainWindow::MoveFocus(HWND to, bool byKeyboard) {

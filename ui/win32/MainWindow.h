@@ -47,6 +47,7 @@ private:
     // handled waits for the handler to return; otherwise the window goes.
     void Close();
     void MoveFocus(HWND to, bool byKeyboard);
+    void KeepNoDefaultButton();
     // Places every control and sets the form's font at `dpi`.
     void LayOut(UINT dpi);
     void ShowStatusLine(const std::wstring& text);
