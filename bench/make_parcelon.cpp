@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
         auto db = jet::Database::open(o.path, {jet::OpenMode::Write});
         fillMaster(*db->table("Master"), o.master);
         fillPanels(*db->table("Panel"), o.panels, o.seed);
+        db->commit();
         std::cout << o.path << ": Master " << o.master << " rows, Panel " << o.panels << " rows, "
                   << db->pager().pageCount() << " pages\n";
     } catch (const std::exception& e) {

@@ -8,33 +8,41 @@
 
 namespace install {
 
-bool CountPanels(const ServiceDefinition& service, const std::string& path, PanelCensus& census) {
-    const std::string headline = "Failed to count the panels of " + service.Carrier + " '" + service.TemplateCode +
-                                 "' in Panel table...";
+bool ReadCensus(const ServiceDefinition& service, const std::string& path, PanelCensus& census,
+                std::string& errorDescription, std::int32_t& errorNumber) {
     census = {};
     db::RecordsetHandle panels = std::make_shared<platform::Recordset>();
-    std::string description;
-    std::int32_t number = 0;
-    bool counted = false;
-    if (!db::OpenRecordset(path, PanelTemplateQuery(service.TemplateCode), panels, description, number, true)) {
-        util::ReportError(description, headline, "");
-    } else if (db::Attempt([&] {
-                   SlotFields slots(panels->Fields());
-                   for (; !panels->EndOfFile(); panels->MoveNext()) {
-                       ++census.withTemplate;
-                       if (HoldsCode(slots, service.ServiceCode))
-                           ++census.withService;
-                       else if (FirstFreeSlot(slots) == 0)
-                           ++census.withoutFreeSlot;
-                   }
-               })) {
-        counted = true;
-    } else {
-        util::ReportError(platform::Err().Description(), headline, "");
+    bool counted = db::OpenRecordset(path, PanelTemplateQuery(service.TemplateCode), panels, errorDescription,
+                                     errorNumber, true) &&
+                   db::Attempt([&] {
+                       SlotFields slots(panels->Fields());
+                       for (; !panels->EndOfFile(); panels->MoveNext()) {
+                           ++census.withTemplate;
+                           if (HoldsCode(slots, service.ServiceCode))
+                               ++census.withService;
+                           else if (FirstFreeSlot(slots) == 0)
+                               ++census.withoutFreeSlot;
+                       }
+                   });
+    if (!counted && errorNumber == 0) {
+        errorNumber = platform::Err().Number();
+        errorDescription = platform::Err().Description();
     }
     db::CloseRecordset(panels);
     platform::Err().Clear();
     return counted;
+}
+
+bool CountPanels(const ServiceDefinition& service, const std::string& path, PanelCensus& census) {
+    std::string description;
+    std::int32_t number = 0;
+    if (ReadCensus(service, path, census, description, number))
+        return true;
+    util::ReportError(description,
+                      "Failed to count the panels of " + service.Carrier + " '" + service.TemplateCode +
+                          "' in Panel table...",
+                      "");
+    return false;
 }
 
 }  // namespace install

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "install/UPS.h"
@@ -22,5 +23,10 @@ struct PanelCensus {
 // Reads every panel that holds the template; writes nothing. False when the
 // panels could not be read, after an error box that says why.
 bool CountPanels(const ServiceDefinition& service, const std::string& path, PanelCensus& census);
+
+// The same without a box: on failure, false with the error's number and
+// description.
+bool ReadCensus(const ServiceDefinition& service, const std::string& path, PanelCensus& census,
+                std::string& errorDescription, std::int32_t& errorNumber);
 
 }  // namespace install

@@ -1,10 +1,34 @@
 #include "platform/file_session.h"
 
+#include <map>
+#include <mutex>
+
 #include "jet/base/error.h"
 #include "jet/table/database.h"
 #include "platform/errors.h"
 
 namespace platform {
+
+namespace {
+// The databases whose changes a session makes stand, with how many hold each.
+std::mutex heldMutex;
+std::map<const jet::Database*, int>& held() {
+    static std::map<const jet::Database*, int> databases;
+    return databases;
+}
+}  // namespace
+
+bool HeldBySession(const jet::Database& database) {
+    std::lock_guard guard(heldMutex);
+    return held().count(&database) != 0;
+}
+
+void FileSession::Hold(bool holding) {
+    std::lock_guard guard(heldMutex);
+    auto& count = held()[database_.get()];
+    count += holding ? 1 : -1;
+    if (count == 0) held().erase(database_.get());
+}
 
 FileSession::FileSession(const std::string& path) : path_(path), failuresBefore_(engineFailures()) {
     try {
@@ -12,10 +36,12 @@ FileSession::FileSession(const std::string& path) : path_(path), failuresBefore_
     } catch (const jet::Error& e) {
         raiseFrom(e, path, EngineStep::Open);
     }
+    Hold(true);
 }
 
 FileSession::~FileSession() {
     if (done_) return;
+    Hold(false);
     try {
         database_->rollBack();
     } catch (const jet::Error&) {
@@ -30,6 +56,7 @@ void FileSession::Commit() { End(&jet::Database::commit); }
 void FileSession::Rollback() { End(&jet::Database::rollBack); }
 
 void FileSession::End(void (jet::Database::*end)()) {
+    if (!done_) Hold(false);
     done_ = true;
     try {
         (*database_.*end)();

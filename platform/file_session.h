@@ -41,12 +41,19 @@ private:
     // Ends the session with `end` (commit or roll back), an engine failure
     // set as Err() and thrown as Failure.
     void End(void (jet::Database::*end)());
+    // Whether HeldBySession says so of this session's database.
+    void Hold(bool holding);
 
     std::string path_;
     std::shared_ptr<jet::Database> database_;
     std::uint64_t failuresBefore_;
     bool done_ = false;
 };
+
+// Whether a session holds the file the database is open on: rows stored
+// through recordsets then stand at its commit (and may wait to go out
+// together); without one, each stands as it is stored.
+bool HeldBySession(const jet::Database& database);
 
 // The changes of one step of a session, undone on their own when the step
 // fails, those made before it kept. Without a session on the path it does

@@ -13,6 +13,7 @@
 #include "platform/connection.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "platform/file_session.h"
 #include "platform/row_checks.h"
 #include "platform/sql/parser.h"
 #include "platform/sql/plan.h"
@@ -111,8 +112,9 @@ auto engine(jet::Database& database, const std::string& path, Work&& work) {
 
 Recordset::Recordset() = default;
 Recordset::~Recordset() {
-    // Let go without a close: what the saves held goes out now (a destructor
-    // cannot report; Close and the move past the last row do).
+    // Let go without a close: what the saves held goes out now, to stand at
+    // the session's commit (a destructor cannot report; Close and the move
+    // past the last row do).
     if (cursor_ && cursor_->updatable) {
         try {
             cursor_->database->writeHeld();
@@ -216,6 +218,9 @@ void Recordset::Update() {
     Cursor& c = *cursor_;
     if (c.edit == Cursor::Edit::None) return;
     jet::Table& table = *c.table;
+    // Rows stored stand at once, unless a session holds the file: they then
+    // stand at its commit.
+    const bool session = HeldBySession(*c.database);
     engine(*c.database, c.dataSource, [&] {
         if (c.edit == Cursor::Edit::Adding) {
             jet::Row row(table.def().columns.size());
@@ -241,15 +246,18 @@ void Recordset::Update() {
                 }
                 checkKeys(table, keys, id, changed);
             }
-            // Saves of rows that others follow may wait for theirs: the
-            // move past the last row, or the close, writes what waits.
-            table.update(id, c.changes, c.current + 1 < c.rows.size() ? jet::Commit::Hold : jet::Commit::Now);
+            // In a session, saves of rows that others follow may wait for
+            // theirs: the move past the last row, or the close, writes what
+            // waits. Without one, each save stands at once.
+            const bool wait = session && c.current + 1 < c.rows.size();
+            table.update(id, c.changes, wait ? jet::Commit::Hold : jet::Commit::Now);
             // The row now holds what it held plus the changes, exactly as given.
             for (auto& [position, value] : c.changes) {
                 c.values[position] = std::move(value);
                 c.pending[position] = false;
             }
         }
+        if (!session) c.database->commit();
         const bool added = c.edit == Cursor::Edit::Adding;
         c.edit = Cursor::Edit::None;
         c.changes.clear();

@@ -122,6 +122,9 @@ for f in master50 quarter large; do
 done
 rm -f "$work/copy.mdb" "$work/rss" "$work/time"
 
+# Only where Wine and the Windows programs of scripts/build-windows are.
+BENCH_BUILD=$build BENCH_WORK=$work "$root/scripts/bench-wine.sh" "$runs"
+
 echo "== the window"
 if [ "$have_ui" -ne 1 ]; then
   echo "  skipped: the window was not built (Qt missing?)"

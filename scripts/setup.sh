@@ -12,7 +12,7 @@ packages=(
   mdbtools                                           # independent reader, the tests' oracle
   xvfb xauth fonts-dejavu-core                       # screenshots and a real font for Qt
   openbox libxfixes-dev imagemagick                  # the window under a window manager, its pointer, pictures
-  desktop-file-utils groff-base dpkg-dev             # the installed desktop entry, manual pages and .deb, checked
+  desktop-file-utils groff-base dpkg-dev lintian     # the installed desktop entry, manual pages and .debs, checked
   clang libclang-rt-14-dev                           # fuzzing (libFuzzer)
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix zip  # the Windows build (scripts/build-windows)
   wine wine64 wine32:i386                            # the Windows programs under Wine, 64- and 32-bit

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tests that run threads, under ThreadSanitizer (build-tsan/): the
-# threaded scan, the write-back, the shared opens, two installers at once and
+# threaded scan, the write-back, the pages held while the journal's thread
+# runs behind, the shared opens, two installers at once and
 # the console's installs (the scan and the write-back at work in a program).
 # Only their program and the programs they start are built.
 #   scripts/tsan.sh [JOBS]      default: every core

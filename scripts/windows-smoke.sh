@@ -15,7 +15,9 @@
 #   file's end, the Windows and the Linux programs refuse; while it has the
 #   file open without sharing, the Windows programs refuse; while ours hold
 #   the file, its user lock is refused;
-# - `jet4 create-demo`: the same tables, the creation times apart.
+# - `jet4 create-demo`: the same tables, the creation times apart;
+# - the engine's file layer (tests/win32/file_runs.cpp): runs of parts written
+#   and read back cut otherwise, across the size of one call.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
 # to build them) or the fixtures are missing.
@@ -27,7 +29,7 @@ fixtures=$(realpath -m ../shared/fixtures)
 
 skip() { echo "windows-smoke: skipped: $*"; exit 77; }
 if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then skip "Wine is not installed"; fi
-if [ ! -f "$out/x64/jet4.exe" ] || [ ! -f "$out/x86/add-dhl-docs-cli.exe" ]; then
+if [ ! -f "$out/x64/jet4.exe" ] || [ ! -f "$out/x86/add-dhl-docs-cli.exe" ] || [ ! -f "$out/build-x86/libjet.a" ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "no Windows programs in $out and no MinGW-w64 to build them"
   echo "windows-smoke: no Windows programs in $out: run scripts/build-windows $out first" >&2
   exit 1
@@ -48,7 +50,11 @@ holder=""
 trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 started=$SECONDS
 source scripts/lib/wine.sh
-for arch in x64 x86; do build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"; done
+for arch in x64 x86; do
+  build_test_program $arch jet_lock_holder "$work/holder-$arch.exe"
+  # -flto as the release build's libraries were made: the 32-bit linker mixes them with no other objects.
+  build_test_program $arch file_runs "$work/file-runs-$arch.exe" -flto "$out/build-$arch/libjet.a" -lntdll
+done
 wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
@@ -129,6 +135,11 @@ confirm() {
   echo "windows-smoke: $(basename "$file"): Master +1 row, $n panels changed, checked"
 }
 
+# without_path PATH: the lines of standard input, PATH at the start of one made "PATH".
+without_path() {
+  P=$1 awk '{ if (index($0, ENVIRON["P"]) == 1) $0 = "PATH" substr($0, length(ENVIRON["P"]) + 1); print }'
+}
+
 # install DIR NAME: the same installation by both systems, in DIR/linux/NAME
 # and DIR/windows/NAME, the Windows one given its Windows path.
 install() {
@@ -144,7 +155,9 @@ install() {
   (cd "$dir/windows" && wine "$exes/add-dhl-docs-cli.exe" --yes "$winpath") >"$work/w.out" 2>/dev/null ||
     fail "$winpath: Windows add-dhl-docs-cli failed"
   sed -i 's/\r$//' "$work/w.out"
-  cmp -s "$work/l.out" "$work/w.out" || fail "$name: the two installations said different things"
+  # The outcome line starts with the path as each was given it.
+  cmp -s <(without_path "$dir/linux/$name" <"$work/l.out") <(without_path "$winpath" <"$work/w.out") ||
+    fail "$name: the two installations said different things"
   local hl hw
   hl=$(sha256sum <"$dir/linux/$name" | cut -c1-64)
   hw=$(sha256sum <"$dir/windows/$name" | cut -c1-64)
@@ -185,6 +198,14 @@ mdb-export "$work/demo/windows/$demo" Panel >/dev/null || fail "mdb-export canno
 "$linux/jet4" check "$work/demo/windows/$demo" >/dev/null || fail "the Windows demo database does not check"
 echo "windows-smoke: create-demo: $tables tables alike but for the creation times, $(cmp -l "$work/demo/linux/$demo" \
   "$work/demo/windows/$demo" | wc -l) bytes apart"
+
+# --- The file layer: runs of parts through one call each ---------------------
+if wine "$work/file-runs-$arch.exe" "$(winepath -w "$work/runs.bin")" >"$work/runs.out" 2>&1; then
+  sed 's/\r$//; s/^file_runs: /windows-smoke: file layer: /' "$work/runs.out"
+else
+  fail "$arch: the file layer: $(tr -d '\r' <"$work/runs.out")"
+fi
+rm -f "$work/runs.bin"
 
 # The accented names reach the programs and their messages intact.
 accented="$work/Dossier partagé à Noël"

@@ -109,6 +109,7 @@ void addTable(const std::filesystem::path& path, const TableSpec& spec) {
     if (aces)
         for (const Bytes& sid : sids)
             aces->insert(aceRow(aces->def(), object.id, sid, kAllRights, false));
+    db->commit();
 }
 
 }  // namespace jet::create

@@ -1,16 +1,32 @@
-// Windows: wide-character paths (any name opens), positioned ReadFile and
-// WriteFile, LockFileEx over the whole file.
+// Windows: wide-character paths (any name opens), positioned reads and writes
+// (neighbouring pages in one call), LockFileEx over the whole file.
 #ifdef _WIN32
 
 #include "jet/os/system_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "jet/os/windows_api.h"
+#include <winternl.h>
 
 #include "jet/os/file_error.h"
 #include "jet/os/system_message_win32.h"
+
+// What ReadFile and WriteFile call, called here as they call them but for
+// one argument: they pass their OVERLAPPED as the context of a completion
+// port, and Wine then asks its server, on every call, whether a port waits
+// for it, a round trip that costs more than the read itself. These calls
+// pass no context. The handles are synchronous (never opened with
+// FILE_FLAG_OVERLAPPED): each call returns once done, never STATUS_PENDING.
+extern "C" {
+NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK status,
+                          PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
+NTSTATUS NTAPI NtWriteFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext, PIO_STATUS_BLOCK status,
+                           PVOID buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
+}
 
 namespace jet::os {
 
@@ -36,15 +52,59 @@ DWORD setLock(HANDLE h, LockMode mode) {
     return LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
 }
 
-OVERLAPPED at(std::uint64_t offset) {
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return o;
-}
-
 // At most 1 GiB per call, so that the count fits a DWORD.
 DWORD chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30)); }
+
+using NativeTransfer = decltype(&NtReadFile);
+constexpr NTSTATUS kEndOfFile = static_cast<NTSTATUS>(0xC0000011L);  // STATUS_END_OF_FILE
+
+// One positioned call of `transfer` (NtReadFile or NtWriteFile) for up to
+// `size` bytes at `offset`: the bytes it moved, 0 past the end of the file.
+// Throws Io when the system fails.
+std::size_t transferOnce(NativeTransfer transfer, HANDLE h, std::uint64_t offset, void* bytes, std::size_t size,
+                         FileRole role, const char* what, const std::filesystem::path& shownAs) {
+    IO_STATUS_BLOCK status{};
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    const NTSTATUS result = transfer(h, nullptr, nullptr, nullptr, &status, bytes, chunk(size), &at, nullptr);
+    if (result == kEndOfFile)
+        return 0;
+    if (!NT_SUCCESS(result))
+        failIo(role, what, shownAs, RtlNtStatusToDosError(result));
+    return status.Information;
+}
+
+// Windows scatters and gathers only for unbuffered, overlapped handles. A
+// run of parts moves instead through one buffer in one call: the copy costs
+// far less than a call per page. At most this much is staged at a time, as
+// much as the engine writes in one run of pages.
+constexpr std::size_t kMostStaged = std::size_t{1} << 20;
+
+// This thread's staging buffer, `size` bytes of it. Each thread has its own,
+// for a database is read on the journal's thread and the engine's at once;
+// it grows to the largest run the thread moved, and no further.
+std::span<std::uint8_t> staging(std::size_t size) {
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    return std::span(buffer).first(size);
+}
+
+// Calls `move(offset, run, bytes)` for each run of consecutive parts that
+// holds at most kMostStaged bytes between them (a larger part alone), in
+// order: `bytes` is what the run holds, `offset` where it begins.
+template <typename Byte, typename Move>
+void inRuns(std::uint64_t offset, std::span<const std::span<Byte>> parts, Move move) {
+    for (std::size_t first = 0; first < parts.size();) {
+        std::size_t end = first, bytes = 0;
+        do
+            bytes += parts[end++].size();
+        while (end < parts.size() && bytes + parts[end].size() <= kMostStaged);
+        move(offset, parts.subspan(first, end - first), bytes);
+        offset += bytes;
+        first = end;
+    }
+}
 
 }  // namespace
 
@@ -118,13 +178,9 @@ std::uint64_t SystemFile::size(const std::filesystem::path& shownAs) const {
 }
 
 void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const std::filesystem::path& shownAs) const {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        if (!ReadFile(native_, out.data() + done, chunk(out.size() - done), &n, &o) &&
-            GetLastError() != ERROR_HANDLE_EOF)
-            failIo(role_, "cannot read", shownAs, GetLastError());
+    for (std::size_t done = 0; done < out.size();) {
+        const std::size_t n = transferOnce(NtReadFile, native_, offset + done, out.data() + done, out.size() - done,
+                                           role_, "cannot read", shownAs);
         if (n == 0)
             failOnFile(ErrorKind::Io, role_, shownAs, "cannot read: it ended at byte " + std::to_string(offset + done));
         done += n;
@@ -133,32 +189,45 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
-    // Windows scatters reads only into unbuffered files: a read per part.
-    for (const auto& part : parts) {
-        read(offset, part, shownAs);
-        offset += part.size();
-    }
+    inRuns(offset, parts, [&](std::uint64_t at, std::span<const std::span<std::uint8_t>> run, std::size_t bytes) {
+        if (run.size() == 1)
+            return read(at, run.front(), shownAs);
+        const std::span<std::uint8_t> staged = staging(bytes);
+        read(at, staged, shownAs);
+        std::size_t taken = 0;
+        for (const auto& part : run) {
+            std::memcpy(part.data(), staged.data() + taken, part.size());
+            taken += part.size();
+        }
+    });
 }
 
 void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& shownAs) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        if (!WriteFile(native_, bytes.data() + done, chunk(bytes.size() - done), &n, &o) || n == 0)
-            failIo(role_, "cannot write", shownAs, GetLastError());
+    for (std::size_t done = 0; done < bytes.size();) {
+        // NtWriteFile only reads the buffer, whatever its type says.
+        void* from = const_cast<std::uint8_t*>(bytes.data() + done);
+        const std::size_t n =
+            transferOnce(NtWriteFile, native_, offset + done, from, bytes.size() - done, role_, "cannot write", shownAs);
+        if (n == 0)
+            failIo(role_, "cannot write", shownAs, ERROR_WRITE_FAULT);
         done += n;
     }
 }
 
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
-    // As for reads: Windows gathers writes only from unbuffered files.
-    for (const auto& part : parts) {
-        write(offset, part, shownAs);
-        offset += part.size();
-    }
+    inRuns(offset, parts, [&](std::uint64_t at, std::span<const std::span<const std::uint8_t>> run, std::size_t bytes) {
+        if (run.size() == 1)
+            return write(at, run.front(), shownAs);
+        const std::span<std::uint8_t> staged = staging(bytes);
+        std::size_t filled = 0;
+        for (const auto& part : run) {
+            std::memcpy(staged.data() + filled, part.data(), part.size());
+            filled += part.size();
+        }
+        write(at, staged, shownAs);
+    });
 }
 
 void SystemFile::flush(const std::filesystem::path& shownAs) {

@@ -56,8 +56,9 @@ void Pager::refuseIfFailed() const {
     if (failure_ == Failure::None)
         return;
     ErrorContext{}.withFile(pathText())
-        .fail(ErrorKind::Io, std::string("nothing more is written to it: a write failed, and the changes made to it were ") +
-                                 (failure_ == Failure::RolledBack ? "undone" : "left for the next open to undo"));
+        .fail(ErrorKind::Io, std::string("nothing more is written to it: an earlier write to it or to its journal "
+                                         "failed (anything it had changed was ") +
+                                 (failure_ == Failure::RolledBack ? "undone)" : "left for the next open to undo)"));
 }
 
 void Pager::fail() {
@@ -108,8 +109,10 @@ void Pager::rollBackToSavepoint() {
     refuseIfFailed();
     if (!journal_.inSavepoint())
         return;
-    held_.clear();
     try {
+        // The journal's thread may still be reading the held pages' bytes.
+        journal_.awaitFlush();
+        held_.clear();
         journal_.rollBackToSavepoint();
     } catch (const Error&) {
         fail();
@@ -143,6 +146,12 @@ void Pager::commit() {
 void Pager::rollBack() {
     if (!file_->writable())
         return;
+    // The journal's thread may still be reading the held pages' bytes; what
+    // it failed to journal was never written, and is undone all the same.
+    try {
+        journal_.awaitFlush();
+    } catch (const Error&) {
+    }
     held_.clear();
     unflushed_ = false;
     if (failure_ == Failure::None) {

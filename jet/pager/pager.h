@@ -143,9 +143,11 @@ private:
     std::uint64_t epoch_ = 0;
     bool unflushed_ = false;  // written since the last commit
     enum class Failure { None, RolledBack, LeftToNextOpen } failure_ = Failure::None;
+    // Before the journal, so that the journal's thread ends before the
+    // held pages it may be reading go.
+    HeldPages held_;
     Journal journal_;
     std::function<void(std::uint32_t)> observer_;
-    HeldPages held_;
     struct Cached {
         std::uint32_t pageNo;
         PageRef page;

@@ -58,6 +58,13 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     impl->where = ErrorContext{}.withFile(shownAs);
     std::filesystem::path resolved = os::resolveDrivePath(shownAs);
     auto file = os::FileHandle::open(resolved, impl->writable, shownAs);
+    // Two changes of one file at once would share its journal, the second
+    // one's start cutting off the first one's: the users of a file share its
+    // one writer (openShared). Two opens at the same moment may both be
+    // refused, never both let in.
+    if (impl->writable && file->otherWriter())
+        impl->where.fail(ErrorKind::Usage, "it is already open for writing in this program: a second writer is "
+                                           "refused; write through the one open");
 
     impl->pager = std::make_unique<Pager>(std::move(file), options.cachePages);
     // Before anything is read: an interrupted change is undone, or read around.
@@ -108,10 +115,11 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
     if (impl_->writable && impl_->pager) {
-        // A destructor cannot report: callers that must know commit first.
-        // What fails here is undone, now or by the next open.
+        // Nothing stands because a writer went away (an exception may be
+        // unwinding past it): only commit() makes changes stand. What cannot
+        // be undone here is undone by the next open.
         try {
-            impl_->pager->commit();
+            impl_->pager->rollBack();
         } catch (const Error&) {
         }
     }

@@ -21,7 +21,7 @@ struct Header;
 
 enum class OpenMode {
     Read,   // shared lock; the file is never written
-    Write,  // exclusive lock; pages go out as each operation completes (or as held ones do), flushed on close
+    Write,  // exclusive lock; pages go out as each operation completes (or as held ones do), kept by commit()
 };
 
 struct OpenOptions {
@@ -32,7 +32,8 @@ struct OpenOptions {
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Throws Error: NotFound (no such file), Unsupported (not Jet 4), Damaged,
-    // InUse (locked by another process), Io.
+    // InUse (locked by another process), Io, Usage (for writing, a file this
+    // process writes already: its users share that writer, see openShared).
     static std::shared_ptr<Database> open(const std::filesystem::path& path, OpenOptions options = {});
     // The database this process has open on the file `path` names, however
     // the path is spelt, so that all its users share one page cache and one
@@ -72,7 +73,7 @@ public:
     // throws every failure on the way (the final flush's included), after
     // which they are undone. rollBack() undoes them; it throws when it
     // cannot write, and the next open then undoes them. A writer that ends
-    // without either commits, if nothing failed; else it undoes the changes.
+    // without commit() undoes them: no change stands because it went away.
     void commit();
     void rollBack();
     // From here on, changes that rollBackToSavepoint() undoes on their own,

@@ -27,12 +27,14 @@ virtual_display() {
   export DISPLAY=":$(cat "$dir/display")"
 }
 
-# build_test_program ARCH NAME FILE: one of the tests' Windows programs
-# (tests/win32/NAME.cpp) for x64 or x86.
+# build_test_program ARCH NAME FILE [OPTION...]: one of the tests' Windows
+# programs (tests/win32/NAME.cpp) for x64 or x86, the OPTIONs added (a layer
+# of the Windows build and what it needs, for one that uses the engine).
 build_test_program() {
   local triple
   triple=$([ "$1" = x64 ] && echo x86_64 || echo i686)-w64-mingw32
-  "$triple-g++-posix" -std=c++20 -O1 -static -Wall -Wextra -DUNICODE -D_UNICODE "tests/win32/$2.cpp" -o "$3" -lcomctl32
+  "$triple-g++-posix" -std=c++20 -O1 -static -Wall -Wextra -DUNICODE -D_UNICODE -I. "tests/win32/$2.cpp" -o "$3" \
+    "${@:4}" -lcomctl32
 }
 
 # end_wine_session DIR: stops the display and the prefix's Wine that were

@@ -105,12 +105,15 @@ std::set<std::uint32_t> PagesOf(FileSurgeon& s, const std::string& table) {
     return pages;
 }
 
-void ExpectClearFailure(const hardness::CliResult& r, const std::string& what) {
+// One line that says why (the boxes of the steps, where they ran, on
+// standard error); 75 and "in use" for a file that another program holds.
+void ExpectClearFailure(const hardness::CliResult& r, const std::string& what, int status = 1) {
     EXPECT_FALSE(r.crashed) << what << ": crashed (status " << r.status << ")\n" << r.err;
     EXPECT_NE(r.status, 124) << what << ": did not end";
-    EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
-    EXPECT_EQ(r.out, hardness::kFailureText) << what;
-    EXPECT_NE(r.err.find("The following error has occurred:"), std::string::npos) << what << ": no error box\n" << r.err;
+    EXPECT_EQ(r.status, status) << what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << what << ": not one line\n" << r.out;
+    EXPECT_NE(r.out.find(status == 1 ? ": failed: " : ": in use by another program, nothing changed"), std::string::npos)
+        << what << "\n" << r.out;
 }
 
 class DamagedFile : public ::testing::TestWithParam<Damage> {};
@@ -129,7 +132,7 @@ TEST_P(DamagedFile, FailsClearlyAndChangesNothingItMustNot) {
 
     const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()));
     ExpectClearFailure(r, d.name);
-    EXPECT_NE(r.err.find(file.string()), std::string::npos) << d.name << ": the error does not name the file\n" << r.err;
+    EXPECT_NE(hardness::Said(r).find(file.string()), std::string::npos) << d.name << ": the error does not name the file\n" << r.err;
     EXPECT_FALSE(fs::exists(file.string() + "-journal")) << d.name;
     const std::string after = hardness::Bytes(file);
     if (guarded.empty() || d.damage) {
@@ -165,8 +168,10 @@ TEST(BadInput, OtherFormatsAndAFolder) {
         const std::string before = fs::is_regular_file(p) ? hardness::Bytes(p) : "";
         const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(p.string()));
         ExpectClearFailure(r, p.filename().string());
-        EXPECT_NE(r.err.find(p.filename().string()), std::string::npos) << p << ": not named\n" << r.err;
-        EXPECT_NE(r.err.find(refusal + "\n"), std::string::npos) << p << ": does not say what it is\n" << r.err;
+        EXPECT_NE(hardness::Said(r).find(p.filename().string()), std::string::npos) << p << ": not named\n" << r.err;
+        EXPECT_NE(r.out.find(refusal.empty() ? "" : refusal.substr(1, refusal.size() - 2) + ", nothing changed\n"),
+                  std::string::npos)
+            << p << ": does not say what it is\n" << r.out;
         if (fs::is_regular_file(p)) {
             EXPECT_TRUE(hardness::Bytes(p) == before) << p << " changed";
         }
@@ -205,8 +210,7 @@ TEST(BadInput, FileLockedByAnotherProgram) {
     ::close(fd);
     ::close(ready[0]);
     ::close(ready[1]);
-    ExpectClearFailure(r, "locked file");
-    EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+    ExpectClearFailure(r, "locked file", 75);
     EXPECT_TRUE(hardness::Bytes(file) == before) << "the locked file changed";
 }
 
@@ -224,7 +228,7 @@ TEST(BadInput, FileHeldByABsdLock) {
         int refused;  // the exit status of a refusal
     };
     const std::vector<Run> runs = {
-        {"install", testsupport::shellQuote(CLI_TOOL) + " --yes ", true, 1},
+        {"install", testsupport::shellQuote(CLI_TOOL) + " --yes ", true, 75},
         {"install check", testsupport::shellQuote(CLI_TOOL) + " --check ", false, 4},
         {"jet4 check", testsupport::shellQuote(JET4_TOOL) + " check ", false, 1},
     };
@@ -281,8 +285,7 @@ TEST(BadInput, BsdLocksThatAreRecordLocks) {
     ASSERT_TRUE(fs::exists(held)) << "the holder did not take its lock";
     const hardness::CliResult refused = hardness::RunCli("--yes " + shellQuote(other.string()), preload);
     ::kill(pid, SIGKILL);
-    ExpectClearFailure(refused, "held by a disguised BSD lock");
-    EXPECT_NE(refused.err.find("in use"), std::string::npos) << refused.err;
+    ExpectClearFailure(refused, "held by a disguised BSD lock", 75);
     EXPECT_TRUE(hardness::Bytes(other) == before) << "the held file changed";
 }
 
@@ -314,7 +317,7 @@ TEST(BadInput, UnreadableAndReadOnlyFiles) {
         }();
         const hardness::CliResult r = hardness::RunCli("--yes " + shellQuote(file.string()), prefix);
         ExpectClearFailure(r, c.name);
-        EXPECT_NE(r.err.find(file.filename().string()), std::string::npos) << c.name << ": not named\n" << r.err;
+        EXPECT_NE(hardness::Said(r).find(file.filename().string()), std::string::npos) << c.name << ": not named\n" << r.err;
         fs::permissions(file, fs::perms::owner_all);
         EXPECT_TRUE(hardness::Bytes(file) == before) << c.name << ": the file changed";
     }

@@ -19,6 +19,12 @@ CliResult RunCli(const std::string& arguments, const std::string& prefix = {});
 // The file's bytes, to show that a run left them as they were.
 std::string Bytes(const std::filesystem::path& file);
 
-inline const std::string kFailureText = "Failed to add 'DHL International Documents' service...\n";
+// The console's line for a failed install: one line, naming the file.
+inline bool IsFailureLine(const std::string& out, const std::filesystem::path& file) {
+    return out.rfind(file.string() + ": failed: ", 0) == 0 && out.find('\n') == out.size() - 1;
+}
+// All the program said: the reason is in the line, the boxes of the steps on
+// standard error.
+inline std::string Said(const CliResult& r) { return r.out + r.err; }
 
 }  // namespace hardness

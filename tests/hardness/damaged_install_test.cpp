@@ -92,8 +92,8 @@ void ExpectRefusedUnchanged(const char* name, const char* fixture, void (*apply)
     const hardness::CliResult r = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
     EXPECT_FALSE(r.crashed) << name << "\n" << r.err;
     EXPECT_EQ(r.status, 1) << name << "\n" << r.out << r.err;
-    EXPECT_EQ(r.out, hardness::kFailureText) << name;
-    EXPECT_NE(r.err.find(file.string()), std::string::npos) << name << ": the error does not name the file\n" << r.err;
+    EXPECT_TRUE(hardness::IsFailureLine(r.out, file)) << name << "\n" << r.out;
+    EXPECT_NE(hardness::Said(r).find(file.string()), std::string::npos) << name << ": the error does not name the file\n" << r.err;
     EXPECT_TRUE(hardness::Bytes(file) == before) << name << ": the file changed\n" << r.err;
 }
 

@@ -117,7 +117,7 @@ TEST_F(HotJournal, ReadersSeeTheFileAsBeforeAndWriteNothing) {
               std::string::npos)
         << check;
     const hardness::CliResult cli = hardness::RunCli("--check " + testsupport::shellQuote(file_.string()));
-    EXPECT_EQ(cli.out.rfind("Master: absent\nPanel: absent\n", 0), 0u) << cli.out;
+    EXPECT_EQ(cli.out.rfind(file_.string() + ": Master: absent, Panel: absent;", 0), 0u) << cli.out;
     EXPECT_NE(cli.err.find("is read as it was before an interrupted change"), std::string::npos) << cli.err;
     EXPECT_TRUE(hardness::Bytes(file_) == cut_);
     EXPECT_TRUE(fs::exists(JournalOf(file_)));
@@ -201,7 +201,7 @@ TEST(NoJournal, AFolderThatCannotTakeOneFailsTheInstallBeforeAnyWrite) {
     const std::string before = hardness::Bytes(file);
     const hardness::CliResult cli = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
     EXPECT_EQ(cli.status, 1);
-    EXPECT_EQ(cli.out, hardness::kFailureText);
+    EXPECT_TRUE(hardness::IsFailureLine(cli.out, file)) << cli.out;
     EXPECT_NE(cli.err.find("the journal '"), std::string::npos) << cli.err;
     EXPECT_NE(cli.err.find("': cannot create: "), std::string::npos) << cli.err;
     EXPECT_TRUE(hardness::Bytes(file) == before);

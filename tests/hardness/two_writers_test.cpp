@@ -49,13 +49,20 @@ TEST(TwoWriters, OneInstallsTheOtherStandsAside) {
         const fs::path file = dir.copy(standard);
         const Pair p = RunTwo(file, dir.path());
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(p.status[i] == 0 || p.status[i] == 1) << "round " << round << ": status " << p.status[i] << "\n" << p.err[i];
-            if (p.status[i] == 1) {
-                EXPECT_NE(p.err[i].find("in use"), std::string::npos) << "round " << round << ": failed otherwise\n" << p.err[i];
+            // 75: the other held the file ("in use", a temporary failure); 0:
+            // installed, or found it installed.
+            ASSERT_TRUE(p.status[i] == 0 || p.status[i] == 75) << "round " << round << ": status " << p.status[i] << "\n" << p.err[i];
+            if (p.status[i] == 75)
                 ++refusedInUse;
-            }
         }
-        EXPECT_TRUE(p.status[0] == 0 || p.status[1] == 0) << "round " << round << ": neither installed";
+        // Each one's look at the tables before its question holds a reader's
+        // lock for a moment: when those moments cross the other's write, both
+        // may stand aside ("in use"), and then nothing is written.
+        if (p.status[0] != 0 && p.status[1] != 0) {
+            EXPECT_EQ(hardness::RowProblems(original, file), std::vector<std::string>{}) << "round " << round;
+            EXPECT_EQ(hardness::ReadRows(file, "Master").size(), original.tables.at("Master").size()) << "round " << round;
+            continue;
+        }
         // Exactly the whole installation, once, and a clean file.
         EXPECT_EQ(hardness::RowProblems(original, file), std::vector<std::string>{}) << "round " << round;
         EXPECT_EQ(hardness::ReadRows(file, "Master").size(), original.tables.at("Master").size() + 1) << "round " << round;

@@ -18,6 +18,7 @@ void BuildDatabase(const std::filesystem::path& path, const std::vector<TableDat
         for (const auto& row : t.rows)
             table->insert(row);
     }
+    db->commit();
 }
 
 jet::create::ColumnSpec Text(const std::string& name, std::uint16_t size) {

@@ -18,13 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::shellQuote;
 
-const std::string kSuccess = "'DHL International Documents' service was added successfully !\n";
-const std::string kFailure = "Failed to add 'DHL International Documents' service...\n";
-const std::string kDeclined = "Cancelled: the database was not changed.\n";
 const std::string kConfirmation =
     "New DHL Service is Available!\nWould you like to add DHL International Documents 'DHL-INT-DOC' service to "
     "your Parcelon ?\n";
-const std::string kUsageLine = "usage: add-dhl-docs-cli [--yes] [--verbose] [--check | --complete] PATH";
+const std::string kUsageLine =
+    "usage: add-dhl-docs-cli [-y] [-v] [--check | --complete] [--from FILE] [--report FILE] PATH...";
+
+std::string Added(const fs::path& file, const char* master = "added", int filled = 7) {
+    return file.string() + ": added (Master: " + master + ", panels filled: " + std::to_string(filled) + ")\n";
+}
+std::string Cancelled(const fs::path& file) { return file.string() + ": cancelled, nothing changed\n"; }
 
 struct CliRun {
     int status = -1;
@@ -51,40 +54,51 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::string CheckLines(const char* master, const char* panel, const std::string& counts) {
-    return std::string("Master: ") + master + "\nPanel: " + panel + "\n" +
-           (counts.empty() ? "" : "Panels that offer DHL-INT: " + counts + "\n");
+std::string CheckLine(const fs::path& file, const char* master, const char* panel, const std::string& counts) {
+    return file.string() + ": Master: " + master + ", Panel: " + panel + "; panels that offer DHL-INT: " + counts;
 }
 
-TEST(Cli, BadUsageExitsWithTwo) {
-    for (const char* args : {"", "--bogus x.mdb", "a.mdb b.mdb", "-y x.mdb", "--check --complete x.mdb"}) {
+TEST(Cli, BadUsageSaysOneLineAndPointsToTheHelp) {
+    for (const char* args : {"", "--bogus x.mdb", "-x x.mdb", "-yq x.mdb", "--check --complete x.mdb", "--report",
+                             "--yes=1 x.mdb", "--from - x.mdb"}) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find(kUsageLine), std::string::npos) << args;
+        EXPECT_EQ(r.err.rfind("add-dhl-docs-cli: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_EQ(Count(r.err, "\n"), 2u) << args << ": " << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'add-dhl-docs-cli --help'.\n") << args;
         EXPECT_EQ(r.out, "") << args;
     }
-    const CliRun help = Cli("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(kUsageLine, 0), 0u) << help.out;
-    for (const char* documented : {"--complete", "--verbose", "--version", "  3  declined at the confirmation",
-                                   "  4  could not be checked"})
-        EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+    for (const char* asked : {"--help", "-h"}) {
+        const CliRun help = Cli(asked);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(kUsageLine + "\n", 0), 0u) << help.out;
+        for (const char* documented : {"-y, --yes", "-v, --verbose", "-h, --help", "-V, --version", "--complete",
+                                       "--from FILE", "--report FILE", "  3   some declined", "  75  some in use",
+                                       "  4  could not be checked"})
+            EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+    }
 }
 
-TEST(Cli, BothProgramsGiveTheProjectVersion) {
-    for (const char* tool : {CLI_TOOL, JET4_TOOL}) {
-        int status = -1;
-        const std::string out = testsupport::run(shellQuote(tool) + " --version", &status);
-        EXPECT_EQ(status, 0) << tool;
-        EXPECT_EQ(out, fs::path(tool).filename().string() + " " + PROGRAM_VERSION + "\n");
+TEST(Cli, VersionInTheGnuForm) {
+    for (const char* asked : {"--version", "-V"}) {
+        const CliRun r = Cli(asked);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("add-dhl-docs-cli ") + PROGRAM_VERSION +
+                                  "\nCopyright (C) the add-dhl-docs contributors\nLicense: MIT\n",
+                              0),
+                  0u)
+            << r.out;
     }
+    int status = -1;
+    const std::string out = testsupport::run(shellQuote(JET4_TOOL) + " --version", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.rfind(std::string("jet4 ") + PROGRAM_VERSION + "\n", 0), 0u) << out;
 }
 
 TEST(Cli, DoubleDashEndsTheOptions) {
     const CliRun r = Cli("--check -- --yes");
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.out, CheckLines("failed", "failed", ""));
-    EXPECT_NE(r.err.find("'--yes'"), std::string::npos) << "the path is the file named --yes: " << r.err;
+    EXPECT_EQ(r.out, "--yes: could not be checked: Could not find file '--yes'.\n");
 }
 
 // Nobody could answer the question: refused as bad usage, the file unopened.
@@ -109,130 +123,44 @@ TEST(Cli, InstallsOnceThenFindsEverythingInPlace) {
 
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, CheckLines("absent", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7"));
+    EXPECT_EQ(check.out,
+              CheckLine(copy, "absent", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7") + "\n");
 
     // Not on a terminal: the boxes and the outcome, no status text.
-    const CliRun first = Cli("--yes " + shellQuote(copy.string()));
+    const CliRun first = Cli("-y " + shellQuote(copy.string()));
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, kSuccess);
+    EXPECT_EQ(first.out, Added(copy));
     EXPECT_EQ(first.err, kConfirmation + "Answered OK by --yes.\n");
     EXPECT_EQ(unitsupport::ExportTable(copy, "Master").where("Service", "DHL-INT-DOC").size(), 1u);
     EXPECT_EQ(unitsupport::ExportTable(copy, "Panel").where("SV3", "DHL-INT-DOC").size(), 2u) << "panels 2 and 7";
 
     const std::string bytes = unitsupport::FileBytes(copy);
-    // Options may follow the path.
+    // Options may follow the path; nothing to do, so nothing is asked.
     const CliRun second = Cli(shellQuote(copy.string()) + " --yes --verbose");
     EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.out, kSuccess);
-    EXPECT_EQ(Count(second.err, "Status: "), 0u);
+    EXPECT_EQ(second.out, copy.string() + ": already present, nothing changed\n");
+    EXPECT_EQ(second.err, "");
     EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
 
     const CliRun after = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(after.status, 0);
-    EXPECT_EQ(after.out, CheckLines("present", "present", "9, holding DHL-INT-DOC: 7, without a free slot: 2, to fill: 0"));
+    EXPECT_EQ(after.out,
+              CheckLine(copy, "present", "present", "9, holding DHL-INT-DOC: 7, without a free slot: 2, to fill: 0") + "\n");
     EXPECT_EQ(after.err, "");
 }
 
-TEST(Cli, VerboseWritesEveryStatusText) {
+// Of the Master step's column texts only the first and the last.
+TEST(Cli, VerboseTellsTheStepsNotEveryColumn) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
     const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
-    const CliRun r = Cli("--yes --verbose " + shellQuote(copy.string()));
+    const CliRun r = Cli("--yes -v " + shellQuote(copy.string()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind(kConfirmation + "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n", 0), 0u)
-        << r.err;
-    EXPECT_EQ(Count(r.err, "Status: "), 67u);
-    EXPECT_NE(r.err.find("Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n"),
-              std::string::npos);
+    EXPECT_EQ(r.err, kConfirmation +
+                         "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n"
+                         "Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n");
 }
 
-struct FixtureCase {
-    const char* file;
-    int status;
-    const char* stdoutText;
-    std::size_t errorBoxes;
-    int checkStatus;
-    std::string check;
-};
-
-class CliOnFixture : public ::testing::TestWithParam<FixtureCase> {};
-
-TEST_P(CliOnFixture, GivesTheOutcomeOfTheInstallation) {
-    REQUIRE_SHARED();
-    const FixtureCase& c = GetParam();
-    testsupport::TempDir dir;
-    const fs::path copy = dir.copy(Fixture(c.file));
-    const std::string bytes = unitsupport::FileBytes(copy);
-    const CliRun check = Cli("--check " + shellQuote(copy.string()));
-    EXPECT_EQ(check.status, c.checkStatus);
-    EXPECT_EQ(check.out, c.check);
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes) << "--check writes nothing";
-    const CliRun r = Cli("--yes " + shellQuote(copy.string()));
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, c.stdoutText);
-    EXPECT_EQ(Count(r.err, "The following error has occurred:\n"), c.errorBoxes) << r.err;
-}
-
-// Parcelon-installed has a panel that got the template after the install
-// (26, with a free slot): the Panel check is satisfied, but one panel is left.
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, CliOnFixture,
-    ::testing::Values(
-        FixtureCase{"Parcelon-installed.mdb", 0, kSuccess.c_str(), 0, 1,
-                    CheckLines("present", "partly done",
-                               "10, holding DHL-INT-DOC: 7, without a free slot: 2, to fill: 1") +
-                        "--complete fills the 1 left to fill.\n"},
-        FixtureCase{"Parcelon-notemplate.mdb", 1, kFailure.c_str(), 1, 1,
-                    CheckLines("absent", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7")},
-        FixtureCase{"Parcelon-nopanel.mdb", 1, kFailure.c_str(), 0, 1,
-                    CheckLines("absent", "absent", "0, holding DHL-INT-DOC: 0, without a free slot: 0, to fill: 0")},
-        FixtureCase{"Parcelon-masteronly.mdb", 0, kSuccess.c_str(), 0, 1,
-                    CheckLines("present", "absent", "9, holding DHL-INT-DOC: 0, without a free slot: 2, to fill: 7")}),
-    [](const auto& tc) {
-        std::string name = tc.param.file;
-        name = name.substr(9, name.size() - 13);
-        return name;
-    });
-
-TEST(Cli, UnopenableFileShowsTwoDefaultBoxesAndFails) {
-    testsupport::TempDir dir;
-    const std::string missing = (dir.path() / "gone.mdb").string();
-    const CliRun r = Cli("--yes " + shellQuote(missing));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kFailure);
-    EXPECT_EQ(Count(r.err, "Process has failed !\nProcess has failed !\n\nThe following error has occurred:\n"), 2u)
-        << r.err;
-    EXPECT_FALSE(fs::exists(missing));
-
-    const CliRun check = Cli("--check " + shellQuote(missing));
-    EXPECT_EQ(check.status, 4);
-    EXPECT_EQ(check.out, CheckLines("failed", "failed", ""));
-}
-
-TEST(Cli, ASecondInstallerFindsTheFileInUse) {
-    REQUIRE_SHARED();
-    testsupport::TempDir dir;
-    const fs::path copy = dir.copy(Fixture("Parcelon.mdb"));
-    const std::string bytes = unitsupport::FileBytes(copy);
-    {
-        // This process plays the first installer, holding the file for its whole run.
-        platform::FileSession first(copy.string());
-        const CliRun second = Cli("--yes " + shellQuote(copy.string()));
-        EXPECT_EQ(second.status, 1);
-        EXPECT_EQ(second.out, kFailure);
-        EXPECT_EQ(Count(second.err, "The following error has occurred:\n"), 2u) << second.err;
-        EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
-
-        const CliRun check = Cli("--check " + shellQuote(copy.string()));
-        EXPECT_EQ(check.status, 4);
-        EXPECT_EQ(check.out, CheckLines("failed", "failed", ""));
-        EXPECT_NE(check.err.find("in use"), std::string::npos) << check.err;
-    }
-    EXPECT_TRUE(unitsupport::FileBytes(copy) == bytes);
-}
-
-// A file whose Panel table cannot be read, though its catalog can: checked
-// by nobody, so --check says so rather than "absent".
 TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
@@ -242,7 +170,7 @@ TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.status, 4) << check.out << check.err;
-    EXPECT_NE(check.err.find("The following error has occurred:"), std::string::npos) << check.err;
+    EXPECT_EQ(check.out.rfind(copy.string() + ": could not be checked: Cannot open database", 0), 0u) << check.out;
 }
 
 // Takes the service out of every other panel that holds it, its slot emptied
@@ -293,18 +221,22 @@ TEST(Cli, CompleteFinishesAnInstallationLeftHalfDone) {
 
     const CliRun check = Cli("--check " + shellQuote(half.string()));
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, CheckLines("present", "partly done",
-                                    "9, holding DHL-INT-DOC: 3, without a free slot: 2, to fill: 4") +
-                             "--complete fills the 4 left to fill.\n");
+    EXPECT_EQ(check.out, CheckLine(half, "present", "partly done",
+                                   "9, holding DHL-INT-DOC: 3, without a free slot: 2, to fill: 4") +
+                             "; --complete fills the 4 left to fill\n");
 
-    // The plain install goes by the Panel check and leaves the half as it is.
+    // The plain install sees it half done, says so and leaves it as it is.
     const std::string halfBytes = unitsupport::FileBytes(half);
-    EXPECT_EQ(Cli("--yes " + shellQuote(half.string())).out, kSuccess);
+    const CliRun plain = Cli("--yes " + shellQuote(half.string()));
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, half.string() +
+                             ": partly done (4 panels still lack the service), nothing changed: run again with --complete\n");
+    EXPECT_EQ(plain.err, "") << "nothing is asked";
     EXPECT_TRUE(unitsupport::FileBytes(half) == halfBytes);
 
     const CliRun complete = Cli("--complete --yes " + shellQuote(half.string()));
     EXPECT_EQ(complete.status, 0) << complete.err;
-    EXPECT_EQ(complete.out, kSuccess);
+    EXPECT_EQ(complete.out, Added(half, "present", 4));
     EXPECT_EQ(complete.err, kConfirmation + "Answered OK by --yes.\n");
     EXPECT_EQ(Dump(half), Dump(full));
     EXPECT_EQ(unitsupport::Jet4Check(half), 0);
@@ -329,7 +261,8 @@ TEST(Cli, CompleteOnAFreshDatabaseInstallsAsUsual) {
     const fs::path nopanel = dir.copy(Fixture("Parcelon-nopanel.mdb"));
     const CliRun none = Cli("--yes --complete " + shellQuote(nopanel.string()));
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, kFailure);
+    EXPECT_EQ(none.out, nopanel.string() + ": failed: no panel in Panel offers DHL-INT, so none was given the "
+                        "service; kept: Master row added; not changed: Panel\n");
 }
 
 // On a terminal: the question answered by typing.
@@ -359,7 +292,7 @@ TEST_P(CliPrompt, TakesTheAnswerTypedOnTheTerminal) {
     EXPECT_EQ(Count(r.screen, "Please answer y (or yes, ok) or n (or no): "), c.asked) << r.screen;
     const bool changed = unitsupport::FileBytes(copy) != bytes;
     EXPECT_EQ(changed, c.status == 0);
-    const std::string& outcome = c.status == 0 ? kSuccess : kDeclined;
+    const std::string outcome = c.status == 0 ? Added(copy) : Cancelled(copy);
     EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), outcome.size())), outcome) << r.screen;
 }
 
@@ -384,7 +317,7 @@ TEST(CliOnTerminal, StatusTextsShareOneLine) {
     EXPECT_EQ(r.screen.substr(first + 1).find('\n'), r.screen.size() - first - 2) << "one line up to the outcome";
     EXPECT_NE(r.screen.find("\rStatus: Adding service settings 65 of 66\r" + finished), std::string::npos);
     EXPECT_EQ(r.screen.substr(r.screen.rfind(finished)),
-              finished + "\r" + std::string(finished.size(), ' ') + "\r" + kSuccess);
+              finished + "\r" + std::string(finished.size(), ' ') + "\r" + Added(copy));
 }
 
 // A box's text starts on a line of its own, the status line emptied first.
@@ -400,7 +333,9 @@ TEST(CliOnTerminal, BoxesStartOnAnEmptiedLine) {
     const std::size_t lineStart = r.screen.rfind('\r', at - 1);
     EXPECT_EQ(r.screen.substr(lineStart + 1, at - lineStart - 1), std::string(at - lineStart - 1, ' '))
         << "the status text was blanked out";
-    EXPECT_EQ(r.screen.substr(r.screen.size() - kFailure.size()), kFailure);
+    const std::string failure = copy.string() + ": failed: no service DHL-INT in Master to copy; kept: 7 panels filled; "
+                                "not changed: Master\n";
+    EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), failure.size())), failure);
 }
 
 // Enough panels for the Panel step to show how far it has come.
@@ -416,8 +351,9 @@ TEST(CliOnTerminal, ShowsThePanelsVisitedAndFilled) {
     BuildDatabase(file, {master, panels});
     const testsupport::TerminalRun r = OnTerminal({"--yes", file.string()}, "");
     EXPECT_EQ(r.status, 0) << r.screen;
-    EXPECT_NE(r.screen.find("\rPanels with the template: 1024 visited, 1024 filled"), std::string::npos) << r.screen;
-    EXPECT_EQ(r.screen.substr(r.screen.size() - kSuccess.size()), kSuccess);
+    EXPECT_NE(r.screen.find("\rPanels with the template: 1024 of 3000 visited, 1024 filled"), std::string::npos)
+        << r.screen;
+    EXPECT_EQ(r.screen.substr(r.screen.size() - Added(file, "added", 3000).size()), Added(file, "added", 3000));
 }
 
 }  // namespace

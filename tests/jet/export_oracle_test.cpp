@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 
+#include "jet/create/create.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "tests/support/csv.h"
@@ -47,6 +50,27 @@ std::string unhex(const std::string& hex) {
     return out;
 }
 
+// mdbtools prints a date to the nearest whole second, where jet4 adds the
+// milliseconds that the value holds: ours, rounded the same way.
+std::string toNearestSecond(const std::string& t) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    if (t.size() != 23 || std::sscanf(t.c_str(), "%d-%d-%dT%d:%d:%d.%d", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
+        return t;
+    if (ms < 500)
+        return t.substr(0, 19);
+    using namespace std::chrono;
+    const sys_seconds at = sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s + 1};
+    const auto day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02ld:%02ld:%02ld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long>(time.seconds().count()));
+    return buf;
+}
+
 // One value as both tools agree to show it. mdbtools' own limits: binary
 // stops at the first 00 byte, text at the first U+0000, type 0x11 prints
 // nothing, GUIDs come out as the hex of their text without the fourth hyphen,
@@ -66,6 +90,7 @@ std::string ours(jet::ColumnType type, const testsupport::CsvField& f) {
     case jet::ColumnType::Text:
     case jet::ColumnType::Memo: return t.substr(0, t.find('\0'));
     case jet::ColumnType::Guid: return t.size() == 38 ? t.erase(24, 1) : t;
+    case jet::ColumnType::DateTime: return toNearestSecond(t);
     default: return t;
     }
 }
@@ -97,6 +122,68 @@ Rows normalise(const std::vector<CsvRecord>& records, const jet::TableDef& def, 
     return rows;
 }
 
+// Rows of each table of the file as jet4 exports them and as mdb-export
+// does, in the form both agree on.
+std::pair<Rows, Rows> bothExports(const fs::path& file, const std::string& name, const jet::TableDef& def) {
+    int status = -1;
+    auto mine = testsupport::parseCsv(
+        run(std::string(JET4_TOOL) + " export " + shellQuote(file.string()) + " " + shellQuote(name), &status));
+    EXPECT_EQ(status, 0);
+    auto reference = testsupport::parseCsv(run("mdb-export -T '%Y-%m-%dT%H:%M:%S' -b hex -0 " + kNullMark + " " +
+                                               shellQuote(file.string()) + " " + shellQuote(name)));
+    EXPECT_FALSE(mine.empty());
+    EXPECT_FALSE(reference.empty());
+    if (mine.empty() || reference.empty())
+        return {};
+    EXPECT_EQ(mine[0].size(), def.columns.size());
+    for (std::size_t i = 0; i < def.columns.size() && i < mine[0].size(); ++i)
+        EXPECT_EQ(mine[0][i].text, reference[0].at(i).text);
+    for (const auto& record : mine)
+        EXPECT_EQ(record.size(), def.columns.size());
+    return {normalise(mine, def, true), normalise(reference, def, false)};
+}
+
+void expectSameRows(const Rows& a, const Rows& b, const jet::TableDef& def) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t r = 0; r < a.size(); ++r)
+        for (std::size_t c = 0; c < def.columns.size(); ++c)
+            EXPECT_EQ(a[r].at(c), b[r].at(c)) << "column " << def.columns[c].name;
+}
+
+// Dates that hold a fraction of a second: jet4 prints the milliseconds,
+// mdb-export the nearest second, and the two agree on the rest.
+TEST(OracleDates, FractionsOfASecondAgreeWithMdbExportsNearestSecond) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "dates.mdb";
+    jet::create::ColumnSpec when;
+    when.name = "When";
+    when.type = jet::ColumnType::DateTime;
+    jet::create::createDatabase(file, {jet::create::TableSpec{"Dates", {when}, {}}});
+    const double kSecond = 1.0 / 86400;
+    // Away from midnight, day zero and the year 9999: there mdb-export prints
+    // 1900-01-00T00:00:00 for a time with a fraction (for
+    // 1899-12-30T18:00:00.400, 1899-12-30T23:59:59.300, 9999-12-31T00:59:59.500).
+    const std::vector<double> dates = {45000.5, 45000.5 + 0.25 * kSecond, 45000.5 + 59.999 * kSecond,
+                                       45000.5 + 0.6 * kSecond, 45000.75 + 0.4 * kSecond, 45000.0 + 3599.5004 * kSecond};
+    {
+        jet::OpenOptions o;
+        o.mode = jet::OpenMode::Write;
+        auto db = jet::Database::open(file, o);
+        for (double days : dates)
+            db->table("Dates")->insert(jet::Row{jet::DateTime{days}});
+        db->commit();
+    }
+    auto db = jet::Database::open(file);
+    const auto table = db->table("Dates");
+    const jet::TableDef& def = table->def();
+    const auto [mine, theirs] = bothExports(file, "Dates", def);
+    expectSameRows(mine, theirs, def);
+    int status = -1;
+    const std::string csv = run(std::string(JET4_TOOL) + " export " + shellQuote(file.string()) + " Dates", &status);
+    EXPECT_NE(csv.find("\r\n2023-03-15T12:00:59.999\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2023-03-15T12:00:00\r\n"), std::string::npos) << csv;
+}
+
 class Oracle : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Oracle, TablesAsMdbTablesListsThem) {
@@ -115,25 +202,8 @@ TEST_P(Oracle, EveryValueAsMdbExportPrintsIt) {
         SCOPED_TRACE(name);
         auto table = db->table(name);
         const jet::TableDef& def = table->def();
-        int status = -1;
-        auto mine = testsupport::parseCsv(
-            run(std::string(JET4_TOOL) + " export " + shellQuote(file.string()) + " " + shellQuote(name), &status));
-        ASSERT_EQ(status, 0);
-        auto reference = testsupport::parseCsv(run("mdb-export -T '%Y-%m-%dT%H:%M:%S' -b hex -0 " + kNullMark + " " +
-                                                   shellQuote(file.string()) + " " + shellQuote(name)));
-        ASSERT_FALSE(mine.empty());
-        ASSERT_FALSE(reference.empty());
-        ASSERT_EQ(mine[0].size(), def.columns.size());
-        for (std::size_t i = 0; i < def.columns.size(); ++i)
-            EXPECT_EQ(mine[0][i].text, reference[0].at(i).text);
-        for (const auto& record : mine)
-            ASSERT_EQ(record.size(), def.columns.size());
-        Rows a = normalise(mine, def, true);
-        Rows b = normalise(reference, def, false);
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t r = 0; r < a.size(); ++r)
-            for (std::size_t c = 0; c < def.columns.size(); ++c)
-                EXPECT_EQ(a[r][c], b[r].at(c)) << "column " << def.columns[c].name;
+        const auto [mine, theirs] = bothExports(file, name, def);
+        expectSameRows(mine, theirs, def);
     }
 }
 

@@ -86,6 +86,7 @@ TEST(GlobalMap, AccessFileWithAReferenceMapTakesNewPages) {
             t1->insert({toUtf16("row " + std::to_string(n)), toUtf16("b" + std::to_string(n % 17)), std::uint8_t{1},
                         std::int16_t{2}, std::int32_t{n}, 0.5, DateTime{40000.5}, Currency{10000}, n % 2 == 0});
         table1Rows = rowsOf(*t1).size();
+        db->commit();
     }
     GlobalMapView map(file);
     ASSERT_EQ(map.type(), 1);
@@ -142,6 +143,7 @@ TEST(GlobalMap, FileGrownPastTheInlineLimitKeepsEveryBit) {
         auto t = db->table("Blobs");
         while (db->pager().pageCount() < kSlotPages + 500)
             t->insert({Null{}, blob(blobs++)});
+        db->commit();
     }
     GlobalMapView map(file);
     ASSERT_EQ(map.type(), 1);

@@ -2,7 +2,8 @@
 // even where its cache no longer has their pages (also while they wait for
 // the journal's flush); the file gets them when they are written, and a page
 // that many of them changed once; while the journal is slow to flush, more of
-// them wait for each flush, within a bound.
+// them wait for each flush, within a bound; a change undone while the journal
+// is behind waits for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,29 @@ std::vector<RowId> rowIds(Table& table) {
     return ids;
 }
 
+// The journal's thread (the one, besides the caller's, that writes past the
+// start of a file) holds each write back until `released`, or for ten
+// seconds at most.
+os::WritePlan journalHeldBackUntil(const std::atomic<bool>& released) {
+    const std::thread::id saving = std::this_thread::get_id();
+    return [saving, &released](std::uint64_t, std::uint64_t offset) {
+        if (std::this_thread::get_id() != saving && offset > 0)
+            for (int ms = 0; !released && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return os::WriteFate::Write;
+    };
+}
+
+// Every slot filled: rows that no longer fit move, to pages of their own.
+std::vector<std::pair<std::size_t, Value>> everySlotFilled(const Table& panel) {
+    std::vector<std::pair<std::size_t, Value>> filled;
+    for (char slot = '1'; slot <= '7'; ++slot) {
+        filled.emplace_back(position(panel, (std::string("SV") + slot).c_str()), std::u16string(u"DHL-INT-DOC"));
+        filled.emplace_back(position(panel, (std::string("BD") + slot).c_str()),
+                            std::u16string(u"DHL International Documents"));
+    }
+    return filled;
+}
+
 TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
     testsupport::TempDir dir;
     const auto file = panelsFile(dir.path() / "panels.mdb", 400);
@@ -93,6 +117,7 @@ TEST(HeldPages, ReadBackAtOnceWrittenWhenAskedEachPageOnce) {
         EXPECT_EQ(filledPanels(file), ids.size());
         // A save a write (at least) before; now the pages the saves changed, once each.
         EXPECT_LT(writes.writesSeen(), ids.size() / 4);
+        db->commit();
     }
     EXPECT_EQ(filledPanels(file), 400u);
     EXPECT_JET4_CHECK_OK(file);
@@ -139,27 +164,15 @@ TEST(HeldPages, ASlowJournalGathersMoreSavesForEachFlushUpToABound) {
     testsupport::TempDir dir;
     const auto file = dir.path() / "work.mdb";
     std::filesystem::copy_file(manyPanels(), file);
-    // The journal's thread (the one, besides this, that writes past the start
-    // of a file) holds its first write back until more pages than a round
-    // wait, or for ten seconds where the saves wait for it instead.
-    const std::thread::id saving = std::this_thread::get_id();
+    // The journal's thread holds its first write back until more pages than
+    // a round wait, or for ten seconds where the saves wait for it instead.
     std::atomic<bool> manyWaiting = false;
-    os::FaultScope slow([&](std::uint64_t, std::uint64_t offset) {
-        if (std::this_thread::get_id() != saving && offset > 0)
-            for (int ms = 0; !manyWaiting && ms < 10000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return os::WriteFate::Write;
-    });
+    os::FaultScope slow(journalHeldBackUntil(manyWaiting));
     std::size_t mostHeld = 0;
     {
         auto db = Database::open(file, {OpenMode::Write, 8});
         auto panel = db->table("Panel");
-        // Every slot filled: rows that no longer fit move, to pages of their own.
-        std::vector<std::pair<std::size_t, Value>> filled;
-        for (char slot = '1'; slot <= '7'; ++slot) {
-            filled.emplace_back(position(*panel, (std::string("SV") + slot).c_str()), std::u16string(u"DHL-INT-DOC"));
-            filled.emplace_back(position(*panel, (std::string("BD") + slot).c_str()),
-                                std::u16string(u"DHL International Documents"));
-        }
+        const auto filled = everySlotFilled(*panel);
         for (RowId id : rowIds(*panel)) {
             panel->update(id, filled, Commit::Hold);
             mostHeld = std::max(mostHeld, db->pager().held().size());
@@ -171,6 +184,50 @@ TEST(HeldPages, ASlowJournalGathersMoreSavesForEachFlushUpToABound) {
     EXPECT_LE(mostHeld, kHeldPagesMost);
     EXPECT_EQ(filledPanels(file), 24000u);
     EXPECT_JET4_CHECK_OK(file);
+}
+
+// A change undone, whole or to a savepoint, while the journal's thread is
+// still journaling the pages sent last: the undoing waits for it before it
+// lets those pages go (the thread sanitizer sees to the waiting), and the
+// file ends as it was before what was undone. The journal's thread holds its
+// write back until the undoing begins, or for ten seconds.
+TEST(HeldPages, AChangeUndoneWhileTheJournalIsBehindWaitsForIt) {
+    testsupport::TempDir dir;
+    const auto original = manyPanels();
+    const auto file = dir.path() / "work.mdb";
+    constexpr std::size_t kBeforeSavepoint = 10;
+    for (bool toSavepoint : {false, true}) {
+        SCOPED_TRACE(toSavepoint ? "to a savepoint" : "whole");
+        std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+        std::atomic<bool> undoing = false;
+        os::FaultScope slow(journalHeldBackUntil(undoing));
+        {
+            auto db = Database::open(file, {OpenMode::Write, 8});
+            auto panel = db->table("Panel");
+            const std::vector<RowId> ids = rowIds(*panel);
+            const auto filled = everySlotFilled(*panel);
+            std::size_t next = 0;
+            if (toSavepoint) {
+                for (; next < kBeforeSavepoint; ++next) panel->update(ids[next], filled, Commit::Hold);
+                db->beginSavepoint();
+            }
+            for (; next < ids.size() && !db->pager().journalBusy(); ++next) panel->update(ids[next], filled, Commit::Hold);
+            ASSERT_TRUE(db->pager().journalBusy()) << "the journal never ran behind the saves";
+            undoing = true;
+            if (toSavepoint) {
+                db->rollBackToSavepoint();
+                db->commit();
+            } else {
+                db->rollBack();
+            }
+        }
+        EXPECT_EQ(filledPanels(file), toSavepoint ? kBeforeSavepoint : 0u);
+        EXPECT_JET4_CHECK_OK(file);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+        if (!toSavepoint) {
+            EXPECT_EQ(testsupport::fileDigest(file), testsupport::fileDigest(original));
+        }
+    }
 }
 
 }  // namespace

@@ -155,3 +155,32 @@ TEST_F(Jet4Progress, NothingWhenStandardErrorIsNoTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conventions of a console program: short options shown in the help,
+// the help also after a command, and --version in the GNU form.
+TEST(Jet4Conventions, HelpShowsTheShortOptions) {
+    int status = -1;
+    const std::string help = run(std::string(JET4_TOOL) + " --help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("-h, --help"), std::string::npos) << help;
+    EXPECT_NE(help.find("-V, --version"), std::string::npos) << help;
+    for (const char* asked : {" -h", " export --help", " check FILE -h"}) {
+        EXPECT_EQ(run(std::string(JET4_TOOL) + asked, &status), help) << asked;
+        EXPECT_EQ(status, 0) << asked;
+    }
+}
+
+TEST(Jet4Conventions, VersionInTheGnuForm) {
+    const std::string expected = std::string("jet4 ") + PROGRAM_VERSION +
+                                 "\nCopyright (C) the add-dhl-docs contributors\nLicense: MIT\n";
+    for (const char* option : {" --version", " -V"}) {
+        int status = -1;
+        const std::string text = run(std::string(JET4_TOOL) + option, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    }
+}
+
+}  // namespace

@@ -36,6 +36,12 @@ std::vector<Case> cases() {
         {ColumnType::DateTime, jet::DateTime{0.5}, "1899-12-30T12:00:00"},
         {ColumnType::DateTime, jet::DateTime{1.0 - 1e-9}, "1899-12-31T00:00:00"},
         {ColumnType::DateTime, jet::DateTime{2958465.0}, "9999-12-31T00:00:00"},
+        // A fraction of a second to the millisecond, only where the value holds one.
+        {ColumnType::DateTime, jet::DateTime{0.5 + 0.25 / 86400}, "1899-12-30T12:00:00.250"},
+        {ColumnType::DateTime, jet::DateTime{-(1.25 + 0.001 / 86400)}, "1899-12-29T06:00:00.001"},
+        {ColumnType::DateTime, jet::DateTime{45000.5 + 59.999 / 86400}, "2023-03-15T12:00:59.999"},
+        {ColumnType::DateTime, jet::DateTime{0.5 + 0.9996 / 86400}, "1899-12-30T12:00:01"},
+        {ColumnType::DateTime, jet::DateTime{1.0 - 0.0004 / 86400}, "1899-12-31T00:00:00"},
         {ColumnType::Numeric, decimal(true, 12345), "-12.345"},
         {ColumnType::Numeric, decimal(false, 5), "0.005"},
         {ColumnType::Numeric, decimal(false, 0), "0.000"},
@@ -84,6 +90,7 @@ TEST(Jet4Values, EveryTypePrintsAsPromised) {
         for (const auto& c : all)
             row.push_back(c.value);
         db->table("Values")->insert(row);
+        db->commit();
     }
     int status = -1;
     auto records = testsupport::parseCsv(testsupport::run(

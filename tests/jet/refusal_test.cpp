@@ -97,7 +97,7 @@ TEST_P(Refusal, ToolExitsWithOneAndSaysWhy) {
     std::ifstream err(dir.path() / "stderr.txt");
     std::string line;
     std::getline(err, line);
-    EXPECT_EQ(line, expected(GetParam(), p));
+    EXPECT_EQ(line, "jet4: " + expected(GetParam(), p));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Refusal, ::testing::ValuesIn(kCases),
@@ -137,7 +137,7 @@ void expectRefused(const fs::path& file, const std::string& message, const fs::p
     std::ifstream in(err);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, message);
+    EXPECT_EQ(line, "jet4: " + message);
 }
 
 class OtherFormat : public ::testing::TestWithParam<testsupport::OtherFormat> {};
@@ -163,22 +163,29 @@ TEST(OtherFormat, FilesWrittenByAccess97And2007) {
 
 struct ToolCase {
     const char* name;
-    const char* args;  // after the tool; FILE stands for a fixture
+    const char* args;  // after the tool; DB stands for a fixture
     int status;
-    const char* stderrStart;
+    const char* stderrText;  // all of it
 };
 
+// Every message starts with the program's name; bad usage is one line, then
+// where help is.
 const ToolCase kToolCases[] = {
-    {"NoCommand", "", 2, "usage:"},
-    {"UnknownCommand", "frobnicate FILE", 2, "jet4: unknown command 'frobnicate'"},
-    {"TablesWithoutFile", "tables", 2, "jet4 tables: missing arguments"},
-    {"TablesUnknownOption", "tables --bogus FILE", 2, "jet4 tables: unknown option '--bogus'"},
-    {"ExportWithoutTable", "export FILE", 2, "jet4 export: missing arguments"},
-    {"ExportTooMany", "export FILE Master Panel", 2, "jet4 export: too many arguments"},
-    {"ExportMissingTable", "export FILE Nope", 1, "The database 'FILE': there is no table 'Nope'.\n"},
-    {"SchemaMissingTable", "schema FILE Nope", 1, "The database 'FILE': there is no table 'Nope'.\n"},
+    {"NoCommand", "", 2, "jet4: no command given\nTry 'jet4 --help'.\n"},
+    {"UnknownCommand", "frobnicate DB", 2, "jet4: unknown command 'frobnicate'\nTry 'jet4 --help'.\n"},
+    {"UnknownOption", "--frobnicate", 2, "jet4: unknown option '--frobnicate'\nTry 'jet4 --help'.\n"},
+    {"TablesWithoutFile", "tables", 2,
+     "jet4: tables: missing arguments (usage: jet4 tables FILE [--system])\nTry 'jet4 --help'.\n"},
+    {"TablesUnknownOption", "tables --bogus DB", 2,
+     "jet4: tables: unknown option '--bogus' (usage: jet4 tables FILE [--system])\nTry 'jet4 --help'.\n"},
+    {"ExportWithoutTable", "export DB", 2,
+     "jet4: export: missing arguments (usage: jet4 export FILE TABLE)\nTry 'jet4 --help'.\n"},
+    {"ExportTooMany", "export DB Master Panel", 2,
+     "jet4: export: too many arguments (usage: jet4 export FILE TABLE)\nTry 'jet4 --help'.\n"},
+    {"ExportMissingTable", "export DB Nope", 1, "jet4: The database 'DB': there is no table 'Nope'.\n"},
+    {"SchemaMissingTable", "schema DB Nope", 1, "jet4: The database 'DB': there is no table 'Nope'.\n"},
     {"ExportMissingFile", "export /nonexistent/x.mdb Master", 1,
-     "The database '/nonexistent/x.mdb': could not find the file.\n"},
+     "jet4: The database '/nonexistent/x.mdb': could not find the file.\n"},
 };
 
 class ToolUsage : public ::testing::TestWithParam<ToolCase> {};
@@ -188,11 +195,11 @@ TEST_P(ToolUsage, ExitStatusAndMessage) {
     testsupport::TempDir dir;
     std::string args = GetParam().args;
     const std::string fixture = testsupport::parcelonFixture("Parcelon.mdb").string();
-    if (auto at = args.find("FILE"); at != std::string::npos)
-        args.replace(at, 4, shellQuote(fixture));
-    std::string expected = GetParam().stderrStart;
-    if (auto at = expected.find("FILE"); at != std::string::npos)
-        expected.replace(at, 4, fixture);
+    if (auto at = args.find("DB"); at != std::string::npos)
+        args.replace(at, 2, shellQuote(fixture));
+    std::string expected = GetParam().stderrText;
+    if (auto at = expected.find("'DB'"); at != std::string::npos)
+        expected.replace(at + 1, 2, fixture);
     fs::path err = dir.path() / "stderr.txt";
     int status = -1;
     std::string out = run(std::string(JET4_TOOL) + " " + args + " 2>" + shellQuote(err.string()), &status);
@@ -200,7 +207,7 @@ TEST_P(ToolUsage, ExitStatusAndMessage) {
     EXPECT_EQ(out, "");
     std::ifstream in(err);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    EXPECT_EQ(text, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, ToolUsage, ::testing::ValuesIn(kToolCases),

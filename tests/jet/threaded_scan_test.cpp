@@ -46,6 +46,7 @@ std::filesystem::path panelsWithMovedRows(const testsupport::TempDir& dir) {
         if (i % 7 == 0) panel->update(ids[i], {{bd2, std::u16string(u"Caption")}});
         if (i % 5 == 0) panel->update(ids[i], {{bd5, std::u16string(u"Caption")}});
     }
+    db->commit();
     return file;
 }
 

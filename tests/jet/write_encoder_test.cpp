@@ -136,6 +136,7 @@ TEST(PageMaps, FileGrowsPastTheFirstMapWindow) {
             t->insert({Null{}, v});
             values.push_back(std::move(v));
         }
+        db->commit();
     }
     EXPECT_GT(std::filesystem::file_size(file), 600u * 4096);
     EXPECT_JET4_CHECK_OK(file);
@@ -168,6 +169,7 @@ TEST(PageMaps, FileGrowsPastTheFirstMapWindow) {
         std::size_t start = le16(mapPage->data() + 14 + 2 * owned.row) & 0x1FFF;
         EXPECT_EQ((*mapPage)[start], 0x00);                  // still inline
         EXPECT_GE(le32(mapPage->data() + start + 1), 512u);  // its window moved
+        db->commit();
     }
     EXPECT_JET4_CHECK_OK(file);
 }

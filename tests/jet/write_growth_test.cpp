@@ -66,6 +66,7 @@ TEST(WriteGrowth, TwentyThousandRowsThroughThreeIndexes) {
             }
         }
         EXPECT_EQ(t->def().rowCount, kRows);
+        db->commit();
     }
     EXPECT_JET4_CHECK_OK(file);
     EXPECT_EQ(exportedRows(file, "Parcels"), kRows);
@@ -114,6 +115,7 @@ TEST(WriteGrowth, FiveThousandRowsMoveAndKeepTheirIndexes) {
             panel->update(r, {{kSv3, code}, {kBd3, caption}});
         for (std::size_t i = 0; i < ids.size(); i += 10)
             panel->update(ids[i], {{kBd3, longer}});
+        db->commit();
     }
     EXPECT_GT(std::filesystem::file_size(file), sizeBefore + 40 * 4096) << "the rows did not move";
     EXPECT_JET4_CHECK_OK(file);
@@ -164,6 +166,7 @@ TEST(WriteGrowth, RowsAccessMovedGrowAndShrink) {
                 expected[ids[i]] = t->read(ids[i]);
                 EXPECT_EQ(expected[ids[i]][0], Value{longer});
             }
+            db->commit();
         }
         auto db = Database::open(file);
         auto t = db->table("Table1");

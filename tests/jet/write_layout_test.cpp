@@ -43,6 +43,7 @@ TEST(WriteLayout, AtMost255RowsOnAPage) {
         auto t = db->table("Tiny");
         for (int i = 0; i < 600; ++i)
             t->insert({i % 2 == 0});
+        db->commit();
     }
     auto db = Database::open(file);
     auto t = db->table("Tiny");
@@ -79,6 +80,7 @@ TEST(WriteLayout, ARowThatGrowsWhereItsPageHasRoomStaysThere) {
         for (int n = 0; n <= 3; ++n) ASSERT_TRUE(scan.next(third));
         t->update(third, {{0, std::u16string(u"note 3, now a good deal longer than it was when it was written")}});
         rows[3] = {std::u16string(u"note 3, now a good deal longer than it was when it was written")};
+        db->commit();
     }
     EXPECT_EQ(std::filesystem::file_size(file), size);
     auto db = Database::open(file);
@@ -123,6 +125,7 @@ TEST(WriteLayout, AMovedRowLeavesOnlyItsPointerForTheRowsThatGrowNext) {
         rows[1] = {noteOf(1, 120 + free + 1)};
         t->update(first, {{0, rows[0][0]}});
         t->update(second, {{0, rows[1][0]}});
+        db->commit();
     }
     auto db = Database::open(file);
     auto t = db->table("Notes");
@@ -213,6 +216,7 @@ TEST(WriteLayout, WideRowsKeepRoomForEmptyMemoFields) {
         fill.emplace_back(m, std::u16string(500, u'z'));
     t->update(tight, fill);
     EXPECT_EQ(t->read(tight)[13], Value{std::u16string(500, u'z')});
+    db->commit();
     t.reset();
     db.reset();
     EXPECT_JET4_CHECK_OK(file);
@@ -268,6 +272,7 @@ TEST(WriteLayout, UntouchedPagesStayByteIdentical) {
         Row row = master->read(master->seek(0, {std::u16string(u"DHL-INT")}).at(0));
         row[0] = std::u16string(u"DHL-INT-DOC");
         master->insert(row);
+        db->commit();
     }
     auto after = pagesOf(file);
     ASSERT_GE(after.size(), before.size());
@@ -321,6 +326,7 @@ TEST(WriteLayout, UpdateKeepsTheStoredBytesOfColumnsItLeavesAlone) {
         }
         EXPECT_EQ(table->read(id)[changed], Value{std::int32_t{-7}});
     }
+    db->commit();
     table.reset();
     db.reset();
     EXPECT_JET4_CHECK_OK(file);

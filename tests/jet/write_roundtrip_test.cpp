@@ -162,6 +162,7 @@ void insertAndCompare(const std::filesystem::path& file, const std::string& tabl
             ids.push_back(table->insert(r));
             written.push_back(table->read(ids.back()));
         }
+        db->commit();
     }
     auto db = Database::open(file);
     auto table = db->table(tableName);
@@ -265,6 +266,7 @@ TEST(WriteRoundTrip, TemplateCopyOwnsItsLongValues) {
         copy = master->insert(row);
         // Changing the copy's memo must leave the template's alone.
         master->update(copy, {{60, std::u16string(u"Terms of the documents service.")}});
+        db->commit();
     }
     auto db = Database::open(file);
     auto master = db->table("Master");

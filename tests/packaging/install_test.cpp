@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -97,8 +98,8 @@ TEST_F(Installed, ProgramsRunFromTheBinFolder) {
         const std::string out = run(shellQuote(at(std::string("bin/") + name).string()) + " --help", &status);
         EXPECT_EQ(status, 0) << name << "\n" << out;
         EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
-        EXPECT_EQ(run(shellQuote(at(std::string("bin/") + name).string()) + " --version"),
-                  std::string(name) + " " + kVersion + "\n");
+        const std::string version = run(shellQuote(at(std::string("bin/") + name).string()) + " --version");
+        EXPECT_EQ(version.substr(0, version.find('\n') + 1), std::string(name) + " " + kVersion + "\n");
     }
     for (const auto& entry : fs::recursive_directory_iterator(prefix_->path()))
         EXPECT_FALSE(entry.path().filename().string().ends_with("_tests")) << "a test program is installed: " << entry;
@@ -142,11 +143,15 @@ TEST_F(Installed, IconAtTheSizesDesktopsLookFor) {
     EXPECT_NE(svg.find("<svg"), std::string::npos) << "no scalable icon";
 }
 
+// A page as man reads it: installed compressed, as Debian wants it.
+std::string pageText(const fs::path& page) { return run("gzip -dc " + shellQuote(page.string())); }
+
 TEST_F(Installed, ManualPagesCarryTheVersionAndRenderCleanly) {
     const bool haveGroff = haveCommand("groff");
     for (const std::string& name : programs()) {
-        const fs::path page = at("share/man/man1/" + name + ".1");
-        const std::string text = fileText(page);
+        const fs::path page = at("share/man/man1/" + name + ".1.gz");
+        ASSERT_TRUE(fs::is_regular_file(page)) << page;
+        const std::string text = pageText(page);
         ASSERT_FALSE(text.empty()) << page;
         std::istringstream lines(text);
         std::string title;
@@ -157,7 +162,8 @@ TEST_F(Installed, ManualPagesCarryTheVersionAndRenderCleanly) {
         if (!haveGroff)
             continue;
         int status = -1;
-        const std::string warnings = run("groff -man -ww -z " + shellQuote(page.string()) + " 2>&1", &status);
+        const std::string warnings =
+            run("gzip -dc " + shellQuote(page.string()) + " | groff -man -ww -z 2>&1", &status);
         EXPECT_EQ(status, 0) << page;
         EXPECT_EQ(warnings, "") << page;
     }
@@ -168,7 +174,7 @@ TEST_F(Installed, ManualPagesCarryTheVersionAndRenderCleanly) {
 // Every option and command that a program's --help names is in its page.
 TEST_F(Installed, ManualPagesNameWhatTheProgramsHelpNames) {
     for (const char* name : {"add-dhl-docs-cli", "jet4"}) {
-        std::string page = fileText(at(std::string("share/man/man1/") + name + ".1"));
+        std::string page = pageText(at(std::string("share/man/man1/") + name + ".1.gz"));
         for (auto at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
             page.erase(at, 1);
         const std::string help = run(shellQuote(at(std::string("bin/") + name).string()) + " --help");
@@ -187,45 +193,143 @@ TEST_F(Installed, ManualPagesNameWhatTheProgramsHelpNames) {
     }
 }
 
-// The .deb names the libraries the programs link as its dependencies.
-TEST(DebianPackage, NamesItsDependenciesAndHoldsTheInstalledFiles) {
-    if (!haveCommand("dpkg-shlibdeps") || !haveCommand("dpkg-deb"))
-        GTEST_SKIP() << "dpkg-dev is not installed (scripts/setup.sh installs it)";
-    testsupport::TempDir dir;
-    int status = -1;
-    const std::string out = run(shellQuote(CPACK_COMMAND) + " --config " +
-                                    shellQuote(std::string(BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
-                                    shellQuote(dir.path().string()) + " 2>&1",
-                                &status);
-    ASSERT_EQ(status, 0) << out;
-    fs::path deb;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.path().extension() == ".deb")
-            deb = entry.path();
-    ASSERT_FALSE(deb.empty()) << out;
-
-    const std::string field = "dpkg-deb --field " + shellQuote(deb.string());
-    EXPECT_EQ(run(field + " Package"), "add-dhl-docs\n");
-    EXPECT_EQ(run(field + " Version"), kVersion + "\n");
-    const std::string depends = run(field + " Depends");
-    std::vector<std::string> needed = {"libc6", "libstdc++6"};
-    if (WITH_WINDOW)
-        needed.push_back("libqt6widgets6");
-    for (const std::string& library : needed)
-        EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
-
-    const std::string contents = run("dpkg-deb --contents " + shellQuote(deb.string()));
-    std::vector<std::string> files;
+// Each page tells what the journal beside a database is, and shows examples.
+TEST_F(Installed, ManualPagesHaveFilesAndExamples) {
     for (const std::string& name : programs()) {
-        files.push_back("./usr/bin/" + name + "\n");
-        files.push_back("./usr/share/man/man1/" + name + ".1\n");
+        const std::string page = pageText(at("share/man/man1/" + name + ".1.gz"));
+        EXPECT_NE(page.find("\n.SH FILES\n"), std::string::npos) << name;
+        EXPECT_NE(page.find("\\-journal\n"), std::string::npos) << name << ": FILES names no journal";
+        EXPECT_NE(page.find("Never delete a journal by hand"), std::string::npos) << name;
+        EXPECT_NE(page.find("\n.SH EXAMPLES\n"), std::string::npos) << name;
     }
-    if (WITH_WINDOW) {
-        files.push_back("./usr/share/applications/add-dhl-docs.desktop\n");
-        files.push_back("./usr/share/icons/hicolor/48x48/apps/add-dhl-docs.png\n");
+    const std::string cli = pageText(at("share/man/man1/add-dhl-docs-cli.1.gz"));
+    EXPECT_NE(cli.find("\\-\\-yes \\-\\-report out.jsonl site1.mdb site2.mdb"), std::string::npos)
+        << "no roll-out over many sites with a report";
+}
+
+// The Debian packages, made once by cpack: the console programs and jet4 in
+// one that needs no Qt, the window in another.
+class DebianPackages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!haveCommand("dpkg-shlibdeps") || !haveCommand("dpkg-deb"))
+            return;
+        dir_ = new testsupport::TempDir;
+        output_ = run(shellQuote(CPACK_COMMAND) + " --config " +
+                          shellQuote(std::string(BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
+                          shellQuote(dir_->path().string()) + " 2>&1",
+                      &status_);
+        for (const auto& entry : fs::directory_iterator(dir_->path()))
+            if (entry.path().extension() == ".deb")
+                debs_[run("dpkg-deb --field " + shellQuote(entry.path().string()) + " Package")] = entry.path();
     }
-    for (const std::string& file : files)
-        EXPECT_NE(contents.find(file), std::string::npos) << file << contents;
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!dir_)
+            GTEST_SKIP() << "dpkg-dev is not installed (scripts/setup.sh installs it)";
+        ASSERT_EQ(status_, 0) << output_;
+    }
+    static std::vector<std::string> packages() {
+        std::vector<std::string> names = {"add-dhl-docs-cli"};
+        if (WITH_WINDOW)
+            names.push_back("add-dhl-docs");
+        return names;
+    }
+    // The .deb of a package; a failure when cpack made none.
+    static fs::path deb(const std::string& package) {
+        const auto found = debs_.find(package + "\n");
+        EXPECT_NE(found, debs_.end()) << "no package " << package << "\n" << output_;
+        return found == debs_.end() ? fs::path() : found->second;
+    }
+    static std::string field(const std::string& package, const std::string& name) {
+        return run("dpkg-deb --field " + shellQuote(deb(package).string()) + " " + name);
+    }
+    static std::string member(const std::string& package, const std::string& path) {
+        return run("dpkg-deb --fsys-tarfile " + shellQuote(deb(package).string()) + " | tar -xOf - " + shellQuote(path));
+    }
+
+    static inline testsupport::TempDir* dir_ = nullptr;
+    static inline int status_ = -1;
+    static inline std::string output_;
+    static inline std::map<std::string, fs::path> debs_;
+};
+
+TEST_F(DebianPackages, TheConsoleProgramsNeedNoQtTheWindowDoes) {
+    EXPECT_EQ(debs_.size(), packages().size()) << output_;
+    for (const std::string& package : packages()) {
+        EXPECT_EQ(field(package, "Version"), kVersion + "-1\n") << package;
+        const std::string maintainer = field(package, "Maintainer");
+        EXPECT_NE(maintainer.find(".invalid>"), std::string::npos) << "no address of the project's own: " << maintainer;
+        const std::string depends = field(package, "Depends");
+        for (const char* library : {"libc6", "libstdc++6"})
+            EXPECT_NE(depends.find(library), std::string::npos) << package << " Depends: " << depends;
+        EXPECT_EQ(depends.find("qt") != std::string::npos, package == "add-dhl-docs") << package << " Depends: " << depends;
+    }
+}
+
+TEST_F(DebianPackages, EachHoldsItsProgramsPagesAndDocuments) {
+    std::map<std::string, std::vector<std::string>> files = {
+        {"add-dhl-docs-cli", {"./usr/bin/add-dhl-docs-cli", "./usr/bin/jet4", "./usr/share/man/man1/add-dhl-docs-cli.1.gz",
+                              "./usr/share/man/man1/jet4.1.gz"}},
+        {"add-dhl-docs", {"./usr/bin/add-dhl-docs", "./usr/share/man/man1/add-dhl-docs.1.gz",
+                          "./usr/share/applications/add-dhl-docs.desktop",
+                          "./usr/share/icons/hicolor/48x48/apps/add-dhl-docs.png"}},
+    };
+    for (const std::string& package : packages()) {
+        const std::string contents = run("dpkg-deb --contents " + shellQuote(deb(package).string()));
+        files[package].push_back("./usr/share/doc/" + package + "/copyright");
+        files[package].push_back("./usr/share/doc/" + package + "/changelog.Debian.gz");
+        for (const std::string& file : files[package])
+            EXPECT_NE(contents.find(" " + file + "\n"), std::string::npos) << package << ": " << file << "\n" << contents;
+        const std::string other = package == "add-dhl-docs" ? "/usr/bin/jet4" : "/usr/bin/add-dhl-docs\n";
+        EXPECT_EQ(contents.find(other), std::string::npos) << package << " holds " << other;
+    }
+}
+
+// The copyright file in the machine-readable form, with the licence as
+// LICENSE holds it; the changelog names the package's version.
+TEST_F(DebianPackages, CopyrightIsMachineReadableWithTheLicenceAndTheChangelogTheVersion) {
+    std::string licence = fileText(fs::path(SOURCE_DIR) / "LICENSE");
+    licence = licence.substr(licence.find("\n\n", licence.find("Copyright (c)")) + 2);
+    for (const std::string& package : packages()) {
+        const std::string copyright = member(package, "./usr/share/doc/" + package + "/copyright");
+        EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+            << copyright;
+        EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 2026 the add-dhl-docs contributors\nLicense: Expat\n"),
+                  std::string::npos)
+            << copyright;
+        // The stand-alone licence paragraph, its lines indented and its empty lines " .".
+        const std::size_t text = copyright.find("\nLicense: Expat\n ", copyright.find("License: Expat") + 1);
+        ASSERT_NE(text, std::string::npos) << copyright;
+        std::string body;
+        std::istringstream lines(copyright.substr(text + 16));
+        for (std::string line; std::getline(lines, line) && line.starts_with(' ');)
+            body += (line == " ." ? "" : line.substr(1)) + "\n";
+        EXPECT_EQ(body, licence);
+
+        const std::string changelog =
+            run("dpkg-deb --fsys-tarfile " + shellQuote(deb(package).string()) + " | tar -xOf - " +
+                shellQuote("./usr/share/doc/" + package + "/changelog.Debian.gz") + " | gzip -dc");
+        EXPECT_EQ(changelog.rfind("add-dhl-docs (" + kVersion + "-1) unstable; urgency=medium\n", 0), 0u) << changelog;
+    }
+}
+
+TEST_F(DebianPackages, LintianFindsNoErrors) {
+    if (!haveCommand("lintian"))
+        GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
+    std::string debs;
+    for (const std::string& package : packages())
+        debs += " " + shellQuote(deb(package).string());
+    int status = -1;
+    const std::string verdict = run("lintian --fail-on error" + debs + " 2>&1", &status);
+    std::cout << verdict;  // the warnings, for whoever reads the test's log
+    EXPECT_EQ(status, 0) << verdict;
+    std::istringstream lines(verdict);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(line.starts_with("E: ")) << line;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "jet/os/fault.h"
 #include "platform/file_session.h"
@@ -84,26 +86,38 @@ TEST(RecordsetWrite, ANewRowCopiedFromTheTemplateReachesTheFile) {
 }
 
 // The Panel step's way: change fields of the current row, Update, MoveNext.
+// Each save standing at once (no session) or all at the session's commit,
+// the file ends with the same bytes.
 TEST(RecordsetWrite, ChangedFieldsOfEachRowReachTheFile) {
     REQUIRE_SHARED();
     testsupport::TempDir dir;
-    const auto file = dir.copy(parcelon());
-    auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
-                    platform::adLockOptimistic);
-    std::string visited;
-    for (; !rs->EndOfFile(); rs->MoveNext()) {
-        visited += text(*rs, "PanelID") + " ";
-        rs->Fields().Item("BD5").SetValue(platform::Variant("DHL Docs Only"));
-        rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
-        rs->Update();
+    std::string written[2];
+    for (bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "in a session" : "without a session");
+        const auto file = dir.copy(parcelon(), inSession ? "session.mdb" : "plain.mdb");
+        std::optional<platform::FileSession> session;
+        if (inSession) session.emplace(file.string());
+        auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
+                        platform::adLockOptimistic);
+        std::string visited;
+        for (; !rs->EndOfFile(); rs->MoveNext()) {
+            visited += text(*rs, "PanelID") + " ";
+            rs->Fields().Item("BD5").SetValue(platform::Variant("DHL Docs Only"));
+            rs->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+            rs->Update();
+        }
+        EXPECT_EQ(visited, "2 3 4 ");
+        rs.reset();
+        if (session) session->Commit();
+        session.reset();
+        EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
+                                      "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
+        EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
+        EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
+        EXPECT_JET4_CHECK_OK(file);
+        written[inSession] = bytesOf(file);
     }
-    EXPECT_EQ(visited, "2 3 4 ");
-    rs.reset();
-    EXPECT_EQ(panelLine(file, 2), "2,\"International Express\",2,\"FDX-IP\",\"DHL-INT\",,,\"DHL-INT-DOC\",,,"
-                                  "\"FedEx Priority\",\"DHL Intl\",,,\"DHL Docs Only\",,,1,\"05/03/23 09:00:00\"");
-    EXPECT_NE(panelLine(file, 4).find("\"DHL-INT-DOC\""), std::string::npos);
-    EXPECT_EQ(panelLine(file, 5).find("\"DHL-INT-DOC\""), std::string::npos);
-    EXPECT_JET4_CHECK_OK(file);
+    EXPECT_TRUE(written[0] == written[1]) << "the saves wrote other bytes one by one than together";
 }
 
 // A new row leaves the auto-number null; the engine numbers it, and the row
@@ -227,9 +241,10 @@ TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
     EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
 }
 
-// Saves of rows that others follow may wait to go out with theirs. A write
-// that then fails is reported by the save of the last row, or by the move
-// past it when the last row is not saved; the file keeps what it had.
+// In a session, saves of rows that others follow may wait to go out with
+// theirs. A write that then fails is reported by the save of the last row,
+// or by the move past it when the last row is not saved; the file keeps what
+// it had.
 TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
     REQUIRE_SHARED();
     for (bool saveLast : {true, false}) {
@@ -238,6 +253,7 @@ TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
         const auto file = dir.copy(parcelon());
         const std::string before = bytesOf(file);
         {
+            platform::FileSession session(file.string());
             jet::os::FaultScope faults(jet::os::failFrom(1));
             auto rs = query(connect(file), "Select * From [Panel] Where SV2 = 'DHL-INT' Or SV3 = 'DHL-INT'",
                             platform::adLockOptimistic);
@@ -260,6 +276,42 @@ TEST(RecordsetWrite, AHeldSaveThatCannotBeWrittenFailsTheVisit) {
             EXPECT_EQ(step, saveLast ? "save of 4" : "move on from 4");
         }
         EXPECT_EQ(bytesOf(file), before);
+    }
+}
+
+// Without a session each saved row stands as it is saved, whatever comes
+// after; in a session only the session's commit makes saved rows stand, and
+// an exception that unwinds past it leaves the file as it was.
+TEST(RecordsetWrite, SavedRowsStandAtOnceOrByTheSessionsCommit) {
+    REQUIRE_SHARED();
+    const std::string sql = "Select * From Panel Where SV1 = 'DHL-INT'";
+    for (bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "in a session" : "without a session");
+        testsupport::TempDir dir;
+        const auto file = dir.copy(parcelon());
+        const std::string before = bytesOf(file);
+        const std::filesystem::path journal = file.string() + "-journal";
+        try {
+            std::optional<platform::FileSession> session;
+            if (inSession) session.emplace(file.string());
+            auto rs = query(connect(file), sql, platform::adLockOptimistic);
+            ASSERT_FALSE(rs->EndOfFile());
+            rs->Fields().Item("BD7").SetValue(platform::Variant("saved"));
+            rs->Update();
+            if (!inSession) {
+                EXPECT_NE(bytesOf(file), before);
+                EXPECT_FALSE(std::filesystem::exists(journal)) << "the save did not stand at once";
+            }
+            throw std::runtime_error("after the save");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        if (inSession) {
+            EXPECT_EQ(bytesOf(file), before);
+        } else {
+            EXPECT_EQ(text(*query(connect(file), sql), "BD7"), "saved");
+            EXPECT_JET4_CHECK_OK(file);
+        }
     }
 }
 

@@ -67,6 +67,7 @@ std::filesystem::path DatabaseBuilder::build(const std::filesystem::path& path) 
             for (const auto& row : rows)
                 t->insert(row);
         }
+        db->commit();
     }
     return path;
 }

@@ -38,7 +38,7 @@ int StatusOf(int waitStatus) {
 }  // namespace
 
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& typed) {
+                          const std::string& typed, TerminalSize size, const std::string& stopWhenShown) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -48,7 +48,10 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
 
     termios settings = QuietTerminal();
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
+    winsize window{};
+    window.ws_col = size.columns;
+    window.ws_row = 24;
+    const pid_t child = forkpty(&terminal, nullptr, &settings, &window);
     TerminalRun run;
     if (child < 0)
         return run;
@@ -69,9 +72,13 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
             break;
         }
         const ssize_t got = read(terminal, buffer, sizeof buffer);
-        if (got > 0)
+        if (got > 0) {
             run.screen.append(buffer, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR)
+            if (!stopWhenShown.empty() && run.screen.find(stopWhenShown) != std::string::npos) {
+                kill(child, SIGKILL);
+                break;
+            }
+        } else if (got == 0 || errno != EINTR)
             break;  // EIO: the program has closed its side of the terminal
     }
     int waitStatus = 0;

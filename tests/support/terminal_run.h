@@ -16,7 +16,12 @@ struct TerminalRun {
 // program reads it, line by line. "\x04" at the start of a line ends the
 // input. Echo is off and output is not translated, so `screen` holds exactly
 // what the program wrote.
+struct TerminalSize {
+    unsigned short columns = 80;
+};
+// `stopWhenShown`: once the screen holds this text, the program is killed
+// (a run cut off at a known point; status 128 + SIGKILL).
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& typed);
+                          const std::string& typed, TerminalSize size = {}, const std::string& stopWhenShown = {});
 
 }  // namespace testsupport

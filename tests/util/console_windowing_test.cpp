@@ -23,7 +23,9 @@ class ConsoleStatus : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(ConsoleStatus, WritesStatusTextsAsAsked) {
     std::ostringstream log;
     ConsoleWindowing console(log, GetParam().status, {});
-    console.SetStatusLine("Adding service settings 10 of 66");
+    console.Begin({"a.mdb", 1, 1, 4000});
+    console.SetStatusLine("Adding service settings 0 of 66");
+    console.SetStatusLine("Adding service settings 10 of 66");  // a line each: only the first and the last
     console.SetStatusLine("Finished!");
     console.ShowPanelProgress(2048, 3);
     console.ShowPanelProgress(3072, 4);  // within a tenth of a second: not shown
@@ -42,14 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{"hidden", Status::Hidden, kBox},
         StatusCase{"every_text", Status::EveryText,
-                   "Status: Adding service settings 10 of 66\nStatus: Finished!\n" + kBox + "Status: Failed\n"},
+                   "Status: Adding service settings 0 of 66\n"
+                   "Status: Finished!\nPanels with the template: 2048 of 4000 visited, 3 filled\n" + kBox +
+                       "Status: Failed\n"},
         // Each text after a carriage return, blanks over what a longer one
         // left, the line emptied before the box and at the end.
         StatusCase{"one_line", Status::OneLine,
+                   "\rStatus: Adding service settings 0 of 66"
                    "\rStatus: Adding service settings 10 of 66"
                    "\rStatus: Finished!" + std::string(23, ' ') +
-                   "\rPanels with the template: 2048 visited, 3 filled"
-                   "\r" + std::string(48, ' ') + "\r" + kBox +
+                   "\rPanels with the template: 2048 of 4000 visited, 3 filled"
+                   "\r" + std::string(56, ' ') + "\r" + kBox +
                    "\rStatus: Failed"
                    "\r" + std::string(14, ' ') + "\r"}),
     [](const auto& tc) { return std::string(tc.param.name); });
@@ -98,5 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
         ConfirmCase{"yes_flag", false, "", true, BoxAnswer::Ok, "Answered OK by --yes.\n"},
         ConfirmCase{"yes_flag_reads_nothing", true, "n\n", true, BoxAnswer::Ok, "Answered OK by --yes.\n"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// The default box: its title and its headline are the same text, written once.
+TEST(ConsoleBoxes, ATitleThatRepeatsTheHeadlineIsWrittenOnce) {
+    std::ostringstream log;
+    ConsoleWindowing console(log, Status::Hidden, {});
+    console.MsgBox("Process has failed !\r\rThe following error has occurred:\rNo file.", BoxStyle::OkWarning,
+                   "Process has failed !");
+    console.MsgBox("Failed to add...\r\rThe following error has occurred:\rIn use.", BoxStyle::OkWarning,
+                   "Process has failed !");
+    EXPECT_EQ(log.str(), "Process has failed !\n\nThe following error has occurred:\nNo file.\n"
+                         "Process has failed !\nFailed to add...\n\nThe following error has occurred:\nIn use.\n");
+    EXPECT_EQ(console.Errors(), (std::vector<std::string>{"No file.", "In use."}));
+    console.Begin({"b.mdb"});
+    EXPECT_TRUE(console.Errors().empty());
+}
+
+// "all" answers this question and those of the databases after it.
+TEST(ConsoleConfirmAll, AnswersTheRestOfTheRun) {
+    std::ostringstream log;
+    std::istringstream typed("maybe\nall\n");
+    ConsoleWindowing console(log, Status::Hidden, {&typed, false, ""});
+    console.Begin({"a.mdb", 1, 3});
+    EXPECT_EQ(console.MsgBox("Add it?", BoxStyle::OkCancelQuestion, "New"), BoxAnswer::Ok);
+    console.Begin({"b.mdb", 2, 3});
+    EXPECT_EQ(console.MsgBox("Add it?", BoxStyle::OkCancelQuestion, "New"), BoxAnswer::Ok);
+    EXPECT_FALSE(console.Declined());
+    EXPECT_EQ(log.str(), "(1 of 3) a.mdb:\nNew\nAdd it?\nOK to change a.mdb? [y/N/all] "
+                         "Please answer y (or yes, ok), n (or no) or all: "
+                         "(2 of 3) b.mdb:\nNew\nAdd it?\nAnswered OK by \"all\".\n");
+}
 
 }  // namespace

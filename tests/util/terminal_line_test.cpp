@@ -36,4 +36,23 @@ TEST(TerminalLine, ClearsNothingWhenNothingIsShown) {
     EXPECT_EQ(out.str(), "\r");
 }
 
+// Wide characters take two columns: a line of a 40-column terminal keeps to
+// 39, and never splits a character.
+TEST(TerminalLine, CutsByDisplayWidthToTheTerminal) {
+    std::ostringstream out;
+    TerminalLine line(out, 40);
+    const std::string wide = "\xE9\xA1\xA7";  // U+9867, two columns
+    std::string text = "ab";
+    for (int i = 0; i < 30; ++i)
+        text += wide;
+    line.Show(text);
+    std::string expected = "\rab";
+    for (int i = 0; i < 18; ++i)  // 2 + 36 columns; a 19th would make 40
+        expected += wide;
+    EXPECT_EQ(out.str(), expected);
+    out.str("");
+    line.Show("e\xCC\x81");  // e and a combining accent: one column
+    EXPECT_EQ(out.str(), "\re\xCC\x81" + std::string(37, ' '));
+}
+
 }  // namespace

@@ -7,13 +7,15 @@
 namespace cli {
 
 struct CliArguments {
-    bool yes = false;       // answer the confirmation with OK unasked
+    bool yes = false;       // answer every confirmation with OK unasked
     bool check = false;     // only report what the tables hold
     bool complete = false;  // fill the template panels that still lack the service
-    bool verbose = false;   // every status text on a line of its own
+    bool verbose = false;   // status texts on lines of their own
     bool help = false;
     bool version = false;
-    std::string path;
+    std::vector<std::string> paths;  // the databases named on the command line, in order
+    std::string from;                // a file of further paths, one a line; "-": standard input
+    std::string report;              // where the JSON lines go; empty: nowhere
 };
 
 struct ParsedArguments {
@@ -21,8 +23,9 @@ struct ParsedArguments {
     std::string error;  // empty when the command line is usable
 };
 
-// Options may come before or after the path; "--" ends the options, so a path
-// that begins with '-' can still be given.
+// Options may come before, between or after the paths; short ones may be
+// grouped (-yv); "--" ends the options, so a path that begins with '-' can
+// still be given. An option's value follows it (--report FILE) or an '='.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 extern const char* const kUsage;

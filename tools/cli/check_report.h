@@ -1,13 +1,17 @@
-// --check: what Master and Panel hold, as lines on standard output.
+// --check: what Master and Panel hold, one line per database on standard output.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "tools/cli/exit_status.h"
 
 namespace cli {
 
-ExitStatus RunCheck(const std::string& path, std::ostream& out);
+struct CheckOutcome {
+    std::string line;  // starts with the path
+    ExitStatus status = kUnchecked;
+};
+
+CheckOutcome CheckOne(const std::string& path);
 
 }  // namespace cli

@@ -1,27 +1,41 @@
-// add-dhl-docs-cli: the installation of the window, run from a terminal for
-// roll-outs to many workstations. Boxes and status texts go to standard error,
-// the outcome to standard output.
-#include <exception>
+// add-dhl-docs-cli: the installation of the window, run from a terminal or a
+// script for roll-outs to many sites. Boxes and status texts go to standard
+// error; each database's outcome is a line on standard output.
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
-#include "install/UPS.h"
-#include "install/completion.h"
 #include "platform/file_session.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/check_report.h"
+#include "tools/cli/database_run.h"
 #include "tools/cli/exit_status.h"
+#include "tools/cli/json_report.h"
+#include "tools/cli/notices.h"
+#include "tools/cli/path_list.h"
 #include "tools/program_version.h"
-#include "util/MsgBox_.h"
 #include "util/console_windowing.h"
+#include "util/terminal/checked_output.h"
 #include "util/terminal/console.h"
+#include "util/terminal/version_text.h"
 
 namespace cli {
 
 namespace {
 
-const char* const kSuccess = "'DHL International Documents' service was added successfully !";
-const char* const kFailure = "Failed to add 'DHL International Documents' service...";
-const char* const kDeclinedText = "Cancelled: the database was not changed.";
+const char* const kName = "add-dhl-docs-cli";
+
+int BadUsage(const std::string& error) {
+    std::cerr << kName << ": " << error << "\nTry '" << kName << " --help'.\n";
+    return kBadUsage;
+}
+
+int Fail(const std::string& error) {
+    std::cerr << kName << ": " << error << '\n';
+    return kNotDone;
+}
+
+void PrintLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 using util::ConsoleWindowing;
 
@@ -29,63 +43,83 @@ ConsoleWindowing::StatusTexts StatusTextsFor(const CliArguments& args) {
     if (args.verbose)
         return ConsoleWindowing::StatusTexts::EveryText;
     return util::terminal::stderrIsTerminal() ? ConsoleWindowing::StatusTexts::OneLine
-                                       : ConsoleWindowing::StatusTexts::Hidden;
+                                              : ConsoleWindowing::StatusTexts::Hidden;
 }
 
-ExitStatus RunInstall(const CliArguments& args, ConsoleWindowing& console) {
-    bool installed = false;
-    try {
-        installed = args.complete ? install::CompleteService(install::BuiltInService(), args.path)
-                                  : install::InstallService(install::BuiltInService(), args.path);
-    } catch (const std::exception& e) {
-        // The steps catch their own failures; this is the window's last resort.
-        util::ReportError(e.what(), "Failed to add the service...", "");
+int RunChecks(const std::vector<std::string>& paths) {
+    ExitStatus worst = kDone;
+    for (const std::string& path : paths) {
+        const CheckOutcome outcome = CheckOne(path);
+        PrintLine(outcome.line);
+        worst = std::max(worst, outcome.status);
     }
-    console.ClearStatusLine();
-    if (console.Declined()) {
-        std::cout << kDeclinedText << '\n';
-        return kDeclined;
+    return worst;
+}
+
+int RunInstalls(const CliArguments& args, const std::vector<std::string>& paths, Notices& notices) {
+    JsonReport report(args.report);
+    if (!report.Opened())
+        return Fail("cannot write the report '" + args.report + "': check that its folder is there and writable");
+    const bool hasTerminal = util::terminal::stdinIsTerminal() && args.from != "-";
+    ConsoleWindowing console(std::cerr, StatusTextsFor(args), {hasTerminal ? &std::cin : nullptr, args.yes, {}},
+                             util::terminal::stderrColumns());
+    util::ScopedToolkit installedToolkit(console);
+    notices.ClearFirst(&console);
+    std::vector<Outcome> outcomes;
+    bool reported = true;
+    for (const std::string& path : paths) {
+        outcomes.push_back(InstallOne(path, args.complete, {outcomes.size() + 1, paths.size()}, console, notices));
+        PrintLine(LineOf(outcomes.back()));
+        if (reported && !report.Add(outcomes.back())) {
+            reported = false;
+            std::cerr << kName << ": the report '" << args.report << "' could not be written to\n";
+        }
     }
-    std::cout << (installed ? kSuccess : kFailure) << '\n';
-    return installed ? kDone : kNotDone;
+    if (paths.size() > 1)
+        PrintLine(SummaryOf(outcomes));
+    return reported ? RunStatus(outcomes) : kNotDone;
 }
 
 }  // namespace
+
+int Main(const std::vector<std::string>& arguments) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (!parsed.error.empty())
+        return BadUsage(parsed.error);
+    const CliArguments& args = parsed.arguments;
+    if (args.help) {
+        std::cout << kUsage;
+        return kDone;
+    }
+    if (args.version) {
+        std::cout << util::terminal::versionText(kName, tools::kProgramVersion);
+        return kDone;
+    }
+    // Refused before any file is looked at: nobody could answer the question.
+    if (!args.check && !args.yes && !util::terminal::stdinIsTerminal()) {
+        std::cerr << kName << ": no terminal to answer the confirmation on: give --yes to answer OK\n";
+        return kBadUsage;
+    }
+    std::vector<std::string> paths = args.paths;
+    if (!args.from.empty()) {
+        const PathList list = ReadPathList(args.from, std::cin);
+        if (!list.error.empty())
+            return Fail(list.error);
+        paths.insert(paths.end(), list.paths.begin(), list.paths.end());
+        if (paths.empty())
+            return Fail("the list of paths '" + args.from + "' names no database");
+    }
+    // An interrupted change that an open undid (or, reading, read around) is
+    // said on a line of its own, once, whatever the status texts show.
+    Notices notices(std::cerr);
+    platform::NoticeScope scope([&notices](const std::string& text) { notices.Tell(text); });
+    return args.check ? RunChecks(paths) : RunInstalls(args, paths, notices);
+}
 
 }  // namespace cli
 
 int main(int argc, char** argv) {
     util::terminal::useUtf8Console();
-    const cli::ParsedArguments parsed = cli::ParseArguments(util::terminal::utf8Arguments(argc, argv));
-    if (!parsed.error.empty()) {
-        std::cerr << "add-dhl-docs-cli: " << parsed.error << '\n' << cli::kUsage;
-        return cli::kBadUsage;
-    }
-    const cli::CliArguments& args = parsed.arguments;
-    if (args.help) {
-        std::cout << cli::kUsage;
-        return cli::kDone;
-    }
-    if (args.version) {
-        std::cout << "add-dhl-docs-cli " << tools::kProgramVersion << '\n';
-        return cli::kDone;
-    }
-    const bool hasTerminal = util::terminal::stdinIsTerminal();
-    // Refused before the file is opened: nobody could answer the question.
-    if (!args.check && !args.yes && !hasTerminal) {
-        std::cerr << "add-dhl-docs-cli: no terminal to answer the confirmation on: give --yes to answer OK\n";
-        return cli::kBadUsage;
-    }
-    util::ConsoleWindowing console(std::cerr, cli::StatusTextsFor(args),
-                                   {hasTerminal ? &std::cin : nullptr, args.yes, args.path});
-    util::ScopedToolkit installedToolkit(console);
-    // An interrupted change that the open undid (or, reading, read around) is
-    // said on a line of its own, whatever the status texts show.
-    platform::NoticeScope notices([&console](const std::string& text) {
-        console.ClearStatusLine();
-        std::cerr << text << '\n';
-    });
-    if (args.check)
-        return cli::RunCheck(args.path, std::cout);
-    return cli::RunInstall(args, console);
+    util::terminal::StandardOutput output;
+    return output.close(cli::kName, cli::Main(util::terminal::utf8Arguments(argc, argv)));
 }

@@ -367,6 +367,7 @@ void createDemo(const std::filesystem::path& path) {
         auto panel = db->table("Panel");
         for (const auto& row : panelRows())
             panel->insert(row);
+        db->commit();
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove(path, ec);

@@ -16,7 +16,8 @@ struct UsageError : std::runtime_error {
 
 struct Command {
     const char* name;
-    const char* usage;  // arguments, as shown in the help text
+    const char* usage;    // arguments, as shown in the help text
+    const char* summary;  // what it does, in a few words
     int (*run)(const Args& args);
 };
 

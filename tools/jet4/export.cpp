@@ -18,7 +18,8 @@ int runExport(const Args& args) {
     const auto& columns = table->def().columns;
 
     // Records stream out a row at a time (memory stays flat); a damaged row
-    // ends the export with an error on stderr and exit status 1.
+    // ends the export with an error on stderr and exit status 1, and so does
+    // an output that takes no more (main says so), at once.
     std::vector<std::optional<std::string>> fields;
     for (const auto& c : columns)
         fields.emplace_back(c.name);
@@ -29,7 +30,7 @@ int runExport(const Args& args) {
     std::uint64_t rows = 0;
     auto scanner = table->scan();
     jet::RowId id;
-    while (scanner.next(id)) {
+    while (out && scanner.next(id)) {
         jet::Row row = table->read(id);
         for (std::size_t i = 0; i < columns.size(); ++i)
             fields[i] = valueText(columns[i], row[i]);
@@ -37,7 +38,6 @@ int runExport(const Args& args) {
         if (++rows % 1024 == 0)
             progress.update(rows);
     }
-    out.flush();
     return 0;
 }
 

@@ -40,19 +40,24 @@ std::string dateText(double days) {
         return shortest(days);  // outside any calendar Jet knows: show the stored number
     // The whole part is the day (toward zero); the fraction's magnitude is
     // the time of day, forward from midnight even before day zero.
+    constexpr long long kMillisecondsADay = 86400LL * 1000;
     double whole = std::trunc(days);
     auto day = static_cast<long long>(whole);
-    auto seconds = static_cast<long long>(std::llround(std::fabs(days - whole) * 86400.0));
-    if (seconds >= 86400) {
-        seconds -= 86400;
+    auto milliseconds = static_cast<long long>(std::llround(std::fabs(days - whole) * kMillisecondsADay));
+    if (milliseconds >= kMillisecondsADay) {
+        milliseconds -= kMillisecondsADay;
         ++day;
     }
+    const long long seconds = milliseconds / 1000;
     long long y;
     unsigned m, d;
     civilFromDays(day - 25569, y, m, d);  // 1899-12-30 is 25569 days before 1970-01-01
     char buf[64];  // room for any year the compiler can imagine
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", y, m, d, seconds / 3600,
-                  (seconds / 60) % 60, seconds % 60);
+    int length = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", y, m, d, seconds / 3600,
+                               (seconds / 60) % 60, seconds % 60);
+    // A fraction of a second only where the stored value holds one.
+    if (milliseconds % 1000 != 0)
+        std::snprintf(buf + length, sizeof buf - static_cast<std::size_t>(length), ".%03lld", milliseconds % 1000);
     return buf;
 }
 

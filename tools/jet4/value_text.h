@@ -1,6 +1,8 @@
-// Values as jet4 prints them: dates as YYYY-MM-DDTHH:MM:SS, currency with four
-// decimals, decimals with their column's scale, floating point in the shortest
-// form that reads back the same, GUIDs in braces, bytes as lower-case hex.
+// Values as jet4 prints them: dates as YYYY-MM-DDTHH:MM:SS, then .fff where
+// the value holds a fraction of a second (to the nearest millisecond),
+// currency with four decimals, decimals with their column's scale, floating
+// point in the shortest form that reads back the same, GUIDs in braces, bytes
+// as lower-case hex.
 #pragma once
 
 #include <optional>

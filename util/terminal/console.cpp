@@ -2,6 +2,7 @@
 
 #include "util/terminal/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace util::terminal {
@@ -17,6 +18,13 @@ bool stdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+std::size_t stderrColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
 
 }  // namespace util::terminal
 

@@ -1,6 +1,7 @@
 // The command line and the console of the programs, in UTF-8 on every system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ bool stdinIsTerminal();
 bool stderrIsTerminal();
 // Whether standard output is a terminal (progress would then break into it).
 bool stdoutIsTerminal();
+// The width of the terminal that standard error shows on, in columns; 0 when
+// it cannot be told (not a terminal).
+std::size_t stderrColumns();
 
 }  // namespace util::terminal

@@ -57,6 +57,13 @@ bool stderrIsTerminal() { return isConsole(STD_ERROR_HANDLE); }
 
 bool stdoutIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
+std::size_t stderrColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 }  // namespace util::terminal
 
 #endif  // _WIN32

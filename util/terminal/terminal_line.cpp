@@ -2,31 +2,22 @@
 
 #include <ostream>
 
+#include "util/terminal/display_width.h"
+
 namespace util::terminal {
 
-namespace {
-
-bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
-
-}  // namespace
-
 void TerminalLine::Show(const std::string& text) {
-    std::string line;
-    std::size_t columns = 0;
-    for (char byte : text) {
-        // Counted in characters of UTF-8, not bytes: file names may hold accents.
-        if (StartsCharacter(byte)) {
-            if (columns == kColumns)
-                break;
-            ++columns;
-        }
-        line += static_cast<unsigned char>(byte) < 0x20 ? ' ' : byte;
-    }
+    std::string line = text;
+    for (char& byte : line)
+        if (static_cast<unsigned char>(byte) < 0x20)
+            byte = ' ';
+    const FittedText fitted = fitToColumns(line, room_);
+    line.resize(fitted.bytes);
     out_ << '\r' << line;
-    if (columns < shown_)
-        out_ << std::string(shown_ - columns, ' ');
+    if (fitted.columns < shown_)
+        out_ << std::string(shown_ - fitted.columns, ' ');
     out_ << std::flush;
-    shown_ = columns;
+    shown_ = fitted.columns;
 }
 
 void TerminalLine::Clear() {

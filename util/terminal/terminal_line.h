@@ -11,19 +11,25 @@ namespace util::terminal {
 
 class TerminalLine {
 public:
-    explicit TerminalLine(std::ostream& out) : out_(out) {}
+    // `columns`: the terminal's width; the line keeps to one column less, as
+    // some terminals wrap a line that reaches the last one.
+    explicit TerminalLine(std::ostream& out, std::size_t columns = kColumns + 1)
+        : out_(out), room_(columns > 1 ? columns - 1 : 1) {}
 
     // Replaces the line's text. Control characters become blanks and the text
-    // is cut to kColumns, since a line that wraps cannot be rewritten.
+    // is cut to the room there is, by display width (a wide character takes
+    // two columns), since a line that wraps cannot be rewritten.
     void Show(const std::string& text);
     // Empties the line and leaves the cursor at its start, ready for other
     // output; does nothing when the line is empty already.
     void Clear();
 
+    // The room when the terminal's width is not known.
     static constexpr std::size_t kColumns = 79;
 
 private:
     std::ostream& out_;
+    std::size_t room_;
     std::size_t shown_ = 0;  // columns the last text took
 };
 

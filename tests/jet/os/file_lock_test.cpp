@@ -1,6 +1,7 @@
 // Locks as other programs see them: a reading connection holds a shared lock,
 // a writing one an exclusive lock, both as record locks over the whole file;
-// connections of this process share one open file and never conflict.
+// connections of this process share one open file and never conflict (one
+// writer at most: see one_change_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -132,11 +133,9 @@ TEST_F(FileLock, ConnectionsOfThisProcessNeverConflict) {
     auto a = jet::Database::open(file_);
     auto w = jet::Database::open(other, writing());
     auto b = jet::Database::open(file_);
-    auto w2 = jet::Database::open(file_, writing());
     EXPECT_EQ(a->tableNames(), b->tableNames());
-    EXPECT_EQ(w->tableNames(), w2->tableNames());
+    EXPECT_EQ(w->tableNames(), b->tableNames());
     w.reset();
-    w2.reset();
     a.reset();
     EXPECT_EQ(b->table("Master")->def().name, "Master");
 }
