@@ -1,7 +1,8 @@
 # windows_program(target DESCRIPTION text [WINDOW ICON file.ico]): on Windows,
 # links into `target` its manifest (asInvoker, the Windows versions it was
-# made for; a WINDOW also common controls 6 and DPI awareness), its version
-# resource (the project's version) and, for a WINDOW, its icon. Elsewhere it
+# made for, long paths; a WINDOW also common controls 6 and DPI awareness),
+# its version resource (the project's version, its makers and licence) and,
+# for a WINDOW, its icon. Elsewhere it
 # does nothing.
 function(windows_program target)
   if(NOT WIN32)
@@ -23,9 +24,11 @@ function(windows_program target)
   list(JOIN parts "," PROGRAM_VERSION_COMMAS)
   list(JOIN parts "." PROGRAM_VERSION_DOTS)
   set(PROGRAM_MANIFEST_WINDOW "")
+  set(PROGRAM_WINDOW_SETTINGS "")
   set(PROGRAM_ICON_LINE "")
   if(P_WINDOW)
     file(READ ${dir}/window.manifest.part PROGRAM_MANIFEST_WINDOW)
+    file(READ ${dir}/window.settings.part PROGRAM_WINDOW_SETTINGS)
     set(PROGRAM_ICON_LINE "1 ICON \"${P_ICON}\"")
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   endif()

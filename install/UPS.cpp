@@ -1,6 +1,8 @@
 #include "install/UPS.h"
 
 #include "install/installation.h"
+#include "platform/scan_progress.h"
+#include "util/windowing.h"
 
 namespace install {
 
@@ -16,6 +18,8 @@ const ServiceDefinition& BuiltInService() {
 }
 
 bool InstallService(const ServiceDefinition& service, const std::string& path) {
+    // The scans of a large Panel table give no count: the window paints in them.
+    const platform::ScanProgress scanning([] { util::Toolkit().ShowWorking(); });
     return RunInstallation(service, path, [&] {
         return RunStep([&](bool& failed) { return IsServiceInPanel(service.ServiceCode, path, failed); },
                        [&] {

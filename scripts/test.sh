@@ -38,8 +38,12 @@ stage "tests (ASan, UBSan)" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 stage "tests (TSan)" scripts/tsan.sh "$jobs"
 # Skipped without clang and libFuzzer.
 stage "fuzzing (60 s)" skippable scripts/fuzz.sh 60
+# The Qt window on a virtual display with a window manager: painted while it
+# works, closed by the window manager while its boxes are up.
+stage "Qt window test (Xvfb)" skippable scripts/qt-gui-test.sh build
 # The programs cross-built for Windows, 64- and 32-bit, then run under Wine:
 # the console programs beside the Linux ones, the window driven on a virtual display.
 stage "Windows build" scripts/build-windows build-windows
+stage "Windows package test" scripts/windows-package-test.sh build-windows
 stage "Windows smoke test (Wine)" skippable scripts/windows-smoke.sh build-windows
 stage "Windows window test (Wine)" skippable scripts/windows-gui-test.sh build-windows

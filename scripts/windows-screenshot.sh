@@ -6,6 +6,8 @@
 # itself; the box is declined afterwards. Writes docs/windows-window.png and
 # docs/windows-confirmation.png.
 #   scripts/windows-screenshot.sh [OUTDIR]      default: build-windows
+# DPI=N takes them at N dots per inch (the prefix's LogPixels) and SHOTS=DIR
+# writes them to DIR instead of docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
@@ -23,10 +25,13 @@ new_wine_prefix "$work/wine"
 # Wine draws the windows' frames and title bars as Windows does.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"  # the title bar's buttons
+dpi=${DPI:-96}
+shots=${SHOTS:-docs}
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wineserver -w
 mkdir -p "$WINEPREFIX/drive_c/Parcelon"
 build/tools/jet4 create-demo "$WINEPREFIX/drive_c/Parcelon/Parcelon.mdb" >/dev/null
-virtual_display "$work" -dpi 96
+virtual_display "$work" -dpi "$dpi"
 
 wine "$out/x64/add-dhl-docs.exe" >"$work/app.log" 2>&1 &
 
@@ -37,11 +42,11 @@ shoot() {
   import -window "$(xdotool search --name "^$1\$" | head -1)" "$2"
 }
 
-mkdir -p docs
-shoot "Add DHL International Docs Service" docs/windows-window.png
+mkdir -p "$shots"
+shoot "Add DHL International Docs Service" "$shots/windows-window.png"
 xdotool windowfocus --sync "$(xdotool search --name "^Add DHL International Docs Service\$" | head -1)"
 xdotool key space    # the install button has the focus
-shoot "New DHL Service is Available!" docs/windows-confirmation.png
+shoot "New DHL Service is Available!" "$shots/windows-confirmation.png"
 xdotool key Escape   # declined: nothing is written
 wine "$work/probe.exe" close >/dev/null
-echo "Wrote docs/windows-window.png and docs/windows-confirmation.png"
+echo "Wrote $shots/windows-window.png and $shots/windows-confirmation.png ($dpi dots per inch)"

@@ -38,6 +38,11 @@ public:
     // and those filled. Called every so many panels; only a terminal shows it
     // (the window's status line keeps the Master step's last text).
     virtual void ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {}
+
+    // Called now and then from long work that has no count to show (the
+    // scans of a large table), on the thread it keeps: a window paints what
+    // is due there. Nothing else may run meanwhile, input handlers least.
+    virtual void ShowWorking() {}
 };
 
 // The implementation in use. Every program installs one before the first box.

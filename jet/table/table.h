@@ -89,7 +89,10 @@ public:
     // once, each with a test of its own from `makeTest`. Where rows are
     // damaged, the error thrown is the one that testing row after row would
     // meet first. Nothing else may use the database meanwhile.
-    std::vector<RowId> select(const std::function<RowTest()>& makeTest, ScanThreads threads = ScanThreads::machine());
+    // `afterRound` (may be empty) is called on the calling thread after each
+    // round of pages is tested: a caller that keeps a window's thread paints.
+    std::vector<RowId> select(const std::function<RowTest()>& makeTest, ScanThreads threads = ScanThreads::machine(),
+                              const std::function<void()>& afterRound = {});
 
     // Physical order, as the usage map lists the pages; moved rows are
     // reported once, at their header slot. Decodes nothing by itself.

@@ -148,7 +148,8 @@ Table::ScanThreads Table::ScanThreads::machine() {
     return {std::clamp(cores, 1u, 4u), 128};
 }
 
-std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanThreads threads) {
+std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanThreads threads,
+                                 const std::function<void()>& afterRound) {
     PageMeter meter(pager(), *this);
     const std::size_t perRound = std::max<std::size_t>(threads.pagesPerRound, 1);
     RowCursor cursor(pager(), def_, where_);
@@ -187,6 +188,7 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
             }
             if (share.error) std::rethrow_exception(share.error);
         }
+        if (afterRound) afterRound();
     };
     auto finish = [&] {
         if (walkError) std::rethrow_exception(walkError);

@@ -1,12 +1,14 @@
 #include "platform/sql/plan.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "jet/base/error.h"
 #include "jet/format/text.h"
 #include "jet/index/text_key.h"
 #include "jet/table/table.h"
 #include "platform/errors.h"
+#include "platform/scan_progress.h"
 
 namespace platform::sql {
 
@@ -108,21 +110,30 @@ bool readsRowsAlone(const BoundCondition& c, const jet::TableDef& table) {
                        [&](const BoundCondition& operand) { return readsRowsAlone(operand, table); });
 }
 
+// Rows a plain scan visits between two progress reports.
+constexpr std::size_t kRowsBetweenReports = 1024;
+
 std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
     std::vector<jet::RowId> rows;
+    const std::function<void()>& progress = ScanProgress::Hook();
     if (plan.hasCondition && readsRowsAlone(plan.condition, table.def())) {
         // Each thread tests with a condition of its own: its matchers remember answers.
-        rows = table.select([&plan] {
-            return [condition = plan.condition, scratch = std::u16string()](const jet::Table::ScannedRow& row) mutable {
-                return matches(condition, row, scratch);
-            };
-        });
+        rows = table.select(
+            [&plan] {
+                return [condition = plan.condition,
+                        scratch = std::u16string()](const jet::Table::ScannedRow& row) mutable {
+                    return matches(condition, row, scratch);
+                };
+            },
+            jet::Table::ScanThreads::machine(), progress);
     } else {
         jet::Table::Scanner scanner = table.scan();
         jet::RowId id;
         std::u16string scratch;
-        while (scanner.next(id))
+        for (std::size_t visited = 1; scanner.next(id); ++visited) {
             if (!plan.hasCondition || matches(plan.condition, scanner.row(), scratch)) rows.push_back(id);
+            if (progress && visited % kRowsBetweenReports == 0) progress();
+        }
     }
     std::sort(rows.begin(), rows.end());
     return rows;

@@ -43,7 +43,8 @@ struct Plan {
 Plan makePlan(const Query& query, const jet::TableDef& table);
 
 // The ids of the matching rows, each once, in row-id order whichever way they
-// were found. Memory: the ids only.
+// were found. Memory: the ids only. A scan calls this thread's ScanProgress
+// hook now and then.
 std::vector<jet::RowId> selectRows(const Plan& plan, jet::Table& table);
 
 }  // namespace platform::sql

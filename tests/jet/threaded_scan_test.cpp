@@ -3,8 +3,10 @@
 // the pages are shared out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "jet/base/error.h"
 #include "jet/format/text.h"
@@ -66,7 +68,8 @@ std::vector<RowId> plainScan(Table& table) {
     return found;
 }
 
-std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads) {
+std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads,
+                                const std::function<void()>& afterRound = {}) {
     const std::size_t sv3 = position(table, "SV3"), bd2 = position(table, "BD2");
     return table.select(
         [&]() -> Table::RowTest {
@@ -75,7 +78,7 @@ std::vector<RowId> threadedScan(Table& table, Table::ScanThreads threads) {
                 return row.textEquals(sv3, code, scratch) || row.textEquals(bd2, caption, scratch);
             };
         },
-        threads);
+        threads, afterRound);
 }
 
 // What a scan of the file throws, or nullopt.
@@ -92,18 +95,48 @@ std::optional<std::string> failureOf(const std::filesystem::path& file, Scan sca
 
 const Table::ScanThreads kSharings[] = {{1, 128}, {2, 1}, {2, 5}, {3, 2}, {4, 1}, {4, 7}, {5, 128}};
 
+std::string sharing(const Table::ScanThreads& threads) {
+    return std::to_string(threads.threads) + " threads, " + std::to_string(threads.pagesPerRound) + " pages a round";
+}
+
 }  // namespace
 
-TEST(ThreadedScan, FindsWhatAPlainScanFinds) {
+// The panels of panelsWithMovedRows, opened, and what a plain scan finds.
+struct ScannedPanels {
     testsupport::TempDir dir;
-    auto file = panelsWithMovedRows(dir);
-    auto db = Database::open(file);
-    auto panel = db->table("Panel");
-    const std::vector<RowId> expected = plainScan(*panel);
-    ASSERT_EQ(expected.size(), 2000u / 3 + 1 + 2000u / 7 + 1 - 2000u / 21 - 1);
+    std::shared_ptr<Database> db = Database::open(panelsWithMovedRows(dir));
+    decltype(db->table("Panel")) panel = db->table("Panel");
+    std::vector<RowId> expected = plainScan(*panel);
+};
+
+TEST(ThreadedScan, FindsWhatAPlainScanFinds) {
+    const ScannedPanels scanned;
+    ASSERT_EQ(scanned.expected.size(), 2000u / 3 + 1 + 2000u / 7 + 1 - 2000u / 21 - 1);
     for (const Table::ScanThreads& threads : kSharings) {
-        SCOPED_TRACE(std::to_string(threads.threads) + " threads, " + std::to_string(threads.pagesPerRound) + " pages a round");
-        EXPECT_EQ(threadedScan(*panel, threads), expected);
+        SCOPED_TRACE(sharing(threads));
+        EXPECT_EQ(threadedScan(*scanned.panel, threads), scanned.expected);
+    }
+}
+
+// The progress call comes on the calling thread once a round, the same rows
+// found: a window that waits on that thread paints there.
+TEST(ThreadedScan, ReportsEachRoundOnTheCallingThread) {
+    const ScannedPanels scanned;
+    std::set<std::uint32_t> pages;
+    for (const RowId& id : scanned.expected) pages.insert(id.page);
+    for (const Table::ScanThreads& threads : kSharings) {
+        SCOPED_TRACE(sharing(threads));
+        std::size_t calls = 0;
+        bool elsewhere = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        EXPECT_EQ(threadedScan(*scanned.panel, threads, [&] {
+                      ++calls;
+                      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                  }),
+                  scanned.expected);
+        EXPECT_FALSE(elsewhere);
+        // A round is at most pagesPerRound pages; the table has more pages than those holding matches.
+        EXPECT_GE(calls, (pages.size() + threads.pagesPerRound - 1) / threads.pagesPerRound);
     }
 }
 
@@ -159,7 +192,7 @@ TEST(ThreadedScan, FailsWhereAPlainScanFails) {
         EXPECT_NE(expected, previous);
         previous = expected;
         for (const Table::ScanThreads& threads : kSharings) {
-            SCOPED_TRACE(std::to_string(threads.threads) + " threads, " + std::to_string(threads.pagesPerRound) + " pages a round");
+            SCOPED_TRACE(sharing(threads));
             EXPECT_EQ(failureOf(damaged, [&](Table& t) { threadedScan(t, threads); }), expected);
         }
         std::filesystem::remove(damaged);

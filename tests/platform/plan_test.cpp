@@ -3,8 +3,11 @@
 #include "jet/table/database.h"
 #include "jet/table/table.h"
 #include "platform/sql/parser.h"
+#include "platform/scan_progress.h"
 #include "platform/sql/plan.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/jet_builder.h"
 
 using namespace platformtest;
 
@@ -53,4 +56,35 @@ TEST(Plan, ASeekReadsFewerPagesThanAScan) {
     const auto seek = pagesFor("Service = 'DHL-INT'");
     const auto scan = pagesFor("Service = 'DHL-INT' And Service = 'DHL-INT'");
     EXPECT_LT(seek, scan);
+}
+
+// The scans call the thread's progress hook now and then, the plain scan and
+// the threaded one alike, and a hook set inside another gives way to it at
+// its end.
+TEST(Plan, ScansReportProgressToTheThreadsHook) {
+    testsupport::TempDir dir;
+    demo::parcelon::Shape shape;
+    const auto file = testsupport::DatabaseBuilder()
+                          .table(demo::parcelon::panelSpec(shape))
+                          .rows("Panel", testsupport::emptySlotPanels(shape, 5000))
+                          .build(dir.path() / "panels.mdb");
+    auto db = jet::Database::open(file);
+    auto panel = db->table("Panel");
+    std::size_t outerCalls = 0;
+    const platform::ScanProgress outer([&] { ++outerCalls; });
+    for (const char* where : {"", " Where SV1 = 'DHL-INT'"}) {
+        SCOPED_TRACE(where);
+        std::size_t calls = 0;
+        {
+            const platform::ScanProgress inner([&] { ++calls; });
+            const auto plan =
+                platform::sql::makePlan(platform::sql::parse(std::string("Select * From Panel") + where), panel->def());
+            platform::sql::selectRows(plan, *panel);
+        }
+        EXPECT_GE(calls, 1u);
+        EXPECT_EQ(outerCalls, 0u);
+    }
+    const auto all = platform::sql::makePlan(platform::sql::parse("Select * From Panel"), panel->def());
+    EXPECT_EQ(platform::sql::selectRows(all, *panel).size(), 5000u);
+    EXPECT_GE(outerCalls, 1u);
 }

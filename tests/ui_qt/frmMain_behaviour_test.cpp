@@ -488,3 +488,41 @@ TEST_F(WindowTest, ATypedNameOfNoFileReachesThePathBoxAndDisablesTheButton) {
 }
 
 }  // namespace
+
+// A request to close that comes while a box or the open-file dialog is up
+// leaves it up for the user to answer; the window closes once the click's
+// handler has returned.
+TEST_F(WindowTest, ACloseRequestWhileABoxIsUpWaitsForTheAnswer) {
+    REQUIRE_SHARED();
+    struct Case {
+        const char* name;
+        int boxes;  // answered before the close: 0 the confirmation, 1 the success box
+        bool browse;
+    };
+    for (const Case c : {Case{"the confirmation", 0, false}, Case{"the success box", 1, false},
+                         Case{"the open-file dialog", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        installed_.reset();  // the window before, closed
+        prefix_.placeDefault(testsupport::sharedDir() / "fixtures/parcelon/Parcelon.mdb");
+        start();
+        bool stayedUp = false;
+        const auto closeThenAnswer = [&](QWidget* modal) {
+            QCoreApplication::postEvent(window_.get(), new QCloseEvent);
+            for (QDeadlineTimer settle(200); !settle.hasExpired();)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            stayedUp = modal->isVisible() && window_->isVisible();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(box->icon() == QMessageBox::Question ? QMessageBox::Cancel : QMessageBox::Ok)->click();
+            else
+                modal->close();
+        };
+        uitest::ModalDriver boxes;
+        if (c.boxes == 1)
+            boxes.then(confirm(QMessageBox::Ok));
+        boxes.then(closeThenAnswer);
+        (c.browse ? browse() : install())->click();
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_TRUE(stayedUp) << "the close did not wait for the answer";
+        EXPECT_TRUE(uitest::WaitUntil([this] { return !window_->isVisible(); })) << "the close request was lost";
+    }
+}

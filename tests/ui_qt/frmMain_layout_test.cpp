@@ -111,6 +111,26 @@ TEST_F(LayoutTest, FocusStartsOnTheInstallButtonAndTabsInOrder) {
     EXPECT_EQ(window_->statusBar().panelText(2), QString());
 }
 
+// Whatever has the focus, Enter and then Escape, each on its own, click no
+// button and move no focus.
+TEST_F(LayoutTest, EnterAndEscapeClickNoButtonInAnyFocusState) {
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(uitest::WaitUntil([this] { return window_->isActiveWindow(); }));
+    int clicks = 0;
+    for (const char* name : {"cmdAddService", "cmdCD"})
+        QObject::connect(control<QPushButton>(name), &QPushButton::pressed, [&clicks] { ++clicks; });
+    uitest::ModalDriver boxes;  // any box that opens fails the test
+    for (const char* name : {"cmdAddService", "txtPath", "cmdCD"}) {
+        control<QWidget>(name)->setFocus(Qt::TabFocusReason);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            uitest::PressKey(control<QWidget>(name), key);
+            EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(name)) << name << ", key " << key;
+        }
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(window_->isVisible());
+}
+
 TEST_F(LayoutTest, APictureOfTheWindowMatchesTheLayout) {
     ASSERT_TRUE(uitest::HaveRealFont());
     ASSERT_EQ(QApplication::primaryScreen()->logicalDotsPerInch(), 96.0);

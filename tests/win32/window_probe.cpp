@@ -7,7 +7,10 @@
 //   window_probe wait TITLE SECONDS   exit 0 once a window of that title shows
 //   window_probe gone TITLE SECONDS   exit 0 once none shows
 //   window_probe set-path TEXT        sets the path box's text
-//   window_probe close                asks the main window to close
+//   window_probe close                asks the main window to close (posted,
+//                                     as End task and taskkill do)
+//   window_probe close-sent           the same request sent: it returns once
+//                                     the window has handled it
 #include <windows.h>
 
 #include <commctrl.h>
@@ -141,6 +144,10 @@ int DumpMain() {
         }
         if (!name.empty()) {
             PrintCentre((name + "_at").c_str(), child);
+            // A push button drawn as the default one, which Enter would click.
+            if (kind == L"Button")
+                std::printf("%s_default=%d\n", name.c_str(),
+                            (SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) ? 1 : 0);
             if (child == gui.hwndFocus)
                 focus = name;
         }
@@ -204,6 +211,11 @@ int main() {
     }
     if (command == L"close")
         return PostMessageW(MainWindow(), WM_CLOSE, 0, 0) ? 0 : 1;
-    std::fprintf(stderr, "usage: window_probe main | box TITLE | wait|gone TITLE SECONDS | set-path TEXT | close\n");
+    if (command == L"close-sent") {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(MainWindow(), WM_CLOSE, 0, 0, SMTO_NORMAL, 60000, &result) ? 0 : 1;
+    }
+    std::fprintf(stderr,
+                 "usage: window_probe main | box TITLE | wait|gone TITLE SECONDS | set-path TEXT | close | close-sent\n");
     return 2;
 }

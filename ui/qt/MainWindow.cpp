@@ -24,6 +24,9 @@ namespace {
 // While the install keeps the thread, the status line is painted at most this
 // often (the Master step writes a text for each column).
 constexpr std::chrono::nanoseconds kStatusPaintInterval = std::chrono::milliseconds(1);
+// And the whole window this often, so that what another window uncovered
+// is drawn again soon (the event loop, which would draw it, does not run).
+constexpr std::chrono::milliseconds kWindowPaintInterval{100};
 
 bool IsInput(const QEvent& event) {
     switch (event.type()) {
@@ -60,7 +63,11 @@ MainWindow::MainWindow(QWidget* parent)
       cmdCD(makeButton(QString::fromUtf8(layout::kcmdCDCaption), Frame1)),
       txtPath(new QLineEdit(QString::fromUtf8(layout::kDefaultPath), Frame1)),
       cmdAddService(makeButton(QString(), this)),
-      form_(*this) {
+      form_(*this),
+      closeRequests_(*this, [this] {
+          if (handlersRunning_ > 0)
+              closeWaits_ = true;
+      }) {
     setWindowIcon(WindowIcon());
     // A fixed window: nothing in it follows a change of size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -88,8 +95,8 @@ MainWindow::MainWindow(QWidget* parent)
         setTabOrder(control(layout::kTabOrder[i - 1]), control(layout::kTabOrder[i]));
 
     connect(txtPath, &QLineEdit::textChanged, this, [this] { form_.txtPath_Change(); });
-    connect(cmdAddService, &QPushButton::clicked, this, &MainWindow::cmdAddService_Clicked);
-    connect(cmdCD, &QPushButton::clicked, this, [this] { form_.cmdCD_Click(); });
+    connect(cmdAddService, &QPushButton::clicked, this, [this] { Handle([this] { cmdAddService_Clicked(); }); });
+    connect(cmdCD, &QPushButton::clicked, this, [this] { Handle([this] { form_.cmdCD_Click(); }); });
 
     form_.Form_Load();
     control(form_.FirstFocus())->setFocus();
@@ -110,8 +117,13 @@ void MainWindow::cmdAddService_Clicked() {
     lastStatusPaint_.invalidate();
     lastStatusPaintTook_ = {};
     statusBehind_ = false;
-    redrawnWhileWorking_ = false;
-    if (std::exchange(closeWaits_, false))
+    lastWindowPaint_.invalidate();
+}
+
+void MainWindow::Handle(const std::function<void()>& handler) {
+    ++handlersRunning_;
+    handler();
+    if (--handlersRunning_ == 0 && std::exchange(closeWaits_, false))
         close();
 }
 
@@ -129,7 +141,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!installing_) {
+    if (handlersRunning_ == 0) {
         QWidget::closeEvent(event);
         return;
     }
@@ -148,21 +160,28 @@ void MainWindow::ShowStatus(const QString& text) {
     const bool due = !lastStatusPaint_.isValid() ||
                      std::chrono::nanoseconds(lastStatusPaint_.nsecsElapsed()) >= interval;
     statusBehind_ = !due;
-    if (due)
+    if (PaintWindowIfDue())
+        statusBehind_ = false;
+    else if (due)
         PaintStatus();
 }
 
 void MainWindow::CatchUpStatus() {
     if (!installing_)
         return;
-    // Where the confirmation box lay, the window is drawn again once the box
-    // has surely left the screen.
-    if (!std::exchange(redrawnWhileWorking_, true)) {
-        repaint();
-        util::FlushDisplay();
-    }
+    if (PaintWindowIfDue())
+        statusBehind_ = false;
     if (std::exchange(statusBehind_, false))
         PaintStatus();
+}
+
+bool MainWindow::PaintWindowIfDue() {
+    if (lastWindowPaint_.isValid() && std::chrono::milliseconds(lastWindowPaint_.elapsed()) < kWindowPaintInterval)
+        return false;
+    lastWindowPaint_.start();
+    repaint();
+    util::FlushDisplay();
+    return true;
 }
 
 void MainWindow::PaintStatus() {

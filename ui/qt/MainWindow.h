@@ -4,13 +4,15 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <chrono>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 
 #include "ui/FormView.h"
 #include "ui/frmMain.h"
 #include "ui/qt/OpenFileDialog.h"
 #include "util/qt/QtWindowing.h"
+#include "util/qt/close_requests.h"
 
 class QLineEdit;
 class QPushButton;
@@ -36,18 +38,25 @@ public:
     // rate; otherwise at the next turn of the event loop.
     void ShowStatus(const QString& text);
     // Called now and then from long work: paints the status line if the rate
-    // left its last text unpainted, and once the whole window.
+    // left its last text unpainted, and the whole window when it is due.
     void CatchUpStatus();
 
 protected:
-    // While an install runs, a request to close waits for its end.
+    // While a click is handled (the install, its boxes, the open-file
+    // dialog), a request to close waits for the handler's end.
     void closeEvent(QCloseEvent* event) override;
     // While an install runs, input to anything but the open box is dropped.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cmdAddService_Clicked();
+    // Runs a click's handler, then honours a close asked meanwhile.
+    void Handle(const std::function<void()>& handler);
     void PaintStatus();
+    // While the install keeps the thread: paints the whole window (what
+    // another window uncovered, where a box lay) when the last such paint is
+    // old enough; true when it painted.
+    bool PaintWindowIfDue();
 
     void SetTitle(const std::string& title) override;
     void SetInstallCaption(const std::string& caption) override;
@@ -68,11 +77,13 @@ private:
     QPushButton* cmdAddService;
     frmMain form_;
     bool installing_ = false;  // from the click until its queued input is dropped
+    int handlersRunning_ = 0;
     bool closeWaits_ = false;
+    util::CloseRequests closeRequests_;  // those that a box blocks
     QElapsedTimer lastStatusPaint_;
     std::chrono::nanoseconds lastStatusPaintTook_{0};
     bool statusBehind_ = false;
-    bool redrawnWhileWorking_ = false;
+    QElapsedTimer lastWindowPaint_;
 };
 
 // The windowing operations as the program wires them to `window`: boxes over

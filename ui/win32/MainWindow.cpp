@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "ui/frmMain_layout.h"
 #include "ui/win32/CaptionedFrame.h"
@@ -67,6 +68,21 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
     if (!control)
         Fail("CreateWindowExW for a control");
     return control;
+}
+
+// Enter and Escape, which dialog navigation would turn into a click of the
+// focused button (or IDOK and IDCANCEL); the main window has no default and
+// no cancel button.
+bool IsEnterOrEscape(const MSG& message) {
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        return message.wParam == VK_RETURN || message.wParam == VK_ESCAPE;
+    case WM_CHAR:
+        return message.wParam == L'\r' || message.wParam == L'\x1B';
+    default:
+        return false;
+    }
 }
 
 HFONT CreateFormFont(UINT dpi) {
@@ -138,10 +154,16 @@ int MainWindow::Run(int showCommand) {
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1)
             return 1;
-        // Tab and Shift+Tab move the focus as in a dialog; Enter and Escape
-        // arrive as IDOK and IDCANCEL, which the window ignores.
-        if (IsDialogMessageW(window_, &message))
+        // Enter and Escape do nothing, whatever has the focus; the boxes
+        // and the open-file dialog run messages of their own and keep theirs.
+        if (IsEnterOrEscape(message) && (message.hwnd == window_ || IsChild(window_, message.hwnd)))
             continue;
+        // Tab and Shift+Tab move the focus as in a dialog; Space clicks the
+        // focused button.
+        if (IsDialogMessageW(window_, &message)) {
+            KeepNoDefaultButton();
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -221,6 +243,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_CLOSE:
+        Close();
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -231,12 +256,34 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::Command(int id, int notification) {
+    ++handlersRunning_;
     if (id == kcmdAddService && notification == BN_CLICKED)
         form_.cmdAddService_Click();
     else if (id == kcmdCD && notification == BN_CLICKED)
         form_.cmdCD_Click();
     else if (id == ktxtPath && notification == EN_CHANGE)
         form_.txtPath_Change();
+    if (--handlersRunning_ == 0 && std::exchange(closeWaits_, false))
+        Close();
+}
+
+void MainWindow::Close() {
+    // A WM_CLOSE comes in the install's progress calls (sent) and in the
+    // loops of its boxes and of the open-file dialog (posted): the install
+    // ends, the user answers every box, then the window goes.
+    if (handlersRunning_ > 0) {
+        closeWaits_ = true;
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void MainWindow::KeepNoDefaultButton() {
+    // Dialog navigation makes the push button it moves the focus to the
+    // default one, drawn so; the window has no default button.
+    for (HWND button : {cmdAddService_, cmdCD_})
+        if (SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+            SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
 }
 
 void MainWindow::MoveFocus(HWND to, bool byKeyboard) {

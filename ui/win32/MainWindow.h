@@ -43,7 +43,11 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Command(int id, int notification);
+    // A close asked from outside (End task, taskkill) while a click is being
+    // handled waits for the handler to return; otherwise the window goes.
+    void Close();
     void MoveFocus(HWND to, bool byKeyboard);
+    void KeepNoDefaultButton();
     // Places every control and sets the form's font at `dpi`.
     void LayOut(UINT dpi);
     void ShowStatusLine(const std::wstring& text);
@@ -57,6 +61,8 @@ private:
     HWND cmdAddService_ = nullptr;
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;  // kept while the window is inactive
+    int handlersRunning_ = 0;  // a handler's boxes run messages, which may raise others
+    bool closeWaits_ = false;
     OpenFileDialog CD_;
     frmMain form_;
 };

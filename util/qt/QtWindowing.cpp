@@ -86,7 +86,9 @@ void QtWindowing::SetStatusLine(const std::string& text) {
         statusLine_(QString::fromStdString(text));
 }
 
-void QtWindowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {
+void QtWindowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) { ShowWorking(); }
+
+void QtWindowing::ShowWorking() {
     if (whileWorking_)
         whileWorking_();
 }

@@ -29,9 +29,10 @@ public:
     // the default.
     void SetPointer(Pointer pointer) override;
     void SetStatusLine(const std::string& text) override;
-    // The window shows no count: the status line keeps the Master step's
-    // last text, which this makes sure is painted.
+    // The window shows no count: both call `whileWorking`, which paints
+    // what is due (the status line's last text, what was uncovered).
     void ShowPanelProgress(std::size_t visited, std::size_t filled) override;
+    void ShowWorking() override;
 
 private:
     QPointer<QWidget> owner_;

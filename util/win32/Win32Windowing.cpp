@@ -51,6 +51,11 @@ void Win32Windowing::SetPointer(Pointer pointer) {
     MSG dropped;
     while (PeekMessageW(&dropped, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
            PeekMessageW(&dropped, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        // PeekMessage hands out WM_QUIT whatever the filter: it is not input.
+        if (dropped.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(dropped.wParam));
+            break;
+        }
     }
     ShowCursor(IDC_ARROW);
 }
@@ -60,7 +65,9 @@ void Win32Windowing::SetStatusLine(const std::string& text) {
         statusLine_(Wide(text));
 }
 
-void Win32Windowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) {
+void Win32Windowing::ShowPanelProgress(std::size_t /*visited*/, std::size_t /*filled*/) { ShowWorking(); }
+
+void Win32Windowing::ShowWorking() {
     PaintNow(owner_);
     // A look at the queue that takes nothing from it (the filter matches no
     // message): Windows calls a program hung, and ghosts its window, when it

@@ -27,9 +27,11 @@ public:
     // the mouse and key input that came in meanwhile is dropped.
     void SetPointer(Pointer pointer) override;
     void SetStatusLine(const std::string& text) override;
-    // The window shows no count; during the long step it paints what is due
-    // (where the confirmation box lay) and tells Windows that it is not hung.
+    // The window shows no count; during the long work it paints what is due
+    // (where the confirmation box lay, what another window uncovered) and
+    // tells Windows that it is not hung.
     void ShowPanelProgress(std::size_t visited, std::size_t filled) override;
+    void ShowWorking() override;
 
     bool Busy() const { return busy_; }
 
