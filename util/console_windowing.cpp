@@ -65,7 +65,7 @@ ConsoleWindowing::ConsoleWindowing(std::ostream& log, StatusTexts status, Confir
       status_(status),
       confirmation_(std::move(confirmation)),
       database_{confirmation_.file},
-      line_(log, columns == 0 ? terminal::TerminalLine::kColumns + 1 : columns) {}
+      line_(log, columns) {}
 
 void ConsoleWindowing::Begin(const Database& database) {
     database_ = database;
