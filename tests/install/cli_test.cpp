@@ -98,7 +98,7 @@ TEST(Cli, VersionInTheGnuForm) {
 TEST(Cli, DoubleDashEndsTheOptions) {
     const CliRun r = Cli("--check -- --yes");
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.out, "--yes: could not be checked: Could not find file '--yes'\n");
+    EXPECT_EQ(r.out, "--yes: could not be checked: there is no file '--yes': check the path\n");
 }
 
 // Nobody could answer the question: refused as bad usage, the file unopened.
@@ -170,7 +170,10 @@ TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.status, 4) << check.out << check.err;
-    EXPECT_EQ(check.out.rfind(copy.string() + ": could not be checked: Cannot open database", 0), 0u) << check.out;
+    EXPECT_EQ(check.out.rfind(copy.string() + ": could not be checked: The database '" + copy.string() + "' is damaged: its length", 0),
+              0u)
+        << check.out;
+    EXPECT_NE(check.out.find(": restore it from a backup\n"), std::string::npos) << check.out;
 }
 
 // Takes the service out of every other panel that holds it, its slot emptied
