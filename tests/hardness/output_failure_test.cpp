@@ -189,6 +189,36 @@ TEST_F(ReportOutput, AReportThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// An install on a disk with no room for its journal: the line says so and
+// what to do, and the file is as it was.
+TEST(FullDisk, AnInstallSaysSoAndWhatToDoAndLeavesTheFile) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path small = dir.path() / "small";
+    const fs::path site = small / "Parcelon.mdb";
+    const fs::path fixture = testsupport::sharedDir() / "fixtures" / "parcelon" / "Parcelon.mdb";
+    const std::string room = std::to_string(fs::file_size(fixture) / 1024 + 12) + "k";  // the file and 3 pages
+    int status = -1;
+    const std::string said = run(
+        "mkdir -p " + shellQuote(small.string()) + " && unshare -rm sh -c " +
+            shellQuote("mount -t tmpfs -o size=" + room + " none " + shellQuote(small.string()) + " || exit 99; cp " +
+                       shellQuote(fixture.string()) + " " + shellQuote(site.string()) + " && chmod u+w " +
+                       shellQuote(site.string()) + " && md5sum <" + shellQuote(site.string()) + " >&2 && " +
+                       shellQuote(CLI_TOOL) + " --yes " + shellQuote(site.string()) + "; echo $? >&2; md5sum <" +
+                       shellQuote(site.string()) + " >&2") +
+            " 2>&1",
+        &status);
+    if (status == 99)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here: " << said;
+    const std::size_t at = said.find(site.string() + ": failed: The database '" + site.string() + "'");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with("No space left on device: make room on that disk, then run again, nothing changed")) << line;
+    const std::string digest = said.substr(0, said.find('\n'));
+    EXPECT_NE(said.find("\n1\n" + digest + "\n"), std::string::npos) << "the exit status, then the file's digest as before\n"
+                                                                     << said;
+}
+
 // A pipe whose reader has gone: the program runs with its standard output
 // on the write end of a pipe closed for reading before it starts.
 struct PipeEnd {

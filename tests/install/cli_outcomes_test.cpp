@@ -346,6 +346,29 @@ TEST(CliOutcomes, FromListsInTheirEncodings) {
                          "' is not well-formed UTF-16: save it as UTF-8 or UTF-16\n");
 }
 
+// Damage that stops the open (a zeroed page of Master's rows): the line names
+// the table and the page and says what to do, for the install and --check.
+TEST(CliOutcomes, DamageIsNamedWithWhatToDo) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path file = dir.copy(Parcelon(), "damaged.mdb");
+    std::string bytes = unitsupport::FileBytes(file);
+    const std::size_t page = bytes.find("DHL International Parcels") / 4096;  // the template's row, compressed
+    ASSERT_GT(page, 0u);
+    bytes.replace(page * 4096, 4096, std::string(4096, '\0'));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string found = "The database '" + file.string() + "' is damaged: table 'Master': a row of the table: page " +
+                              std::to_string(page) + " is not a data page (type 0): restore it from a backup (jet4 check "
+                              "lists every problem)";
+    const CliRun install = Cli("--yes " + shellQuote(file.string()));
+    EXPECT_EQ(install.status, 1) << install.err;
+    EXPECT_EQ(install.out, file.string() + ": failed: " + found + ", nothing changed\n");
+    EXPECT_TRUE(unitsupport::FileBytes(file) == bytes);
+    const CliRun check = Cli("--check " + shellQuote(file.string()));
+    EXPECT_EQ(check.status, 4) << check.err;
+    EXPECT_EQ(check.out, file.string() + ": could not be checked: " + found + "\n");
+}
+
 // --check looks at each file before it opens it, and says what it found as
 // the install does: what is there, and what to do.
 TEST(CliOutcomes, CheckSaysWhatItFoundAndWhatToDo) {
