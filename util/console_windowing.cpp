@@ -138,7 +138,9 @@ void ConsoleWindowing::SetStatusLine(const std::string& text) {
 }
 
 void ConsoleWindowing::ShowPanelProgress(std::size_t visited, std::size_t filled) {
-    if (status_ == StatusTexts::Hidden || !pace_.Due())
+    // The last count is told whenever it comes: it is the step's outcome.
+    const bool last = visited >= database_.panels;
+    if (status_ == StatusTexts::Hidden || (!pace_.Due() && !last))
         return;
     Tell("Panels with the template: " + std::to_string(visited) + " of " + std::to_string(database_.panels) +
          " visited, " + std::to_string(filled) + " filled");

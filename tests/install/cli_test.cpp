@@ -158,7 +158,8 @@ TEST(Cli, VerboseTellsTheStepsNotEveryColumn) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, kConfirmation +
                          "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n"
-                         "Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n");
+                         "Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n"
+                         "Panels with the template: 9 of 9 visited, 7 filled\n");
 }
 
 TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
@@ -319,8 +320,9 @@ TEST(CliOnTerminal, StatusTextsShareOneLine) {
     ASSERT_NE(first, std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.substr(first + 1).find('\n'), r.screen.size() - first - 2) << "one line up to the outcome";
     EXPECT_NE(r.screen.find("\rStatus: Adding service settings 65 of 66\r" + finished), std::string::npos);
+    const std::string panels = "Panels with the template: 9 of 9 visited, 7 filled";  // the Panel step's last count
     EXPECT_EQ(r.screen.substr(r.screen.rfind(finished)),
-              finished + "\r" + std::string(finished.size(), ' ') + "\r" + Added(copy));
+              finished + "\r" + panels + "\r" + std::string(panels.size(), ' ') + "\r" + Added(copy));
 }
 
 // A box's text starts on a line of its own, the status line emptied first.
