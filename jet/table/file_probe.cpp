@@ -98,10 +98,6 @@ Probe lookAtRights(const fs::path& file, const std::string& path) {
                      inQuotes(path + "-journal") + " of a change goes: make the folder writable for this user");
 }
 
-}  // namespace
-
-namespace {
-
 using Look = Probe (*)(const fs::path&, const std::string&);
 
 Probe probeBy(const std::string& path, std::initializer_list<Look> looks) {
