@@ -69,6 +69,8 @@ bool AddToPanelTable(const std::string& ButtonText, const std::string& ServiceCo
                        if (++visited % kProgressEvery == 0)
                            util::Toolkit().ShowPanelProgress(visited, filled);
                    }
+                   if (visited % kProgressEvery != 0 || visited == 0)
+                       util::Toolkit().ShowPanelProgress(visited, filled);  // the last count
                })) {
         result = false;
         const std::string failure = platform::Err().Description();

@@ -6,4 +6,6 @@ namespace platform {
 
 std::string WriteObstacle(const std::string& path) { return jet::probeForWriting(path).reason; }
 
+std::string ReadObstacle(const std::string& path) { return jet::probeForReading(path).reason; }
+
 }  // namespace platform

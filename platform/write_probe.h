@@ -12,5 +12,7 @@ namespace platform {
 // this user may write it and make its journal beside it; else why not, in
 // plain words that name the file or the folder and say what to do.
 std::string WriteObstacle(const std::string& path);
+// The same for reading it: there, a Jet 4 database, readable by this user.
+std::string ReadObstacle(const std::string& path);
 
 }  // namespace platform

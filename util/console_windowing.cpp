@@ -65,7 +65,7 @@ ConsoleWindowing::ConsoleWindowing(std::ostream& log, StatusTexts status, Confir
       status_(status),
       confirmation_(std::move(confirmation)),
       database_{confirmation_.file},
-      line_(log, columns == 0 ? terminal::TerminalLine::kColumns + 1 : columns) {}
+      line_(log, columns) {}
 
 void ConsoleWindowing::Begin(const Database& database) {
     database_ = database;
@@ -138,7 +138,9 @@ void ConsoleWindowing::SetStatusLine(const std::string& text) {
 }
 
 void ConsoleWindowing::ShowPanelProgress(std::size_t visited, std::size_t filled) {
-    if (status_ == StatusTexts::Hidden || !pace_.Due())
+    // The last count is told whenever it comes: it is the step's outcome.
+    const bool last = visited >= database_.panels;
+    if (status_ == StatusTexts::Hidden || (!pace_.Due() && !last))
         return;
     Tell("Panels with the template: " + std::to_string(visited) + " of " + std::to_string(database_.panels) +
          " visited, " + std::to_string(filled) + " filled");

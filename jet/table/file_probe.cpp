@@ -1,6 +1,7 @@
 #include "jet/table/file_probe.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <system_error>
 
 #include "jet/base/error.h"
@@ -51,10 +52,16 @@ Probe lookForFile(const fs::path& file, const std::string& path) {
 
 Probe lookAtHeader(const fs::path& file, const std::string& path) {
     std::ifstream in(file, std::ios::binary);
-    // Unreadable, or open without sharing in another program (Windows): the
-    // open of the database tells which.
-    if (!in)
+    if (!in) {
+#ifdef _WIN32
+        // Unreadable, or open without sharing in another program: the open
+        // of the database tells which.
         return {};
+#else
+        return found(ProbeFinding::Unreadable, "permission denied: this user may not read " + inQuotes(path) +
+                                                   ": make the file readable for this user");
+#endif
+    }
     PageBytes page0{};
     in.read(reinterpret_cast<char*>(page0.data()), static_cast<std::streamsize>(page0.size()));
     std::error_code ec;
@@ -91,16 +98,22 @@ Probe lookAtRights(const fs::path& file, const std::string& path) {
                      inQuotes(path + "-journal") + " of a change goes: make the folder writable for this user");
 }
 
-}  // namespace
+using Look = Probe (*)(const fs::path&, const std::string&);
 
-Probe probeForWriting(const std::string& path) {
+Probe probeBy(const std::string& path, std::initializer_list<Look> looks) {
     const fs::path file = os::resolveDrivePath(path);
-    for (Probe (*look)(const fs::path&, const std::string&) : {lookForFile, lookAtHeader, lookAtRights}) {
+    for (Look look : looks) {
         Probe probe = look(file, path);
         if (probe.finding != ProbeFinding::Writable)
             return probe;
     }
     return {};
 }
+
+}  // namespace
+
+Probe probeForWriting(const std::string& path) { return probeBy(path, {lookForFile, lookAtHeader, lookAtRights}); }
+
+Probe probeForReading(const std::string& path) { return probeBy(path, {lookForFile, lookAtHeader}); }
 
 }  // namespace jet

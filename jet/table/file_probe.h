@@ -9,10 +9,10 @@
 namespace jet {
 
 enum class ProbeFinding {
-    Writable,     // as far as a look can tell: the open decides the rest (in use, damage, journal)
+    Writable,     // as far as a look can tell (readable, for probeForReading): the open decides the rest
     Missing,      // no file of that name (or no folder on the way)
     NotAFile,     // a folder or another kind of entry
-    Unreadable,   // this user may not look into its folder
+    Unreadable,   // this user may not look into its folder, or read it
     NotJet4,      // another format, or not a database at all
     Damaged,      // a Jet 4 header on a file of an impossible length
     NotWritable,  // this user may not write it, or not make its journal
@@ -28,5 +28,7 @@ struct Probe {
 // `path` as a connection names it (a drive-letter path is found as the open
 // would find it); messages name it as given.
 Probe probeForWriting(const std::string& path);
+// The same look without the rights to write: for a program that only reads.
+Probe probeForReading(const std::string& path);
 
 }  // namespace jet

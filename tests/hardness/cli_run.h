@@ -26,5 +26,11 @@ inline bool IsFailureLine(const std::string& out, const std::filesystem::path& f
 // All the program said: the reason is in the line, the boxes of the steps on
 // standard error.
 inline std::string Said(const CliResult& r) { return r.out + r.err; }
+// How often `part` is in `text`: a message is said once per program.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 }  // namespace hardness

@@ -104,6 +104,10 @@ protected:
         const std::string check = testsupport::jet4Check(file);
         EXPECT_NE(check.find(why), std::string::npos) << check;
         EXPECT_EQ(LastLine(check).rfind("FAIL", 0), 0u) << check;
+        EXPECT_EQ(hardness::Count(check, "was not applied"), 1u) << check;
+        const hardness::CliResult install = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
+        EXPECT_EQ(install.status, 1) << install.out << install.err;
+        EXPECT_EQ(hardness::Count(hardness::Said(install), "was not applied"), 1u) << install.out << install.err;
         EXPECT_TRUE(hardness::Bytes(file) == bytes) << "a refused journal was applied";
         EXPECT_TRUE(fs::exists(JournalOf(file)));
     }
@@ -122,7 +126,8 @@ TEST_F(HotJournal, ReadersSeeTheFileAsBeforeAndWriteNothing) {
         << check;
     const hardness::CliResult cli = hardness::RunCli("--check " + testsupport::shellQuote(file_.string()));
     EXPECT_EQ(cli.out.rfind(file_.string() + ": Master: absent, Panel: absent;", 0), 0u) << cli.out;
-    EXPECT_NE(cli.err.find("is read as it was before an interrupted change"), std::string::npos) << cli.err;
+    EXPECT_EQ(hardness::Count(hardness::Said(cli), "is read as it was before an interrupted change"), 1u) << cli.err;
+    EXPECT_EQ(hardness::Count(check, "is read as it was before an interrupted change"), 1u) << check;
     EXPECT_TRUE(hardness::Bytes(file_) == cut_);
     EXPECT_TRUE(fs::exists(JournalOf(file_)));
 }
@@ -133,6 +138,7 @@ TEST_F(HotJournal, TheNextInstallUndoesItSaysSoAndInstalls) {
     EXPECT_NE(cli.err.find("\nAn interrupted change to '" + file_.string() + "' was undone"),
               std::string::npos)
         << cli.err;
+    EXPECT_EQ(hardness::Count(hardness::Said(cli), "was undone"), 1u) << cli.out << cli.err;
     EXPECT_FALSE(fs::exists(JournalOf(file_)));
     const fs::path clean = dir_.copy(Standard(), "clean.mdb");
     ASSERT_TRUE(Install(clean, [](std::uint64_t, std::uint64_t) { return WriteFate::Write; }));

@@ -29,14 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using hardness::Bytes;
+using hardness::Count;
 using hardness::JournalOf;
 using testsupport::shellQuote;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 struct Jet4Run {
     int status = -1;
@@ -271,11 +267,15 @@ TEST(JournalAccess, AJournalThisUserCannotReadStopsReadersAndWriters) {
     const hardness::CliResult install = hardness::RunCli("--yes " + shellQuote(file.string()), *other);
     EXPECT_EQ(install.status, 1) << install.err;
     EXPECT_NE(hardness::Said(install).find(journalNamed), std::string::npos) << install.err;
-    EXPECT_NE(hardness::Said(install).find("cannot be read"), std::string::npos) << install.err;
+    EXPECT_EQ(Count(hardness::Said(install), "cannot be read"), 1u) << install.out << install.err;
     const hardness::CliResult check = hardness::RunCli("--check " + shellQuote(file.string()), *other);
     EXPECT_EQ(check.status, 4) << check.out << check.err;
+    EXPECT_EQ(Count(hardness::Said(check), "cannot be read"), 1u) << check.out << check.err;
     const Jet4Run reader = Jet4("export " + shellQuote(file.string()) + " Panel", *other);
     EXPECT_EQ(reader.status, 1) << reader.err;
+    EXPECT_EQ(Count(reader.out + reader.err, "cannot be read"), 1u) << reader.err;
+    const Jet4Run checked = Jet4("check " + shellQuote(file.string()), *other);
+    EXPECT_EQ(Count(checked.out + checked.err, "cannot be read"), 1u) << checked.out << checked.err;
     EXPECT_NE(reader.err.find(journalNamed), std::string::npos) << reader.err;
     EXPECT_EQ(reader.out, "") << "the half state was read";
     EXPECT_TRUE(Bytes(file) == bytes);
@@ -333,9 +333,13 @@ TEST_F(RefusedJournal, TheInstallFailsTheCheckCannotCheckJet4ReadersWarnOnce) {
     EXPECT_EQ(install.status, 1) << install.out << install.err;
     EXPECT_TRUE(hardness::IsFailureLine(install.out, file_)) << install.out;
     ExpectTheWayOut(hardness::Said(install));
+    EXPECT_EQ(Count(hardness::Said(install), "was not applied"), 1u) << install.out << install.err;
     const hardness::CliResult check = hardness::RunCli("--check " + Quoted());
     EXPECT_EQ(check.status, 4) << check.out << check.err;
     ExpectTheWayOut(hardness::Said(check));
+    EXPECT_EQ(Count(hardness::Said(check), "was not applied"), 1u) << check.out << check.err;
+    const Jet4Run checked = Jet4("check " + Quoted());
+    EXPECT_EQ(Count(checked.out + checked.err, "was not applied"), 1u) << checked.out << checked.err;
     const Jet4Run exported = Jet4("export " + Quoted() + " Panel");
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(Count(exported.err, "was not applied"), 1u) << exported.err;

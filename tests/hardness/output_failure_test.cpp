@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,7 @@ std::string commandOf(const Program& p, const fs::path& database) {
     return shellQuote(p.path) + " " + arguments;
 }
 
-class OutputFailure : public ::testing::TestWithParam<Destination> {
+class WithDemoDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
         run(shellQuote(JET4_TOOL) + " create-demo " + shellQuote(database_.string()) + " >/dev/null");
@@ -92,6 +93,9 @@ protected:
     testsupport::TempDir dir_;
     fs::path database_ = dir_.path() / "Parcelon.mdb";
 };
+
+class OutputFailure : public WithDemoDatabase, public ::testing::WithParamInterface<Destination> {};
+using ReportOutput = WithDemoDatabase;
 
 TEST_P(OutputFailure, EveryProgramSaysSoAndFails) {
     const Destination& destination = GetParam();
@@ -150,7 +154,70 @@ TEST(OutputFailureMidway, AnExportLargerThanTheRoomLeftSaysSoAndKeepsItsStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OutputFailure, ::testing::ValuesIn(kDestinations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// A report that cannot be written fails the run and names the report:
+// /dev/full, a full file system, and a folder that is not there.
+TEST_F(ReportOutput, AReportThatCannotBeWrittenFailsTheRun) {
+    const std::string mount = shellQuote((dir_.path() / "small").string());
+    const std::string install = shellQuote(CLI_TOOL) + " --yes " + shellQuote(database_.string()) + " --report ";
+    const std::string missing = (dir_.path() / "no-such-folder" / "report.jsonl").string();
+    struct Case {
+        std::string report, command, reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", install + "/dev/full", "No space left on device"},
+        {(dir_.path() / "small" / "report.jsonl").string(),
+         "mkdir -p " + mount + " && unshare -rm sh -c " +
+             shellQuote("mount -t tmpfs -o size=64k none " + mount + " || exit 99; cat /dev/zero >" + mount +
+                        "/fill 2>/dev/null; " + install + mount + "/report.jsonl"),
+         "No space left on device"},
+        {missing, install + shellQuote(missing), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status = -1;
+        const std::string err = run("(" + c.command + ") 2>&1 >/dev/null", &status);
+        if (status == 99) {
+            std::cout << "skipped: no file system of the test's own can be mounted here\n";
+            continue;
+        }
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find("add-dhl-docs-cli: cannot write the report '" + c.report + "': " + c.reason + "\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+// An install on a disk with no room for its journal: the line says so and
+// what to do, and the file is as it was.
+TEST(FullDisk, AnInstallSaysSoAndWhatToDoAndLeavesTheFile) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path small = dir.path() / "small";
+    const fs::path site = small / "Parcelon.mdb";
+    const fs::path fixture = testsupport::sharedDir() / "fixtures" / "parcelon" / "Parcelon.mdb";
+    const std::string room = std::to_string(fs::file_size(fixture) / 1024 + 12) + "k";  // the file and 3 pages
+    int status = -1;
+    const std::string said = run(
+        "mkdir -p " + shellQuote(small.string()) + " && unshare -rm sh -c " +
+            shellQuote("mount -t tmpfs -o size=" + room + " none " + shellQuote(small.string()) + " || exit 99; cp " +
+                       shellQuote(fixture.string()) + " " + shellQuote(site.string()) + " && chmod u+w " +
+                       shellQuote(site.string()) + " && md5sum <" + shellQuote(site.string()) + " >&2 && " +
+                       shellQuote(CLI_TOOL) + " --yes " + shellQuote(site.string()) + "; echo $? >&2; md5sum <" +
+                       shellQuote(site.string()) + " >&2") +
+            " 2>&1",
+        &status);
+    if (status == 99)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here: " << said;
+    const std::size_t at = said.find(site.string() + ": failed: The database '" + site.string() + "'");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with("No space left on device: make room on that disk, then run again, nothing changed")) << line;
+    const std::string digest = said.substr(0, said.find('\n'));
+    EXPECT_NE(said.find("\n1\n" + digest + "\n"), std::string::npos) << "the exit status, then the file's digest as before\n"
+                                                                     << said;
+}
 
 // A pipe whose reader has gone: the program runs with its standard output
 // on the write end of a pipe closed for reading before it starts.

@@ -158,6 +158,9 @@ const OutcomeCase kCases[] = {
                                                  fs::perms::others_read | fs::perms::others_exec);
      },
      "", 1, kFolderReadOnly, "failed 1 unknown 0 None False", false, true},
+    {"unreadable_file", "parcelon/Parcelon.mdb", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_write); },
+     "", 1, "failed: permission denied: this user may not read '%F': make the file readable for this user, nothing changed",
+     "failed 1 unknown 0 None False", false, true},
 };
 
 std::string Filled(std::string text, const fs::path& file) {
@@ -202,8 +205,9 @@ TEST_P(CliOutcome, OneLineTheExitStatusTheReportAndTheBytes) {
     if (fs::exists(site)) {
         EXPECT_EQ(unitsupport::FileBytes(site) != before, c.changes) << "the bytes of the file";
     }
-    if (!c.changes)
+    if (!c.changes) {
         EXPECT_NE(r.out.find("nothing changed"), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.err.find("Process has failed !\nProcess has failed !"), std::string::npos) << "title said twice";
 }
 
@@ -340,6 +344,47 @@ TEST(CliOutcomes, FromListsInTheirEncodings) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "add-dhl-docs-cli: the list of paths '" + odd.string() +
                          "' is not well-formed UTF-16: save it as UTF-8 or UTF-16\n");
+}
+
+// Damage that stops the open (a zeroed page of Master's rows): the line names
+// the table and the page and says what to do, for the install and --check.
+TEST(CliOutcomes, DamageIsNamedWithWhatToDo) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path file = dir.copy(Parcelon(), "damaged.mdb");
+    std::string bytes = unitsupport::FileBytes(file);
+    const std::size_t page = bytes.find("DHL International Parcels") / 4096;  // the template's row, compressed
+    ASSERT_GT(page, 0u);
+    bytes.replace(page * 4096, 4096, std::string(4096, '\0'));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string found = "The database '" + file.string() + "' is damaged: table 'Master': a row of the table: page " +
+                              std::to_string(page) + " is not a data page (type 0): restore it from a backup (jet4 check "
+                              "lists every problem)";
+    const CliRun install = Cli("--yes " + shellQuote(file.string()));
+    EXPECT_EQ(install.status, 1) << install.err;
+    EXPECT_EQ(install.out, file.string() + ": failed: " + found + ", nothing changed\n");
+    EXPECT_TRUE(unitsupport::FileBytes(file) == bytes);
+    const CliRun check = Cli("--check " + shellQuote(file.string()));
+    EXPECT_EQ(check.status, 4) << check.err;
+    EXPECT_EQ(check.out, file.string() + ": could not be checked: " + found + "\n");
+}
+
+// --check looks at each file before it opens it, and says what it found as
+// the install does: what is there, and what to do.
+TEST(CliOutcomes, CheckSaysWhatItFoundAndWhatToDo) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path missing = dir.path() / "missing.mdb";
+    const fs::path jet3 = dir.copy(Fixture("access/testV1997.mdb"), "old.mdb");
+    const CliRun r = Cli("--check " + shellQuote(missing.string()) + " " + shellQuote(dir.path().string()) + " " +
+                         shellQuote(jet3.string()));
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_EQ(r.out, missing.string() + ": could not be checked: there is no file '" + missing.string() +
+                         "': check the path\n" + dir.path().string() + ": could not be checked: '" +
+                         dir.path().string() + "' is a folder, not a database file: give the path of the .mdb file\n" +
+                         jet3.string() + ": could not be checked: unrecognized database format '" + jet3.string() +
+                         "': it is an Access 97 (Jet 3) database. This utility reads databases in the Access "
+                         "2000–2003 format (.mdb)\n");
 }
 
 // --check over several databases: a line each, the highest status; a

@@ -98,7 +98,7 @@ TEST(Cli, VersionInTheGnuForm) {
 TEST(Cli, DoubleDashEndsTheOptions) {
     const CliRun r = Cli("--check -- --yes");
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.out, "--yes: could not be checked: Could not find file '--yes'\n");
+    EXPECT_EQ(r.out, "--yes: could not be checked: there is no file '--yes': check the path\n");
 }
 
 // Nobody could answer the question: refused as bad usage, the file unopened.
@@ -158,7 +158,8 @@ TEST(Cli, VerboseTellsTheStepsNotEveryColumn) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, kConfirmation +
                          "Answered OK by --yes.\nStatus: Adding service settings 0 of 66\n"
-                         "Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n");
+                         "Status: Adding service settings 65 of 66\nStatus: Finished adding service successfully!\n"
+                         "Panels with the template: 9 of 9 visited, 7 filled\n");
 }
 
 TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
@@ -170,7 +171,10 @@ TEST(Cli, CheckOfADamagedFileCannotBeAnswered) {
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
     const CliRun check = Cli("--check " + shellQuote(copy.string()));
     EXPECT_EQ(check.status, 4) << check.out << check.err;
-    EXPECT_EQ(check.out.rfind(copy.string() + ": could not be checked: Cannot open database", 0), 0u) << check.out;
+    EXPECT_EQ(check.out.rfind(copy.string() + ": could not be checked: The database '" + copy.string() + "' is damaged: its length", 0),
+              0u)
+        << check.out;
+    EXPECT_NE(check.out.find(": restore it from a backup\n"), std::string::npos) << check.out;
 }
 
 // Takes the service out of every other panel that holds it, its slot emptied
@@ -316,8 +320,9 @@ TEST(CliOnTerminal, StatusTextsShareOneLine) {
     ASSERT_NE(first, std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.substr(first + 1).find('\n'), r.screen.size() - first - 2) << "one line up to the outcome";
     EXPECT_NE(r.screen.find("\rStatus: Adding service settings 65 of 66\r" + finished), std::string::npos);
+    const std::string panels = "Panels with the template: 9 of 9 visited, 7 filled";  // the Panel step's last count
     EXPECT_EQ(r.screen.substr(r.screen.rfind(finished)),
-              finished + "\r" + std::string(finished.size(), ' ') + "\r" + Added(copy));
+              finished + "\r" + panels + "\r" + std::string(panels.size(), ' ') + "\r" + Added(copy));
 }
 
 // A box's text starts on a line of its own, the status line emptied first.

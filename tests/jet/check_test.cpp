@@ -49,13 +49,32 @@ TEST(Check, CountsTablesRowsIndexesAndEntries) {
     EXPECT_EQ(check(testsupport::accessFixture("emptyJet4.mdb")).lastLine(), "OK tables=4 rows=24 indexes=7 entries=32");
 }
 
-TEST(Check, AFileThatCannotBeOpenedIsOneProblem) {
+// Damage that stops the open is one problem; a file that is not a Jet 4
+// database, or not there, is an error of the run: "jet4:" on standard error,
+// nothing on standard output.
+TEST(Check, DamageThatStopsTheOpenIsOneProblemAnotherFormatAnError) {
     REQUIRE_SHARED();
-    for (const char* name : {"testV1997.mdb", "testV2007.accdb"}) {
-        const CheckRun r = check(testsupport::accessFixture(name));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.lastLine(), "FAIL problems=1") << r.output;
-        EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
+    testsupport::TempDir dir;
+    const fs::path cut = dir.copy(testsupport::accessFixture("emptyJet4.mdb"), "cut.mdb");
+    fs::resize_file(cut, fs::file_size(cut) - 100);
+    const CheckRun damaged = check(cut);
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.lastLine(), "FAIL problems=1") << damaged.output;
+    EXPECT_NE(damaged.output.find("cut.mdb"), std::string::npos) << damaged.output;
+
+    for (const fs::path& file : {testsupport::accessFixture("testV1997.mdb"), testsupport::accessFixture("testV2007.accdb"),
+                                 dir.path() / "missing.mdb"}) {
+        const fs::path err = dir.path() / "err.txt";
+        int status = -1;
+        const std::string out = testsupport::run(std::string(JET4_TOOL) + " check " + testsupport::shellQuote(file.string()) +
+                                                     " 2>" + testsupport::shellQuote(err.string()),
+                                                 &status);
+        const std::string said = testsupport::run("cat " + testsupport::shellQuote(err.string()));
+        EXPECT_EQ(status, 1) << file;
+        EXPECT_EQ(out, "") << file;
+        EXPECT_EQ(said.rfind("jet4: ", 0), 0u) << said;
+        EXPECT_NE(said.find(file.filename().string()), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
     }
 }
 

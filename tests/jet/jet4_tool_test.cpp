@@ -118,6 +118,17 @@ TEST_F(Jet4Progress, CheckShowsPagesOnTheTerminal) {
     EXPECT_EQ(r.screen.substr(cleared, verdict - cleared), "\r" + std::string(verdict - cleared - 2, ' ') + "\r");
 }
 
+// A narrow terminal: the line is cut to its width, less one column, and never wraps.
+TEST_F(Jet4Progress, TheLineFitsTheTerminalsWidth) {
+    const testsupport::TerminalRun r = testsupport::RunOnTerminal(JET4_TOOL, {"check", file_.string()}, "", {20});
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(r.screen.rfind("\rjet4 check: 256 of \r", 0), 0u) << r.screen;
+    const std::string line = r.screen.substr(0, r.screen.find("OK tables="));
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    for (std::size_t at = 0; at < line.size(); at = line.find('\r', at + 1))
+        EXPECT_LE(std::min(line.find('\r', at + 1), line.size()) - at - 1, 19u) << line;
+}
+
 TEST_F(Jet4Progress, ExportShowsRowsOnlyWhenItsOutputGoesElsewhere) {
     const std::string csv = (dir_->path() / "panel.csv").string();
     const std::string command = shellQuote(JET4_TOOL) + " export " + shellQuote(file_.string()) + " Panel";

@@ -29,6 +29,7 @@ TEST_P(ConsoleStatus, WritesStatusTextsAsAsked) {
     console.SetStatusLine("Finished!");
     console.ShowPanelProgress(2048, 3);
     console.ShowPanelProgress(3072, 4);  // within a tenth of a second: not shown
+    console.ShowPanelProgress(4000, 5);  // the last: shown all the same
     EXPECT_EQ(console.MsgBox("line 1\r\rline 3\rline 4", BoxStyle::OkWarning, "Title"), BoxAnswer::Ok);
     console.SetPointer(util::Pointer::Hourglass);
     console.SetStatusLine("Failed");
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"hidden", Status::Hidden, kBox},
         StatusCase{"every_text", Status::EveryText,
                    "Status: Adding service settings 0 of 66\n"
-                   "Status: Finished!\nPanels with the template: 2048 of 4000 visited, 3 filled\n" + kBox +
+                   "Status: Finished!\nPanels with the template: 2048 of 4000 visited, 3 filled\n"
+                   "Panels with the template: 4000 of 4000 visited, 5 filled\n" + kBox +
                        "Status: Failed\n"},
         // Each text after a carriage return, blanks over what a longer one
         // left, the line emptied before the box and at the end.
@@ -54,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\rStatus: Adding service settings 10 of 66"
                    "\rStatus: Finished!" + std::string(23, ' ') +
                    "\rPanels with the template: 2048 of 4000 visited, 3 filled"
+                   "\rPanels with the template: 4000 of 4000 visited, 5 filled"
                    "\r" + std::string(56, ' ') + "\r" + kBox +
                    "\rStatus: Failed"
                    "\r" + std::string(14, ' ') + "\r"}),

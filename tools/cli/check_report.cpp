@@ -2,11 +2,14 @@
 
 #include "install/UPS.h"
 #include "install/survey.h"
+#include "platform/write_probe.h"
 #include "tools/cli/reason.h"
 
 namespace cli {
 
 CheckOutcome CheckOne(const std::string& path) {
+    if (const std::string obstacle = platform::ReadObstacle(path); !obstacle.empty())
+        return {path + ": could not be checked: " + obstacle, kUnchecked};
     const install::ServiceDefinition& service = install::BuiltInService();
     const install::Survey survey = install::SurveyService(service, path);
     if (!survey.Read())

@@ -1,6 +1,7 @@
 #include "tools/cli/json_report.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "util/utf8_path.h"
 
@@ -116,20 +117,28 @@ std::string ObjectOf(const Outcome& o) {
     return object.Done();
 }
 
-JsonReport::JsonReport(const std::string& file) : file_(file) {
-    if (!file.empty())
-        out_.open(util::Utf8Path(file), std::ios::binary | std::ios::trunc);
+JsonReport::JsonReport(const std::string& file) {
+    if (file.empty())
+        return;
+    try {
+        out_.emplace(util::Utf8Path(file));
+    } catch (const std::system_error& e) {
+        failure_ = e.code().message();
+    }
 }
 
-bool JsonReport::Opened() const { return file_.empty() || out_.is_open(); }
-
 bool JsonReport::Add(const Outcome& outcome) {
-    if (file_.empty())
-        return true;
-    const std::string line = ObjectOf(outcome) + "\n";
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.flush();
-    return out_.good();
+    if (!out_ || !failure_.empty())
+        return failure_.empty();
+    out_->stream() << ObjectOf(outcome) << '\n';
+    failure_ = out_->flush();
+    return failure_.empty();
+}
+
+bool JsonReport::Close() {
+    if (out_ && failure_.empty())
+        failure_ = out_->close();
+    return failure_.empty();
 }
 
 }  // namespace cli

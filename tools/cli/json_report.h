@@ -3,10 +3,11 @@
 // the databases that ended.
 #pragma once
 
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "tools/cli/outcome.h"
+#include "util/terminal/checked_output.h"
 
 namespace cli {
 
@@ -22,16 +23,21 @@ std::string ObjectOf(const Outcome& outcome);
 
 class JsonReport {
 public:
-    // No file: Add does nothing. The file is created anew (or emptied).
+    // No file: Add does nothing. The file is created anew (or emptied); when
+    // it cannot be, Failure() says why.
     explicit JsonReport(const std::string& file);
 
-    bool Opened() const;
-    // Writes the outcome's line and flushes it; false when it did not reach the file.
+    // Writes the outcome's line and passes it to the system; false when it
+    // did not arrive (or an earlier one did not): Failure() says why.
     bool Add(const Outcome& outcome);
+    // Closes the file; false when what was written did not all arrive.
+    bool Close();
+    // The system's reason for the first failure; empty while there is none.
+    const std::string& Failure() const { return failure_; }
 
 private:
-    std::string file_;
-    std::ofstream out_;
+    std::optional<util::terminal::CheckedFile> out_;
+    std::string failure_;
 };
 
 }  // namespace cli

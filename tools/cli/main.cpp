@@ -58,8 +58,9 @@ int RunChecks(const std::vector<std::string>& paths) {
 
 int RunInstalls(const CliArguments& args, const std::vector<std::string>& paths, Notices& notices) {
     JsonReport report(args.report);
-    if (!report.Opened())
-        return Fail("cannot write the report '" + args.report + "': check that its folder is there and writable");
+    const auto reportFailed = [&] { return Fail("cannot write the report '" + args.report + "': " + report.Failure()); };
+    if (!report.Failure().empty())
+        return reportFailed();
     const bool hasTerminal = util::terminal::stdinIsTerminal() && args.from != "-";
     ConsoleWindowing console(std::cerr, StatusTextsFor(args), {hasTerminal ? &std::cin : nullptr, args.yes, {}},
                              util::terminal::stderrColumns());
@@ -72,11 +73,13 @@ int RunInstalls(const CliArguments& args, const std::vector<std::string>& paths,
         PrintLine(LineOf(outcomes.back()));
         if (reported && !report.Add(outcomes.back())) {
             reported = false;
-            std::cerr << kName << ": the report '" << args.report << "' could not be written to\n";
+            reportFailed();
         }
     }
     if (paths.size() > 1)
         PrintLine(SummaryOf(outcomes));
+    if (reported && !report.Close())
+        return reportFailed();
     return reported ? RunStatus(outcomes) : kNotDone;
 }
 

@@ -6,10 +6,10 @@
 
 namespace cli {
 
-// Without its closing full stop; headed "permission denied" where the
-// system's words inside it say so (the engine heads them "Disk or network
-// error"); a journal that stops the open is told in the engine's own words,
-// which name the journal and the way out.
+// The engine's own words (which name the page, the journal, the way out)
+// without the platform's heading and its closing full stop; headed
+// "permission denied" where the system's words say so; damage and a full
+// disk followed by what to do about them.
 std::string Reason(std::string description);
 
 }  // namespace cli

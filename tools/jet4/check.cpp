@@ -27,6 +27,9 @@ jet::check::CheckResult checkShowingPages(jet::Database& db) {
 }  // namespace
 
 // Problem lines, note lines, then one verdict line; exit 0 only when clean.
+// Damage that stops the open is what a check is for: one problem. A file
+// that cannot be read at all (missing, another format, refused by the
+// system, in use) is an error of the run, told on standard error.
 int runCheck(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 1);
     jet::check::CheckResult result;
@@ -39,6 +42,8 @@ int runCheck(const Args& args) {
         else if (!db->openNotice().empty())
             result.notes.push_back(db->openNotice());
     } catch (const jet::Error& e) {
+        if (e.kind() != jet::ErrorKind::Damaged)
+            throw;
         std::cout << e.what() << "\nFAIL problems=1\n";
         return 1;
     }

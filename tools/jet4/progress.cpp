@@ -12,7 +12,7 @@ Progress::Progress(std::string what, std::string unit, std::uint64_t total, Outp
       what_(std::move(what)),
       unit_(std::move(unit)),
       total_(total),
-      line_(std::cerr) {}
+      line_(std::cerr, util::terminal::stderrColumns()) {}
 
 Progress::~Progress() { line_.Clear(); }
 

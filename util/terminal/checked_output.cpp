@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <stdexcept>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -124,7 +124,7 @@ int StandardOutput::close(std::string_view program, int status) {
 CheckedFile::CheckedFile(const std::filesystem::path& path)
     : descriptor_(createFile(path)), buffer_(descriptor_), stream_(&buffer_) {
     if (descriptor_ < 0)
-        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+        throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
 }
 
 CheckedFile::~CheckedFile() { close(); }

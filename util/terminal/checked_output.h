@@ -62,7 +62,7 @@ private:
 // run cut off leaves the pieces written so far.
 class CheckedFile {
 public:
-    // Throws std::runtime_error naming the file when it cannot be created.
+    // Throws std::system_error naming the file, its code the reason, when it cannot be created.
     explicit CheckedFile(const std::filesystem::path& path);
     ~CheckedFile();
     CheckedFile(const CheckedFile&) = delete;

@@ -11,10 +11,11 @@ namespace util::terminal {
 
 class TerminalLine {
 public:
-    // `columns`: the terminal's width; the line keeps to one column less, as
-    // some terminals wrap a line that reaches the last one.
-    explicit TerminalLine(std::ostream& out, std::size_t columns = kColumns + 1)
-        : out_(out), room_(columns > 1 ? columns - 1 : 1) {}
+    // `columns`: the terminal's width, 0 where it is not known (kColumns is
+    // then taken); the line keeps to one column less, as some terminals wrap
+    // a line that reaches the last one.
+    explicit TerminalLine(std::ostream& out, std::size_t columns = 0)
+        : out_(out), room_(columns == 0 ? kColumns : columns > 1 ? columns - 1 : 1) {}
 
     // Replaces the line's text. Control characters become blanks and the text
     // is cut to the room there is, by display width (a wide character takes
