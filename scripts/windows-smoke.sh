@@ -16,6 +16,10 @@
 # - an install cut off through the database's name in capitals: its journal
 #   under the file's own name, read around through the 8.3 name, undone
 #   through the plain name, with the result of an uninterrupted install;
+# - an install of the Windows program killed part way, its journal read
+#   through by the Linux jet4 and rolled back by the Linux install, and the
+#   reverse, the Linux install killed at its middle write (a preload,
+#   ../shared/tools/crash-at-write.c): the result of an uninterrupted install;
 # - beside another program's lock: both refuse alike and change nothing;
 # - beside the shipping product's engine (a Windows program of the tests,
 #   tests/win32/jet_lock_holder.cpp): while it holds a user lock beyond the
@@ -27,12 +31,13 @@
 #   and read back cut otherwise, across the size of one call.
 # Wine runs in a throw-away prefix without a display. Exits 0 when all agree,
 # 1 on any difference, 77 when Wine, the Windows programs (and the compiler
-# to build them) or the fixtures are missing.
+# to build them) or the fixtures and tools of ../shared are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build-windows}")
 linux=$(realpath -m "${LINUX_TOOLS:-build/tools}")  # jet4 and add-dhl-docs-cli of scripts/build.sh
 fixtures=$(realpath -m ../shared/fixtures)
+crash_shim=$(realpath -m ../shared/tools/crash-at-write.c)  # a preload that kills the program at its N-th write
 
 skip() { echo "windows-smoke: skipped: $*"; exit 77; }
 if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then skip "Wine is not installed"; fi
@@ -41,7 +46,7 @@ if [ ! -f "$out/x64/jet4.exe" ] || [ ! -f "$out/x86/add-dhl-docs-cli.exe" ] || [
   echo "windows-smoke: no Windows programs in $out: run scripts/build-windows $out first" >&2
   exit 1
 fi
-[ -f "$fixtures/parcelon/Parcelon.mdb" ] || skip "no fixtures in ../shared"
+if [ ! -f "$fixtures/parcelon/Parcelon.mdb" ] || [ ! -f "$crash_shim" ]; then skip "no fixtures and tools in ../shared"; fi
 if [ ! -x "$linux/jet4" ] || [ ! -x "$linux/add-dhl-docs-cli" ]; then
   if [ -n "${LINUX_TOOLS:-}" ]; then
     echo "windows-smoke: no jet4 and add-dhl-docs-cli in $linux" >&2
@@ -71,6 +76,11 @@ wineserver -w
 echo "windows-smoke: Wine prefix ready in $((SECONDS - started)) s"
 # A database large enough that an install holds it for a while.
 "${MAKE_PARCELON:-$(dirname "$linux")/bench/make_parcelon}" "$work/large.mdb" --panels 20000 --master 100 >/dev/null
+cp "$work/large.mdb" "$work/large-installed.mdb"
+cc -shared -fPIC -o "$work/crash-at-write.so" "$crash_shim" -ldl
+CRASH_COUNT=$work/writes LD_PRELOAD=$work/crash-at-write.so "$linux/add-dhl-docs-cli" --yes "$work/large-installed.mdb" \
+  >/dev/null
+linux_writes=$(cat "$work/writes")  # of the uninterrupted Linux install
 
 failures=0
 fail() { echo "windows-smoke: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -358,38 +368,65 @@ cmp -s "$work/lock/linux-install.mdb" "$work/lock/windows-install.mdb" ||
 echo "windows-smoke: beside the engine: every program refused beside its user lock, the Windows ones beside its" \
   "exclusive open; its user lock refused while ours held the file"
 
-# --- A change cut off through one spelling, undone through another -----------
-# The Windows install of a copy of the large database through its name in
-# capitals, killed once its journal holds a change: the journal lies under
-# the file's own name (the final path of the open file), a reader through
-# the 8.3 short name reads the file as it was, and the install through the
-# plain name undoes the change and ends as an uninterrupted install does.
-spelling=$work/spelling
-file="$spelling/Large Parcelon.mdb"
-journal="$file-journal"
-for try in 1 2 3 4 5; do
-  rm -rf "$spelling"
-  mkdir -p "$spelling"
-  cp "$work/large.mdb" "$file"
-  (cd "$spelling" && exec wine "$exes/add-dhl-docs-cli.exe" --yes "LARGE PARCELON.MDB") >/dev/null 2>&1 &
-  ours=$!
-  while kill -0 "$ours" 2>/dev/null; do
-    [ "$(stat -c %s "$journal" 2>/dev/null || echo 0)" -gt 4096 ] || continue
-    # As above: Wine may run the program in a process of its own.
-    held="$ours $(pgrep -f -- "LARGE PARCELON.MDB" || true)"
-    # shellcheck disable=SC2086  # one process id a word
-    kill -KILL $held 2>/dev/null || true
-    break
+# --- Changes cut off, undone through another name and by another build -------
+# cut_off_on_windows FILE NAME: FILE a new copy of the large database, and the
+# Windows install of it through NAME (in FILE's folder) killed once its
+# journal beside FILE holds a change, up to five runs, until one leaves the
+# file changed and the journal beside it. Fails when none did.
+cut_off_on_windows() {
+  local file=$1 name=$2 journal="$1-journal" ours held inode
+  for _ in 1 2 3 4 5; do
+    rm -f "$file" "$journal"
+    cp "$work/large.mdb" "$file"
+    (cd "$(dirname "$file")" && exec wine "$exes/add-dhl-docs-cli.exe" --yes "$name") >/dev/null 2>&1 &
+    ours=$!
+    while kill -0 "$ours" 2>/dev/null; do
+      [ "$(stat -c %s "$journal" 2>/dev/null || echo 0)" -gt 4096 ] || continue
+      # As above: Wine may run the program in a process of its own.
+      held="$ours $(pgrep -f -- "$name" || true)"
+      # shellcheck disable=SC2086  # one process id a word
+      kill -KILL $held 2>/dev/null || true
+      break
+    done
+    wait "$ours" 2>/dev/null || true
+    half_done "$file" && break
   done
-  wait "$ours" 2>/dev/null || true
-  [ -s "$journal" ] && break
-done
-inode=$(stat -c %i "$file")
-for _ in $(seq 50); do grep -q ":$inode " /proc/locks || break; sleep 0.1; done
-if [ ! -s "$journal" ]; then
+  # Wine's server lets go of the file's locks a moment after the kill.
+  inode=$(stat -c %i "$file")
+  for _ in $(seq 50); do grep -q ":$inode " /proc/locks || break; sleep 0.1; done
+  half_done "$file"
+}
+
+# half_done FILE: FILE is a changed copy of the large database, its journal beside it.
+half_done() { [ -s "$1-journal" ] && ! cmp -s "$1" "$work/large.mdb"; }
+
+# changed FILE: how many bytes of FILE differ from the large database.
+changed() { { cmp -l "$1" "$work/large.mdb" 2>/dev/null || true; } | wc -l; }
+
+# recovered FILE WHAT: after WHAT, FILE holds the bytes of an uninterrupted
+# install, checks, and has no journal beside it.
+recovered() {
+  [ ! -e "$1-journal" ] || fail "$arch: the journal stayed after $2"
+  cmp -s "$1" "$work/large-installed.mdb" || fail "$arch: $2 differs from an uninterrupted install"
+  "$linux/jet4" check "$1" >/dev/null || fail "$arch: jet4 check after $2"
+}
+
+cut=$work/cut
+rm -rf "$cut"
+mkdir -p "$cut"
+cp "$work/large.mdb" "$cut/clean.mdb"
+(cd "$cut" && wine "$exes/add-dhl-docs-cli.exe" --yes clean.mdb) >/dev/null 2>&1 || fail "$arch: the clean install failed"
+cmp -s "$cut/clean.mdb" "$work/large-installed.mdb" || fail "$arch: the Windows and the Linux installs differ"
+
+# Through one spelling, undone through another: the Windows install through
+# the name in capitals, killed: the journal lies under the file's own name
+# (the final path of the open file), a reader through the 8.3 short name reads
+# the file as it was, and the install through the plain name undoes the change.
+file="$cut/Large Parcelon.mdb"
+if ! cut_off_on_windows "$file" "LARGE PARCELON.MDB"; then
   fail "$arch: the install through another spelling was never cut off with its journal beside the file"
 else
-  [ -z "$(find "$spelling" -name 'LARGE*')" ] || fail "$arch: a journal under the spelling given, not the file's own name"
+  [ -z "$(find "$cut" -name 'LARGE*')" ] || fail "$arch: a journal under the spelling given, not the file's own name"
   short=$(winepath -s "$(winepath -w "$file")")
   (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --check "$short") >"$work/w.out" 2>"$work/w.err" || true
   grep -q "is read as it was before an interrupted change" "$work/w.err" ||
@@ -397,13 +434,49 @@ else
   (cd "$work" && wine "$exes/add-dhl-docs-cli.exe" --yes "$(winepath -w "$file")") >"$work/w.out" 2>"$work/w.err" ||
     fail "$arch: the install after the cut failed"
   grep -q "was undone" "$work/w.err" || fail "$arch: the install after the cut did not undo it"
-  [ ! -e "$journal" ] || fail "$arch: the journal stayed after the undoing install"
-  cp "$work/large.mdb" "$spelling/clean.mdb"
-  (cd "$spelling" && wine "$exes/add-dhl-docs-cli.exe" --yes clean.mdb) >/dev/null 2>&1 || fail "$arch: the clean install failed"
-  cmp -s "$file" "$spelling/clean.mdb" || fail "$arch: the undone and completed install differs from an uninterrupted one"
-  "$linux/jet4" check "$file" >/dev/null || fail "$arch: jet4 check after the undoing install"
+  recovered "$file" "the install undoing a cut through another spelling"
   echo "windows-smoke: cut off through 'LARGE PARCELON.MDB', read through $short, undone through the plain name"
 fi
+
+# By the other build: the journal of the Windows program, killed part way,
+# read through and rolled back by the Linux programs; and the reverse, the
+# Linux install killed at its middle write. What ties a journal to its file is
+# what the file holds, the same on both systems.
+cut_failures=$failures
+file="$cut/Cut by Windows.mdb"
+if ! cut_off_on_windows "$file" "Cut by Windows.mdb"; then
+  fail "$arch: the Windows install was never cut off with its journal beside the file"
+else
+  by_windows=$(changed "$file")
+  "$linux/jet4" check "$file" >"$work/l.out" 2>"$work/l.err" || fail "$arch: the Linux jet4 check beside a Windows journal"
+  grep -q "is read as it was before an interrupted change" "$work/l.out" ||
+    fail "$arch: the Linux jet4 check did not read around the Windows program's journal"
+  "$linux/add-dhl-docs-cli" --yes "$file" >"$work/l.out" 2>"$work/l.err" ||
+    fail "$arch: the Linux install after the Windows program's cut failed"
+  grep -q "was undone" "$work/l.err" || fail "$arch: the Linux install did not undo the Windows program's cut"
+  recovered "$file" "the Linux install undoing the Windows program's cut"
+fi
+file="$cut/Cut by Linux.mdb"
+cp "$work/large.mdb" "$file"
+status=0
+{ CRASH_AT=$((linux_writes / 2)) LD_PRELOAD=$work/crash-at-write.so "$linux/add-dhl-docs-cli" --yes "$file" \
+    >/dev/null 2>&1 || status=$?; } 2>/dev/null  # without the shell's word of the kill
+if [ "$status" -ne 137 ] || ! half_done "$file"; then
+  fail "$arch: the Linux install was not cut off part way (exit $status)"
+else
+  by_linux=$(changed "$file")
+  (cd "$cut" && wine "$exes/jet4.exe" check "Cut by Linux.mdb") >"$work/w.out" 2>"$work/w.err" ||
+    fail "$arch: the Windows jet4 check beside a Linux journal"
+  grep -q "is read as it was before an interrupted change" "$work/w.out" ||
+    fail "$arch: the Windows jet4 check did not read around the Linux program's journal"
+  (cd "$cut" && wine "$exes/add-dhl-docs-cli.exe" --yes "Cut by Linux.mdb") >"$work/w.out" 2>"$work/w.err" ||
+    fail "$arch: the Windows install after the Linux program's cut failed"
+  grep -q "was undone" "$work/w.err" || fail "$arch: the Windows install did not undo the Linux program's cut"
+  recovered "$file" "the Windows install undoing the Linux program's cut"
+fi
+[ "$failures" -gt "$cut_failures" ] ||
+  echo "windows-smoke: cut off by the Windows program ($by_windows bytes changed), undone by the Linux one, and the" \
+    "reverse ($by_linux bytes changed at write $((linux_writes / 2)) of $linux_writes)"
 done
 
 echo "windows-smoke: $failures difference(s), $((SECONDS - started)) s"
