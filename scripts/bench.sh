@@ -148,7 +148,7 @@ if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then
     case $f in quarter) panels=50000 ;; large) panels=200000 ;; *) panels=1000000 ;; esac
     echo "  install on $f.mdb ($panels panels): $n instructions, $(awk -v n="$n" -v p="$panels" 'BEGIN {printf "%.0f", n / p}') per panel"
   done
-  x=$(collected sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")
+  x=$(collected mdb-export "$work/large.mdb" Panel)
   cp "$work/large.mdb" "$work/copy.mdb"
   n=$(collected "$cli" --yes "$work/copy.mdb")
   echo "  large.mdb: install $n, mdb-export $x: ratio $(ratio "$n" "$x") (target <= 0.08)"
