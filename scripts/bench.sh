@@ -93,11 +93,11 @@ x=$(printf '%s\n' "${export[@]}" | median)
 ic=$(printf '%s\n' "${installCpu[@]}" | median)
 xc=$(printf '%s\n' "${exportCpu[@]}" | median)
 echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
-echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
+echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.15)"
 # The install flushes what it writes to the disk; the reader writes nothing.
 # The processor time of each is the work apart from such waits, summed over
 # threads (the install's scans test rows on several).
-echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc")"
+echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc") (target <= 0.15)"
 
 echo "== install against the floor: the file read from the page cache, the changed pages written and flushed, their originals written and flushed ($runs runs)"
 floor=()
@@ -124,8 +124,8 @@ j=$(printf '%s\n' "${journaled[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
 jc=$(printf '%s\n' "${journaledCpu[@]}" | median)
 pc=$(printf '%s\n' "${plainCpu[@]}" | median)
-echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.5)"
-echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.3)"
+echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.2)"
+echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.2)"
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
