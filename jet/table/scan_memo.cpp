@@ -49,6 +49,7 @@ std::size_t ScanMemo::slotOf(std::size_t position) const {
 }
 
 bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
+    if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
     std::array<std::uint8_t, ValueCodes::kMostValues + 1> ours{};  // their code -> ours
     for (std::size_t k = 0; k < coding.values().size(); ++k)
         if ((ours[k + 1] = values_.codeOf(coding.values()[k])) == 0) return false;

@@ -33,6 +33,11 @@ private:
 
 class ScanMemo {
 public:
+    // What the rows may take (a byte per column and one more each), within
+    // the program's memory budget: a larger table is not learned.
+    static constexpr std::size_t kMostBytes = 8u << 20;
+    static bool fits(std::size_t rows, std::size_t columns) { return rows * (columns + 1) <= kMostBytes; }
+
     ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation, std::uint64_t epoch);
 
     std::uint32_t tdefPage() const { return tdefPage_; }
@@ -45,7 +50,8 @@ public:
     const std::vector<Bytes>& values() const { return values_.values(); }
 
     // Adds rows: their codes, one per column and row, in a coding of their
-    // own; false when a value finds no code (too many distinct values to learn).
+    // own; false when a value finds no code (too many distinct values to
+    // learn) or the rows would take more than kMostBytes.
     bool add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding);
 
     // Every row learned, with its codes (one per column).

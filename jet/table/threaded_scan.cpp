@@ -191,6 +191,8 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
 
 bool Table::learn(std::vector<std::size_t> positions, ScanThreads threads, const std::function<void()>& afterRound) {
     db_->keepScanMemo(nullptr);
+    // The count the definition keeps is a hint; the memo checks as it grows.
+    if (!ScanMemo::fits(def_.rowCount, positions.size())) return false;
     try {
         scanRounds({}, threads, afterRound, std::move(positions));
     } catch (const Error&) {
