@@ -41,8 +41,12 @@ std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
 }
 
 ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
-                   std::uint64_t epoch)
-    : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch) {}
+                   std::uint64_t epoch, std::size_t expectedRows)
+    : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch) {
+    if (!fits(expectedRows, columns_.size())) return;
+    slots_.reserve(expectedRows);
+    codes_.reserve(expectedRows * columns_.size());
+}
 
 std::size_t ScanMemo::slotOf(std::size_t position) const {
     return static_cast<std::size_t>(std::find(columns_.begin(), columns_.end(), position) - columns_.begin());

@@ -38,7 +38,10 @@ public:
     static constexpr std::size_t kMostBytes = 8u << 20;
     static bool fits(std::size_t rows, std::size_t columns) { return rows * (columns + 1) <= kMostBytes; }
 
-    ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation, std::uint64_t epoch);
+    // Room is made for `expectedRows` at once: growing by doubling would
+    // hold the old rows and twice their room at the same time.
+    ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation, std::uint64_t epoch,
+             std::size_t expectedRows);
 
     std::uint32_t tdefPage() const { return tdefPage_; }
     std::uint64_t generation() const { return generation_; }

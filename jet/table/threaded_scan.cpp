@@ -216,7 +216,7 @@ std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, S
     const bool learnOnly = !makeTest;
     std::shared_ptr<ScanMemo> memo;
     if (!remember.empty())
-        memo = std::make_shared<ScanMemo>(def_.tdefPage, remember, pager().generation(), pager().epoch());
+        memo = std::make_shared<ScanMemo>(def_.tdefPage, remember, pager().generation(), pager().epoch(), def_.rowCount);
 
     // Reads the next pages into `round`; false once the table has no more.
     // An error of the walk itself waits until the rows before it are tested.
