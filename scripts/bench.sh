@@ -3,6 +3,8 @@
 # figures depend on the machine). Generated databases are kept in BENCH_WORK
 # (default /tmp/add-dhl-docs-bench) between runs.
 #   scripts/bench.sh [RUNS]      RUNS timed runs of each command (default 5)
+# BENCH_MILLION=1 adds a 1,000,000-panel database (made once, some minutes);
+# BENCH_INSTRUCTIONS=1 counts instructions under callgrind (slow: minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,7 +41,7 @@ fi
 
 mkdir -p "$work"
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages add-dhl-docs-cli jet4; } >"$work/build.log" 2>&1; then
+       cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages io_floor add-dhl-docs-cli jet4; } >"$work/build.log" 2>&1; then
   tail -20 "$work/build.log" >&2
   echo "bench: the build failed (log: $work/build.log)" >&2
   exit 1
@@ -62,6 +64,11 @@ make_db large 200000 5000
 make_db quarter 50000 1250
 make_db master50 1000 50
 make_db master5000 1000 5000
+sizes="quarter large"
+if [ "${BENCH_MILLION:-0}" = 1 ]; then
+  make_db million 1000000 5000
+  sizes="quarter large million"
+fi
 ls -l "$work"/*.mdb | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
 
 # "WALL CPU" milliseconds of one run (CPU = user + system), output thrown away.
@@ -86,11 +93,21 @@ x=$(printf '%s\n' "${export[@]}" | median)
 ic=$(printf '%s\n' "${installCpu[@]}" | median)
 xc=$(printf '%s\n' "${exportCpu[@]}" | median)
 echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
-echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.20)"
+echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.15)"
 # The install flushes what it writes to the disk; the reader writes nothing.
 # The processor time of each is the work apart from such waits, summed over
 # threads (the install's scans test rows on several).
-echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc")"
+echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc") (target <= 0.15)"
+
+echo "== install against the floor: the file read from the page cache, the changed pages written and flushed, their originals written and flushed ($runs runs)"
+floor=()
+for _ in $(seq "$runs"); do
+  read -r r w o pages <<<"$("$bin/io_floor" "$work/large.mdb" "$work/copy.mdb" "$work")"
+  floor+=("$(awk -v r="$r" -v w="$w" -v o="$o" 'BEGIN {printf "%d", r + w + o + 0.5}')")
+  echo "  read ${r} ms, ${pages} changed pages written and flushed ${w} ms, their originals ${o} ms"
+done
+f=$(printf '%s\n' "${floor[@]}" | median)
+echo "  install ${i} ms against the floor ${f} ms (runs: ${floor[*]}): ratio $(ratio "$i" "$f") (target <= 1.5)"
 
 echo "== install with its rollback journal against the same install without it (large.mdb, $runs runs each, in turn)"
 echo "  on $(df -T "$work" | awk 'NR == 2 {print $2}') (a file system in memory would hide the flushes)"
@@ -107,19 +124,35 @@ j=$(printf '%s\n' "${journaled[@]}" | median)
 p=$(printf '%s\n' "${plain[@]}" | median)
 jc=$(printf '%s\n' "${journaledCpu[@]}" | median)
 pc=$(printf '%s\n' "${plainCpu[@]}" | median)
-echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.5)"
-echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.3)"
+echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.2)"
+echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.2)"
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
 
 echo "== peak resident memory of the install"
-for f in master50 quarter large; do
+for f in master50 $sizes; do
   cp "$work/$f.mdb" "$work/copy.mdb"
   /usr/bin/time -f '%M' -o "$work/rss" "$cli" --yes "$work/copy.mdb" >/dev/null 2>&1
   kb=$(tail -1 "$work/rss")
   echo "  $f.mdb: $((kb / 1024)) MB ($kb KB) (target <= 32 MB, flat)"
 done
+
+if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then
+  echo "== instructions (callgrind, all threads)"
+  # "Collected : N" of one run under callgrind.
+  collected() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ {print $NF}'; }
+  for f in $sizes; do
+    cp "$work/$f.mdb" "$work/copy.mdb"
+    n=$(collected "$cli" --yes "$work/copy.mdb")
+    case $f in quarter) panels=50000 ;; large) panels=200000 ;; *) panels=1000000 ;; esac
+    echo "  install on $f.mdb ($panels panels): $n instructions, $(awk -v n="$n" -v p="$panels" 'BEGIN {printf "%.0f", n / p}') per panel"
+  done
+  x=$(collected mdb-export "$work/large.mdb" Panel)
+  cp "$work/large.mdb" "$work/copy.mdb"
+  n=$(collected "$cli" --yes "$work/copy.mdb")
+  echo "  large.mdb: install $n, mdb-export $x: ratio $(ratio "$n" "$x") (target <= 0.08)"
+fi
 rm -f "$work/copy.mdb" "$work/rss" "$work/time"
 
 # Only where Wine and the Windows programs of scripts/build-windows are.

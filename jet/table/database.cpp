@@ -28,12 +28,14 @@ struct Database::Impl {
     // One Table object per table while anyone holds it, so that a writer's
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
+    std::shared_ptr<const ScanMemo> memo;
     std::optional<Error> damage;  // the first damage met
     std::string openNotice;
     bool journalRefused = false;
     // After a rollback nothing read before it is trusted.
     void forget() {
         tables.clear();
+        memo.reset();
         catalog = Catalog::read(*pager, where);
     }
 };
@@ -179,6 +181,16 @@ std::vector<std::string> Database::tableNames(bool includeSystem) const {
         if (includeSystem || !e.system)
             names.push_back(e.name);
     return names;
+}
+
+void Database::keepScanMemo(std::shared_ptr<const ScanMemo> memo) { impl_->memo = std::move(memo); }
+
+std::shared_ptr<const ScanMemo> Database::scanMemo(std::uint32_t tdefPage) const {
+    const ScanMemo* memo = impl_->memo.get();
+    if (!memo || memo->tdefPage() != tdefPage || memo->generation() != impl_->pager->generation() ||
+        memo->epoch() != impl_->pager->epoch())
+        return nullptr;
+    return impl_->memo;
 }
 
 std::shared_ptr<Table> Database::table(std::string_view name) {

@@ -16,6 +16,7 @@ namespace jet {
 class Catalog;
 class Error;
 class Pager;
+class ScanMemo;
 class Table;
 struct Header;
 
@@ -93,6 +94,13 @@ public:
     // Returns the sink it replaces.
     using NoticeSink = std::function<void(const std::string&)>;
     static NoticeSink setNoticeSink(NoticeSink sink);
+
+    // What a scan learned of a table (ScanMemo), kept while this database is
+    // open: its lock keeps other writers out. scanMemo gives it back for the
+    // table whose definition is at `tdefPage` until a page changes or a
+    // change is undone; null otherwise.
+    void keepScanMemo(std::shared_ptr<const ScanMemo> memo);
+    std::shared_ptr<const ScanMemo> scanMemo(std::uint32_t tdefPage) const;
 
     Pager& pager();
     const Header& header() const;

@@ -104,14 +104,21 @@ const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
     return def.columns[position];
 }
 
-// A Text column against the matcher: settled on the stored bytes where they
-// tell, decoded otherwise. Reads nothing but the row.
+// A Text value's stored bytes against the matcher: settled on the bytes where
+// they tell, decoded otherwise; `what` names the value where it is damaged.
+template <class What>
+bool storedTextEquals(std::span<const std::uint8_t> stored, const ColumnDef& c, const ErrorContext& where,
+                      const index::TextMatcher& matcher, std::u16string& scratch, What what) {
+    if (matcher.differsFromStored(stored)) return false;
+    decodeInlineText(stored, scratch, where, what);
+    return index::textEquals(scratch, matcher.text(), c);
+}
+
+// A Text column of a row against the matcher. Reads nothing but the row.
 bool inlineTextEquals(const RowView& view, const ColumnDef& c, const ErrorContext& where, const index::TextMatcher& matcher,
                       std::u16string& scratch) {
     std::span<const std::uint8_t> stored;
-    if (!view.field(c, stored) || matcher.differsFromStored(stored)) return false;
-    decodeInlineText(stored, scratch, where, [&] { return view.describe(c); });
-    return index::textEquals(scratch, matcher.text(), c);
+    return view.field(c, stored) && storedTextEquals(stored, c, where, matcher, scratch, [&] { return view.describe(c); });
 }
 }  // namespace
 
@@ -154,6 +161,19 @@ bool Table::ScannedRow::textEquals(std::size_t position, const index::TextMatche
     if (c.type != ColumnType::Text)
         where_->withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column: a threaded scan cannot read it");
     return inlineTextEquals(view_, c, *where_, matcher, scratch);
+}
+
+bool Table::ScannedRow::stored(std::size_t position, std::span<const std::uint8_t>& out) const {
+    return view_.field(columnAt(*def_, position), out);
+}
+
+std::shared_ptr<const ScanMemo> Table::scanMemo() { return db_->scanMemo(def_.tdefPage); }
+
+bool Table::memoTextEquals(std::span<const std::uint8_t> stored, std::size_t position, const index::TextMatcher& matcher,
+                           std::u16string& scratch) const {
+    const ColumnDef& c = columnAt(def_, position);
+    return storedTextEquals(stored, c, where_, matcher, scratch,
+                            [&] { return "a value of column " + c.name + " met by an earlier scan"; });
 }
 
 Row Table::read(RowId id, const std::vector<std::size_t>& positions) {

@@ -21,6 +21,7 @@
 #include "jet/index/index_rules.h"
 #include "jet/index/text_key.h"
 #include "jet/pager/write_order.h"
+#include "jet/table/scan_memo.h"
 
 namespace jet {
 
@@ -69,6 +70,8 @@ public:
         // As StoredRow::textEquals, for Text columns only (the others may
         // need pages of their own).
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
+        // A Text column's stored bytes, undecoded; false when NULL.
+        bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
 
     private:
         const TableDef* def_;
@@ -93,6 +96,20 @@ public:
     // round of pages is tested: a caller that keeps a window's thread paints.
     std::vector<RowId> select(const std::function<RowTest()>& makeTest, ScanThreads threads = ScanThreads::machine(),
                               const std::function<void()>& afterRound = {});
+    // A scan as select's that tests nothing but learns what every row holds
+    // in the Text columns at `positions` and leaves that to the database
+    // (scanMemo). False, and it stops, where it cannot: too many rows or
+    // distinct values, or damage (which a scan that tests rows then meets and
+    // reports).
+    bool learn(std::vector<std::size_t> positions, ScanThreads threads = ScanThreads::machine(),
+               const std::function<void()>& afterRound = {});
+    // What learn() learned of this table, while the table cannot have
+    // changed since; null otherwise.
+    std::shared_ptr<const ScanMemo> scanMemo();
+    // A value of the memo against the matcher, as ScannedRow::textEquals has
+    // it for a row holding that value in the Text column at `position`.
+    bool memoTextEquals(std::span<const std::uint8_t> stored, std::size_t position, const index::TextMatcher& matcher,
+                        std::u16string& scratch) const;
 
     // Physical order, as the usage map lists the pages; moved rows are
     // reported once, at their header slot. Decodes nothing by itself.
@@ -182,6 +199,10 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // select, and with `remember` learn (the rows then tested by `makeTest`
+    // are none: it gives no test).
+    std::vector<RowId> scanRounds(const std::function<RowTest()>& makeTest, ScanThreads threads,
+                                  const std::function<void()>& afterRound, std::vector<std::size_t> remember);
     // Where the row at `id` is stored, with open()'s checks.
     RowAt locate(RowId id);
     // A reader of the tree at `rootPage` that checks each page against this

@@ -11,12 +11,42 @@
 #include <thread>
 
 #include "jet/format/row_cursor.h"
+#include "jet/pager/pager.h"
+#include "jet/table/database.h"
 #include "jet/table/page_meter.h"
 #include "jet/table/table.h"
 
 namespace jet {
 
 namespace {
+
+// What a scan that remembers columns learned of some rows, in a coding of
+// its own (one per thread).
+struct Learned {
+    ValueCodes coding;
+    std::vector<RowId> ids;
+    std::vector<std::uint8_t> codes;  // the columns' codes, row after row
+    bool failed = false;              // a value without a code, or damage: nothing to keep
+
+    // Damage is left to the row's test, which meets it where a plain scan would.
+    void learn(const Table::ScannedRow& row, RowId id, std::span<const std::size_t> columns) {
+        if (failed || columns.empty()) return;
+        try {
+            const std::size_t at = codes.size();
+            codes.resize(at + columns.size());
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                std::span<const std::uint8_t> stored;
+                if (row.stored(columns[k], stored) && (codes[at + k] = coding.codeOf(stored)) == 0) {
+                    failed = true;
+                    return;
+                }
+            }
+            ids.push_back(id);
+        } catch (const Error&) {
+            failed = true;
+        }
+    }
+};
 
 // What a helper made of its part of a round, in scan order: the rows that
 // passed and the moved rows, whose bytes are on pages it may not read; then
@@ -27,6 +57,7 @@ struct Share {
         bool moved;
     };
     std::vector<Entry> entries;
+    Learned learned;
     std::exception_ptr error;
 };
 
@@ -41,7 +72,8 @@ struct Round {
         shares.assign(shareCount, Share{});
     }
     // Every live row of share `k`'s pages, slot by slot, as a scan meets them.
-    void test(std::size_t k, const TableDef& def, const ErrorContext& where, const Table::RowTest& rowTest) {
+    void test(std::size_t k, const TableDef& def, const ErrorContext& where, const Table::RowTest& rowTest,
+              std::span<const std::size_t> remember) {
         Share& share = shares[k];
         try {
             const std::size_t from = pages.size() * k / shares.size(), to = pages.size() * (k + 1) / shares.size();
@@ -51,10 +83,13 @@ struct Round {
                     const RowSlot slot = page.slot(row);
                     if (slot.skipped()) continue;
                     const RowId id{page.pageNo(), static_cast<std::uint8_t>(row)};
-                    if (slot.pointer())
+                    if (slot.pointer()) {
                         share.entries.push_back({id, true});
-                    else if (rowTest(Table::ScannedRow(page.bytes(slot), def, id, where)))
-                        share.entries.push_back({id, false});
+                        continue;
+                    }
+                    const Table::ScannedRow scanned(page.bytes(slot), def, id, where);
+                    share.learned.learn(scanned, id, remember);
+                    if (rowTest && rowTest(scanned)) share.entries.push_back({id, false});
                 }
             }
         } catch (...) {
@@ -71,8 +106,8 @@ constexpr std::size_t kRounds = 2;
 class Crew {
 public:
     Crew(std::array<Round, kRounds>& rounds, std::vector<Table::RowTest>& tests, const TableDef& def,
-         const ErrorContext& where)
-        : rounds_(rounds), tests_(tests), def_(def), where_(where) {
+         const ErrorContext& where, std::span<const std::size_t> remember)
+        : rounds_(rounds), tests_(tests), def_(def), where_(where), remember_(remember) {
         try {
             for (std::size_t k = 0; k < tests_.size(); ++k) helpers_.emplace_back([this, k] { work(k); });
         } catch (...) {
@@ -110,7 +145,7 @@ private:
                 if (stopping_) return;
             }
             Round& round = rounds_[sequence % kRounds];
-            round.test(k, def_, where_, tests_[k]);
+            round.test(k, def_, where_, tests_[k], remember_);
             bool last = false;
             {
                 std::lock_guard lock(mutex_);
@@ -133,6 +168,7 @@ private:
     std::vector<Table::RowTest>& tests_;
     const TableDef& def_;
     const ErrorContext& where_;
+    std::span<const std::size_t> remember_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable tested_;
@@ -150,12 +186,37 @@ Table::ScanThreads Table::ScanThreads::machine() {
 
 std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanThreads threads,
                                  const std::function<void()>& afterRound) {
+    return scanRounds(makeTest, threads, afterRound, {});
+}
+
+bool Table::learn(std::vector<std::size_t> positions, ScanThreads threads, const std::function<void()>& afterRound) {
+    db_->keepScanMemo(nullptr);
+    // The count the definition keeps is a hint; the memo checks as it grows.
+    if (!ScanMemo::fits(def_.rowCount, positions.size())) return false;
+    try {
+        scanRounds({}, threads, afterRound, std::move(positions));
+    } catch (const Error&) {
+        return false;  // left to a scan that tests rows, which meets the error where it should
+    }
+    return scanMemo() != nullptr;
+}
+
+std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, ScanThreads threads,
+                                     const std::function<void()>& afterRound, std::vector<std::size_t> remember) {
     PageMeter meter(pager(), *this);
     const std::size_t perRound = std::max<std::size_t>(threads.pagesPerRound, 1);
     RowCursor cursor(pager(), def_, where_);
     std::array<Round, kRounds> rounds;
     std::vector<RowId> passed;
-    const RowTest test = makeTest();  // this thread's, for moved rows and small tables
+    // None where the scan only learns.
+    auto nextTest = [&] { return makeTest ? makeTest() : RowTest(); };
+    const RowTest test = nextTest();  // this thread's, for moved rows and small tables
+    // What the scan learns, kept only if it learns every row; a scan that
+    // does nothing else stops once it cannot.
+    const bool learnOnly = !makeTest;
+    std::shared_ptr<ScanMemo> memo;
+    if (!remember.empty())
+        memo = std::make_shared<ScanMemo>(def_.tdefPage, remember, pager().generation(), pager().epoch(), def_.rowCount);
 
     // Reads the next pages into `round`; false once the table has no more.
     // An error of the walk itself waits until the rows before it are tested.
@@ -176,22 +237,32 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
     };
     // A tested round's rows into `passed`, moved rows tested here where they
     // now are; the first error is thrown where a plain scan would meet it.
+    auto keep = [&](const Learned& learned) {
+        if (memo && (learned.failed || !memo->add(learned.ids, learned.codes, learned.coding))) memo.reset();
+    };
     auto collect = [&](const Round& round) {
         for (const Share& share : round.shares) {
+            Learned moved;
             for (const Share::Entry& entry : share.entries) {
                 if (!entry.moved) {
                     passed.push_back(entry.id);
                     continue;
                 }
                 const RowAt at = locate(entry.id);
-                if (test(ScannedRow(at.bytes(), def_, entry.id, where_))) passed.push_back(entry.id);
+                const ScannedRow scanned(at.bytes(), def_, entry.id, where_);
+                if (memo) moved.learn(scanned, entry.id, remember);
+                if (test && test(scanned)) passed.push_back(entry.id);
             }
             if (share.error) std::rethrow_exception(share.error);
+            keep(share.learned);
+            keep(moved);
         }
         if (afterRound) afterRound();
     };
     auto finish = [&] {
         if (walkError) std::rethrow_exception(walkError);
+        if (memo && memo->generation() == pager().generation() && memo->epoch() == pager().epoch())
+            db_->keepScanMemo(std::move(memo));
         return std::move(passed);
     };
 
@@ -200,15 +271,15 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
     std::optional<Crew> crew;
     bool more = read(rounds[0], 1);
     if (more && threads.threads > 1) {
-        for (unsigned k = 1; k < threads.threads; ++k) tests.push_back(makeTest());
-        crew.emplace(rounds, tests, def_, where_);
+        for (unsigned k = 1; k < threads.threads; ++k) tests.push_back(nextTest());
+        crew.emplace(rounds, tests, def_, where_, remember);
         if (crew->size() == 0) crew.reset();
     }
     if (!crew) {
         for (;;) {
-            rounds[0].test(0, def_, where_, test);
+            rounds[0].test(0, def_, where_, test, remember);
             collect(rounds[0]);
-            if (!more) return finish();
+            if (!more || (learnOnly && !memo)) return finish();
             more = read(rounds[0], 1);
         }
     }
@@ -221,7 +292,7 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
     rounds[0].shares.assign(shareCount, Share{});
     auto start = [&](std::size_t sequence) {
         crew->handOver(sequence);
-        if (ownShare) rounds[sequence % kRounds].test(shareCount - 1, def_, where_, test);
+        if (ownShare) rounds[sequence % kRounds].test(shareCount - 1, def_, where_, test, remember);
     };
     start(0);
     std::size_t sequence = 1;  // rounds started
@@ -229,6 +300,7 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
         more = read(rounds[sequence % kRounds], shareCount);
         crew->await(sequence - 1);
         collect(rounds[(sequence - 1) % kRounds]);
+        if (learnOnly && !memo) return finish();  // the crew stops before the rounds go
         start(sequence);
     }
     crew->await(sequence - 1);

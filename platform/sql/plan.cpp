@@ -1,7 +1,10 @@
 #include "platform/sql/plan.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
+#include <span>
 
 #include "jet/base/error.h"
 #include "jet/format/text.h"
@@ -110,6 +113,79 @@ bool readsRowsAlone(const BoundCondition& c, const jet::TableDef& table) {
                        [&](const BoundCondition& operand) { return readsRowsAlone(operand, table); });
 }
 
+// The columns the condition tests, each once, in the order it names them.
+void testedColumns(const BoundCondition& c, std::vector<std::size_t>& out) {
+    if (c.kind == Condition::Kind::Equals) {
+        if (std::find(out.begin(), out.end(), c.column) == out.end()) out.push_back(c.column);
+        return;
+    }
+    for (const BoundCondition& operand : c.operands) testedColumns(operand, out);
+}
+
+// The condition against what an earlier scan learned: each equality's answer
+// for every distinct value the memo holds, by its code (0, NULL, never equals).
+struct LearnedAnswers {
+    Condition::Kind kind = Condition::Kind::Equals;
+    std::size_t slot = 0;  // the column's place among the memo's
+    std::array<bool, jet::ValueCodes::kMostValues + 1> holds{};
+    std::vector<LearnedAnswers> operands;
+
+    // Runs for every row the memo holds: equalities, the usual operands,
+    // answered in the loop rather than a call deeper.
+    bool of(const std::uint8_t* codes) const {
+        auto operandHolds = [codes](const LearnedAnswers& operand) {
+            return operand.kind == Condition::Kind::Equals ? operand.holds[codes[operand.slot]] : operand.of(codes);
+        };
+        switch (kind) {
+        case Condition::Kind::Equals: return holds[codes[slot]];
+        case Condition::Kind::And:
+            for (const LearnedAnswers& operand : operands)
+                if (!operandHolds(operand)) return false;
+            return true;
+        case Condition::Kind::Or:
+            for (const LearnedAnswers& operand : operands)
+                if (operandHolds(operand)) return true;
+            return false;
+        }
+        return false;
+    }
+};
+
+// False when the memo cannot answer: a column it did not learn, or a value
+// that does not decode (the scan then meets it where a row holds it).
+bool learnAnswers(const BoundCondition& c, const jet::ScanMemo& memo, const jet::Table& table, LearnedAnswers& out,
+                  std::u16string& scratch) {
+    out.kind = c.kind;
+    if (c.kind != Condition::Kind::Equals) {
+        out.operands.resize(c.operands.size());
+        for (std::size_t k = 0; k < c.operands.size(); ++k)
+            if (!learnAnswers(c.operands[k], memo, table, out.operands[k], scratch)) return false;
+        return true;
+    }
+    out.slot = memo.slotOf(c.column);
+    if (out.slot == memo.columns().size()) return false;
+    try {
+        for (std::size_t k = 0; k < memo.values().size(); ++k)
+            out.holds[k + 1] = table.memoTextEquals(memo.values()[k], c.column, c.literal, scratch);
+    } catch (const jet::Error&) {
+        return false;
+    }
+    return true;
+}
+
+// The rows a scan would find, from what an earlier scan of the table learned
+// while nothing could change it; false when there is nothing to answer from.
+bool answerFromMemo(const BoundCondition& condition, jet::Table& table, std::vector<jet::RowId>& rows) {
+    const std::shared_ptr<const jet::ScanMemo> memo = table.scanMemo();
+    LearnedAnswers answers;
+    std::u16string scratch;
+    if (!memo || !learnAnswers(condition, *memo, table, answers, scratch)) return false;
+    memo->forEachRow([&](jet::RowId id, std::span<const std::uint8_t> codes) {
+        if (answers.of(codes.data())) rows.push_back(id);
+    });
+    return true;
+}
+
 // Rows a plain scan visits between two progress reports.
 constexpr std::size_t kRowsBetweenReports = 1024;
 
@@ -117,6 +193,16 @@ std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
     std::vector<jet::RowId> rows;
     const std::function<void()>& progress = ScanProgress::Hook();
     if (plan.hasCondition && readsRowsAlone(plan.condition, table.def())) {
+        // The rows are learned once, each distinct value then tested once;
+        // the next query on the same columns is answered from what was learned.
+        std::vector<std::size_t> tested;
+        testedColumns(plan.condition, tested);
+        if (answerFromMemo(plan.condition, table, rows) ||
+            (table.learn(tested, jet::Table::ScanThreads::machine(), progress) &&
+             answerFromMemo(plan.condition, table, rows))) {
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        }
         // Each thread tests with a condition of its own: its matchers remember answers.
         rows = table.select(
             [&plan] {

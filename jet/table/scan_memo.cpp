@@ -1,0 +1,71 @@
+#include "jet/table/scan_memo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace jet {
+
+namespace {
+// A hash of the length and of the first and last eight bytes: called for
+// every value of a scan, which differ within them.
+std::uint64_t quickHash(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = bytes.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, bytes.data(), 8);
+        std::memcpy(&tail, bytes.data() + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(&head, bytes.data(), n);
+    }
+    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return h ^ (h >> 29) ^ (h >> 41);
+}
+}  // namespace
+
+std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
+    const std::uint64_t h = quickHash(stored);
+    for (std::size_t slot = h & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+        const std::uint8_t code = slots_[slot];
+        if (code == 0) break;
+        const Bytes& value = values_[code - 1];
+        if (value.size() == stored.size() && std::memcmp(value.data(), stored.data(), stored.size()) == 0) return code;
+    }
+    if (values_.size() == kMostValues) return 0;
+    values_.emplace_back(stored.begin(), stored.end());
+    const auto code = static_cast<std::uint8_t>(values_.size());
+    for (std::size_t slot = h & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1))
+        if (slots_[slot] == 0) {
+            slots_[slot] = code;
+            return code;
+        }
+}
+
+ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
+                   std::uint64_t epoch, std::size_t expectedRows)
+    : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch) {
+    if (!fits(expectedRows, columns_.size())) return;
+    slots_.reserve(expectedRows);
+    codes_.reserve(expectedRows * columns_.size());
+}
+
+std::size_t ScanMemo::slotOf(std::size_t position) const {
+    return static_cast<std::size_t>(std::find(columns_.begin(), columns_.end(), position) - columns_.begin());
+}
+
+bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
+    if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
+    std::array<std::uint8_t, ValueCodes::kMostValues + 1> ours{};  // their code -> ours
+    for (std::size_t k = 0; k < coding.values().size(); ++k)
+        if ((ours[k + 1] = values_.codeOf(coding.values()[k])) == 0) return false;
+    for (const RowId& id : ids) {
+        if (runs_.empty() || runs_.back().page != id.page) runs_.push_back({id.page, 0});
+        ++runs_.back().count;
+        slots_.push_back(id.row);
+    }
+    const std::size_t at = codes_.size();
+    codes_.resize(at + codes.size());
+    for (std::size_t k = 0; k < codes.size(); ++k) codes_[at + k] = ours[codes[k]];
+    return true;
+}
+
+}  // namespace jet
