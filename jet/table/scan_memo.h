@@ -33,9 +33,10 @@ private:
 
 class ScanMemo {
 public:
-    // What the rows may take (a byte per column and one more each), within
-    // the program's memory budget: a larger table is not learned.
-    static constexpr std::size_t kMostBytes = 8u << 20;
+    // What the rows may take (a byte per column and one more each): a larger
+    // table is not learned. 4 MiB keeps the install's peak well inside its
+    // 32 MB budget at any size (8 MiB took it to 30.5 MB at a million panels).
+    static constexpr std::size_t kMostBytes = 4u << 20;
     static bool fits(std::size_t rows, std::size_t columns) { return rows * (columns + 1) <= kMostBytes; }
 
     // Room is made for `expectedRows` at once: growing by doubling would
