@@ -16,8 +16,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path fixtures = fuzzing::Fixtures();
-    const std::string broken =
-        hardness::InstallBreaks(fuzzing::ProcessFolder(), hardness::ApplyDamageScript(fixtures, {data, size}));
+    static const std::filesystem::path database = fuzzing::ProcessFolder() / "installed.mdb";
+    const std::string broken = hardness::InstallBreaks(database, hardness::ApplyDamageScript(fixtures, {data, size}));
     if (!broken.empty()) {
         std::fprintf(stderr, "fuzz_install: %s\n", broken.c_str());
         std::abort();

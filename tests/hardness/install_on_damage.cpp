@@ -64,8 +64,7 @@ bool Install(const fs::path& database) {
 
 }  // namespace
 
-std::string InstallBreaks(const fs::path& dir, const DamagedFiles& files) {
-    const fs::path database = dir / "installed.mdb";
+std::string InstallBreaks(const fs::path& database, const DamagedFiles& files) {
     LayDamagedFiles(database, files);
     const bool refused = files.journalBeside && JournalRefused(database);
     const bool installed = Install(database);
@@ -76,7 +75,7 @@ std::string InstallBreaks(const fs::path& dir, const DamagedFiles& files) {
         return {};
     }
     if (refused) return "the database was written beside a refused journal";
-    const fs::path input = dir / "input.mdb";
+    const fs::path input = database.parent_path() / ("input-" + database.filename().string());
     LayDamagedFiles(input, files);
     const std::set<std::string> before = Problems(input);
     std::string news;

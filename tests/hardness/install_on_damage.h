@@ -11,8 +11,9 @@
 
 namespace hardness {
 
-// Writes `files` into `dir` and installs the service there as the window
-// does (the confirmation answered OK). Returns how the outcome broke the
+// Writes `files` at `database` and installs the service there as the window
+// does (the confirmation answered OK), leaving the file as the install left
+// it; the input's check runs on a copy beside it. Returns how the outcome broke the
 // promise, empty when it kept it: either the database keeps every byte it
 // had (and a refused journal beside it every byte too, and the install's
 // result is false); or the check of the result (as `jet4 check` runs it)
@@ -20,6 +21,6 @@ namespace hardness {
 // matches its database whole may rightly have been applied: the input's
 // check reads through it, as every reader does. Problems are compared with
 // their numbers left out, since the rows the install writes move them.
-std::string InstallBreaks(const std::filesystem::path& dir, const DamagedFiles& files);
+std::string InstallBreaks(const std::filesystem::path& database, const DamagedFiles& files);
 
 }  // namespace hardness

@@ -33,7 +33,7 @@ TEST(Regress, FuzzerFindingsStayFixed) {
         const hardness::CliResult r = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
         EXPECT_FALSE(r.crashed) << entry.path().filename() << "\n" << r.err;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << entry.path().filename() << ": status " << r.status << "\n" << r.err;
-        EXPECT_EQ(hardness::InstallBreaks(dir.path(), files), "") << entry.path().filename();
+        EXPECT_EQ(hardness::InstallBreaks(dir.path() / "installed.mdb", files), "") << entry.path().filename();
     }
     RecordProperty("inputs", static_cast<int>(inputs));
 }
