@@ -1,9 +1,11 @@
 #include "tests/hardness/install_on_damage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "install/UPS.h"
 #include "jet/base/error.h"
@@ -17,11 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A problem line of the check of `database` with the file's name and each
-// run of digits as '#'.
-std::string Plain(std::string line, const fs::path& database) {
-    for (std::size_t at; (at = line.find(database.string())) != std::string::npos;)
-        line.replace(at, database.string().size(), "#");
+// What `jet4 check` finds in `database`, the file's name as '#'; a file that
+// does not open is one problem, its error.
+std::vector<std::string> Problems(const fs::path& database) {
+    std::vector<std::string> problems;
+    try {
+        problems = jet::check::checkFile(database).problems;
+    } catch (const jet::Error& e) {
+        problems.push_back(e.what());
+    }
+    for (std::string& line : problems)
+        for (std::size_t at; (at = line.find(database.string())) != std::string::npos;)
+            line.replace(at, database.string().size(), "#");
+    return problems;
+}
+
+// A problem line with each run of digits as '#'.
+std::string WithoutNumbers(const std::string& line) {
     std::string out;
     for (char c : line)
         if (!std::isdigit(static_cast<unsigned char>(c)))
@@ -31,17 +45,33 @@ std::string Plain(std::string line, const fs::path& database) {
     return out;
 }
 
-// What `jet4 check` finds, plain; a file that does not open is one problem,
-// its error.
-std::set<std::string> Problems(const fs::path& database) {
-    std::set<std::string> problems;
-    try {
-        for (const std::string& line : jet::check::checkFile(database).problems)
-            problems.insert(Plain(line, database));
-    } catch (const jet::Error& e) {
-        problems.insert(Plain(e.what(), database));
+// The maps that the input's problems name as listing a page past the end of
+// the file, each as "table 'T': the map". The check cannot read such a map,
+// so it sees nothing else of it; once the install has grown the file, it
+// reads the map and names its pages, the damaged ones inside the file and
+// those the install appended alike: all of it the input's damage.
+std::vector<std::string> MapsPastTheEnd(const std::vector<std::string>& problems) {
+    std::vector<std::string> maps;
+    for (const std::string& line : problems) {
+        const std::size_t lists = line.find(": it lists page ");
+        const std::size_t table = lists == std::string::npos ? lists : line.rfind("table '", lists);
+        if (table != std::string::npos && line.find(", past the end of the file", lists) != std::string::npos)
+            maps.push_back(line.substr(table, lists - table));
     }
-    return problems;
+    return maps;
+}
+
+// The problems of the result that the input's check did not find.
+std::vector<std::string> NewProblems(const std::vector<std::string>& input, const std::vector<std::string>& result) {
+    std::set<std::string> found;
+    for (const std::string& line : input) found.insert(WithoutNumbers(line));
+    const std::vector<std::string> unread = MapsPastTheEnd(input);
+    std::vector<std::string> news;
+    for (const std::string& line : result)
+        if (!found.count(WithoutNumbers(line)) &&
+            std::none_of(unread.begin(), unread.end(), [&](const std::string& map) { return line.find(map) != std::string::npos; }))
+            news.push_back(line);
+    return news;
 }
 
 bool JournalRefused(const fs::path& database) {
@@ -77,10 +107,8 @@ std::string InstallBreaks(const fs::path& database, const DamagedFiles& files) {
     if (refused) return "the database was written beside a refused journal";
     const fs::path input = database.parent_path() / ("input-" + database.filename().string());
     LayDamagedFiles(input, files);
-    const std::set<std::string> before = Problems(input);
     std::string news;
-    for (const std::string& problem : Problems(database))
-        if (!before.count(problem)) news += "\n  " + problem;
+    for (const std::string& problem : NewProblems(Problems(input), Problems(database))) news += "\n  " + problem;
     return news.empty() ? std::string() : "the install left problems that the input did not have:" + news;
 }
 

@@ -20,7 +20,9 @@ namespace hardness {
 // finds no problem that the check of the input did not find. A journal that
 // matches its database whole may rightly have been applied: the input's
 // check reads through it, as every reader does. Problems are compared with
-// their numbers left out, since the rows the install writes move them.
+// their numbers left out, since the rows the install writes move them; and a
+// map that the input's check found listing a page past the end of the file,
+// which it could not read further, has all its problems in the input.
 std::string InstallBreaks(const std::filesystem::path& database, const DamagedFiles& files);
 
 }  // namespace hardness
