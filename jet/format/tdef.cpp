@@ -220,6 +220,17 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
                           std::to_string(col.scale));
     }
 
+    // Each fixed column owns its bytes of the row's fixed part: one laid over
+    // another would be written over it (a key among them).
+    std::vector<const ColumnDef*> fixed;
+    for (const ColumnDef& col : columns)
+        if (col.isFixed() && col.type != ColumnType::Bool && col.length > 0) fixed.push_back(&col);
+    std::sort(fixed.begin(), fixed.end(), [](const ColumnDef* a, const ColumnDef* b) { return a->fixedOffset < b->fixedOffset; });
+    for (std::size_t i = 1; i < fixed.size(); ++i)
+        if (fixed[i - 1]->fixedOffset + fixed[i - 1]->length > fixed[i]->fixedOffset)
+            where.damaged("columns " + inQuotes(fixed[i - 1]->name) + " and " + inQuotes(fixed[i]->name) +
+                          " overlap in the row's fixed part");
+
     for (auto& ri : def.realIndexes) {
         const std::uint8_t* r = in.take(real_index::kBlockLength, "an index definition");
         for (std::size_t slot = 0; slot < kMaxIndexColumns; ++slot) {

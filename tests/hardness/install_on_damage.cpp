@@ -1,6 +1,5 @@
 #include "tests/hardness/install_on_damage.h"
 
-#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <set>
@@ -45,31 +44,34 @@ std::string WithoutNumbers(const std::string& line) {
     return out;
 }
 
-// The maps that the input's problems name as listing a page past the end of
-// the file, each as "table 'T': the map". The check cannot read such a map,
-// so it sees nothing else of it; once the install has grown the file, it
-// reads the map and names its pages, the damaged ones inside the file and
-// those the install appended alike: all of it the input's damage.
-std::vector<std::string> MapsPastTheEnd(const std::vector<std::string>& problems) {
-    std::vector<std::string> maps;
-    for (const std::string& line : problems) {
-        const std::size_t lists = line.find(": it lists page ");
-        const std::size_t table = lists == std::string::npos ? lists : line.rfind("table '", lists);
-        if (table != std::string::npos && line.find(", past the end of the file", lists) != std::string::npos)
-            maps.push_back(line.substr(table, lists - table));
-    }
-    return maps;
+// The table a problem line names first ("table 'T': "), or "".
+std::string TableOf(const std::string& line) {
+    const std::size_t end = line.rfind("table '", 0) == 0 ? line.find("': ") : std::string::npos;
+    return end == std::string::npos ? std::string() : line.substr(0, end + 3);
+}
+
+// The tables with a map that the input's problems name as listing a page past
+// the end of the file. The check cannot read such a map, so it sees nothing
+// else of it; once the install has grown the file, it reads the map and
+// names its pages, the damaged ones inside the file and those the install
+// appended alike: all of it the input's damage.
+std::set<std::string> MapsPastTheEnd(const std::vector<std::string>& problems) {
+    std::set<std::string> tables;
+    for (const std::string& line : problems)
+        if (line.find(", past the end of the file") != std::string::npos && !TableOf(line).empty())
+            tables.insert(TableOf(line));
+    return tables;
 }
 
 // The problems of the result that the input's check did not find.
 std::vector<std::string> NewProblems(const std::vector<std::string>& input, const std::vector<std::string>& result) {
     std::set<std::string> found;
     for (const std::string& line : input) found.insert(WithoutNumbers(line));
-    const std::vector<std::string> unread = MapsPastTheEnd(input);
+    const std::set<std::string> unread = MapsPastTheEnd(input);
     std::vector<std::string> news;
     for (const std::string& line : result)
         if (!found.count(WithoutNumbers(line)) &&
-            std::none_of(unread.begin(), unread.end(), [&](const std::string& map) { return line.find(map) != std::string::npos; }))
+            !(unread.count(TableOf(line)) && line.find("map") != std::string::npos))
             news.push_back(line);
     return news;
 }

@@ -20,9 +20,10 @@ namespace hardness {
 // finds no problem that the check of the input did not find. A journal that
 // matches its database whole may rightly have been applied: the input's
 // check reads through it, as every reader does. Problems are compared with
-// their numbers left out, since the rows the install writes move them; and a
-// map that the input's check found listing a page past the end of the file,
-// which it could not read further, has all its problems in the input.
+// their numbers left out, since the rows the install writes move them; and
+// where the input's check found a map of a table listing a page past the end
+// of the file, which it could not read further, the problems of that table's
+// maps are all the input's.
 std::string InstallBreaks(const std::filesystem::path& database, const DamagedFiles& files);
 
 }  // namespace hardness
