@@ -17,10 +17,10 @@ namespace {
 jet::check::CheckResult checkShowingPages(const std::filesystem::path& path) {
     std::optional<Progress> progress;
     return jet::check::checkFile(path, {[&](std::uint32_t pages) {
-                                              progress.emplace("check", "pages", pages, Progress::Output::AtTheEnd);
-                                              return progress->shown();
-                                          },
-                                          [&](std::uint64_t read) { progress->update(read); }});
+                                            progress.emplace("check", "pages", pages, Progress::Output::AtTheEnd);
+                                            return progress->shown();
+                                        },
+                                        [&](std::uint64_t read) { progress->update(read); }});
 }
 
 }  // namespace
