@@ -225,7 +225,8 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
     std::vector<const ColumnDef*> fixed;
     for (const ColumnDef& col : columns)
         if (col.isFixed() && col.type != ColumnType::Bool && col.length > 0) fixed.push_back(&col);
-    std::sort(fixed.begin(), fixed.end(), [](const ColumnDef* a, const ColumnDef* b) { return a->fixedOffset < b->fixedOffset; });
+    std::sort(fixed.begin(), fixed.end(),
+              [](const ColumnDef* a, const ColumnDef* b) { return a->fixedOffset < b->fixedOffset; });
     for (std::size_t i = 1; i < fixed.size(); ++i)
         if (fixed[i - 1]->fixedOffset + fixed[i - 1]->length > fixed[i]->fixedOffset)
             where.damaged("columns " + inQuotes(fixed[i - 1]->name) + " and " + inQuotes(fixed[i]->name) +
