@@ -1,6 +1,7 @@
 #include "jet/format/tdef.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "jet/format/data_page.h"
@@ -194,6 +195,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
 
     std::set<std::uint16_t> numbers;
     std::set<std::u16string> names;
+    std::map<std::uint16_t, std::string> varSlots;  // a variable slot, the column that holds it
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& col = columns[i];
         std::string which = "column " + inQuotes(col.name);
@@ -214,6 +216,10 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
             if (col.varIndex >= def.varColumns)
                 where.damaged(which + " has variable slot " + std::to_string(col.varIndex) + " of " +
                               std::to_string(def.varColumns));
+            // A slot shared would be written for one column over the other's value.
+            if (const auto [other, fresh] = varSlots.emplace(col.varIndex, col.name); !fresh)
+                where.damaged("columns " + inQuotes(other->second) + " and " + inQuotes(col.name) +
+                              " share variable slot " + std::to_string(col.varIndex));
         }
         if (col.type == ColumnType::Numeric && (col.precision > 28 || col.scale > col.precision))
             where.damaged(which + " has precision " + std::to_string(col.precision) + " and scale " +
