@@ -1,14 +1,13 @@
 // libFuzzer target: the file reader and the checker over damaged fixtures.
 // Each input is a damage script (tests/hardness/damage_script.h): a fixture
-// and bytes to overwrite in it. The fixtures are read from FUZZ_FIXTURES or
-// else ../shared/fixtures next to the checkout; the damaged copies live in
-// FUZZ_SCRATCH, else /dev/shm when there is one.
+// and bytes to overwrite in it; fuzz/fuzz_places.h says where the fixtures
+// are read and the damaged copies kept.
 //
-// Beside each copy lies a journal of an interrupted change to it, whole and
-// matching, with the originals of a few pages: readers read those pages from
-// it. An input's edits reach the journal too (offsets
-// past the file's end), so the journal reader meets torn, foreign and
-// failing journals; whatever it makes of one, readers never write the file.
+// Beside a copy lies, where the input asks for one, a journal of an
+// interrupted change to it, whole and matching, with the originals of a few
+// pages: readers read those pages from it. An input's edits reach the journal
+// too (offsets past the file's end), so the journal reader meets torn, foreign
+// and failing journals; whatever it makes of one, readers never write the file.
 // A writer then meets each damaged journal too: it may roll back only what
 // is whole and matching (the originals, the file's own pages), so that no
 // byte of the file becomes anything but the input's or the original's;
@@ -35,6 +34,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/hardness/interrupted_journal.h"
+#include "fuzz/fuzz_places.h"
 #include "jet/base/error.h"
 #include "jet/pager/journal_format.h"
 #include "jet/pager/page.h"
@@ -46,55 +47,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Fixtures() {
-    const char* set = std::getenv("FUZZ_FIXTURES");
-    return set ? fs::path(set) : fs::path(SHARED_DIR) / "fixtures";
-}
-
-fs::path ScratchDir() {
-    if (const char* set = std::getenv("FUZZ_SCRATCH")) return set;
-    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-}
-
-// The pages whose originals the journal holds.
-constexpr std::uint32_t kJournaledPages[] = {1, 2, 3, 4};
-
-// A journal of the file `bytes` holds, whose originals are its pages as
-// they are, with the checks of what the file holds now.
-std::vector<std::uint8_t> JournalFor(const std::vector<std::uint8_t>& bytes) {
-    jet::journal::Header header;
-    header.originalLength = bytes.size();
-    header.firstPageCheck = jet::journal::check(std::span(bytes).first(std::min(bytes.size(), jet::kPageSize)));
-    header.nonce = 0x5eed;
-    const auto head = jet::journal::encodeHeader(header);
-    std::vector<std::uint8_t> journal(head.begin(), head.end());
-    // Two batches, as the writer lays them out: originals, checks, padding.
-    std::vector<jet::journal::PageCheck> written;
-    auto endBatch = [&] {
-        jet::journal::appendWritten(journal, written, header.nonce);
-        written.clear();
-        const std::size_t padding = jet::journal::paddingSize(journal.size());
-        journal.resize(journal.size() + padding);
-        jet::journal::sealPadding(std::span(journal).last(padding), header.nonce);
-    };
-    for (std::uint32_t pageNo : kJournaledPages) {
-        if ((pageNo + 1) * jet::kPageSize > bytes.size()) break;
-        const auto page = std::span(bytes).subspan(pageNo * jet::kPageSize, jet::kPageSize);
-        jet::journal::appendPage(journal, jet::journal::RecordKind::Original, pageNo, page, header.nonce);
-        written.push_back(jet::journal::checkSectors(pageNo, page));
-        if (pageNo == kJournaledPages[1])
-            endBatch();
-    }
-    endBatch();
-    return journal;
-}
-
 // A fixture's copy in a file of this process, mapped so that an input changes
 // a few bytes in place, and its journal.
 class ScratchCopy {
 public:
     ScratchCopy(std::size_t seed, const std::vector<std::uint8_t>& original)
-        : path_(ScratchDir() / ("fuzz_reader_" + std::to_string(::getpid()) + "_" + std::to_string(seed) + ".mdb")),
+        : path_(fuzzing::ProcessFolder() / ("fixture_" + std::to_string(seed) + ".mdb")),
           original_(original), size_(original.size()) {
         const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), path_.string());
@@ -105,7 +63,7 @@ public:
         if (map == MAP_FAILED) throw std::system_error(error, std::generic_category(), path_.string());
         bytes_ = static_cast<std::uint8_t*>(map);
         std::memcpy(bytes_, original.data(), original.size());
-        journal_ = JournalFor(original);
+        journal_ = hardness::InterruptedJournal(original, hardness::Change::Unchanged);
         journalPath_ = path_.string() + "-journal";
         damagedJournal_ = journal_;
         WriteJournal();
@@ -123,15 +81,18 @@ public:
     const fs::path& path() const { return path_; }
     const hardness::Footprint& footprint() const { return footprint_; }
 
-    // The original and its journal with these edits (the previous input's
-    // put back first); returns the pages that may now read otherwise.
+    // The original and, where the script asks for one, its journal beside it,
+    // with these edits (the previous input's put back first); returns the
+    // pages that may now read otherwise.
     std::set<std::uint32_t> damage(const hardness::DamageScript& script) {
         for (std::size_t at : changed_) bytes_[at] = original_[at];
         changed_.clear();
-        const bool journalWasDamaged = damagedJournal_ != journal_;
+        const bool journalWas = journalBeside_, journalWasDamaged = journalDamaged();
+        journalBeside_ = script.journal;
         damagedJournal_ = journal_;
+        const std::size_t reach = original_.size() + (journalBeside_ ? journal_.size() : 0);
         for (const auto& [offset, value] : script.edits) {
-            const std::size_t at = offset % (original_.size() + journal_.size());
+            const std::size_t at = offset % reach;
             if (at >= original_.size()) {
                 damagedJournal_[at - original_.size()] = value;
                 continue;
@@ -142,15 +103,18 @@ public:
         std::set<std::uint32_t> pages;
         for (std::size_t at : changed_)
             if (bytes_[at] != original_[at]) pages.insert(static_cast<std::uint32_t>(at / jet::kPageSize));
-        if (journalWasDamaged || damagedJournal_ != journal_) {
-            WriteJournal();
+        if (journalWas != journalBeside_ || journalWasDamaged || journalDamaged()) {
+            if (journalBeside_)
+                WriteJournal();
+            else
+                fs::remove(journalPath_);
             // Read from the journal or from the file, as the journal now has it.
-            pages.insert(std::begin(kJournaledPages), std::end(kJournaledPages));
+            pages.insert(std::begin(hardness::kJournaledPages), std::end(hardness::kJournaledPages));
         }
         return pages;
     }
 
-    bool journalDamaged() const { return damagedJournal_ != journal_; }
+    bool journalDamaged() const { return journalBeside_ && damagedJournal_ != journal_; }
 
     // A writer's open, which rolls the journal back or refuses it: every byte
     // it leaves is the input's or the original's (the journal's next write
@@ -236,6 +200,7 @@ private:
 
     std::vector<std::size_t> changed_;
     std::vector<std::uint8_t> journal_, damagedJournal_;
+    bool journalBeside_ = true;
     std::string journalPath_;
     hardness::Footprint footprint_;
 };
@@ -243,7 +208,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path fixtures = Fixtures();
+    static const fs::path fixtures = fuzzing::Fixtures();
     static std::map<std::size_t, std::unique_ptr<ScratchCopy>> copies;
     const hardness::DamageScript script = hardness::ParseDamageScript({data, size});
     std::unique_ptr<ScratchCopy>& copy = copies[script.seed];

@@ -29,4 +29,14 @@ CheckResult checkDatabase(Database& db, const PagesRead& pagesRead) {
     return checkDatabase(pager, db.catalog(), db.where());
 }
 
+CheckResult checkFile(const std::filesystem::path& path, const PagesRead& pagesRead) {
+    const auto db = Database::open(path);
+    CheckResult result = checkDatabase(*db, pagesRead);
+    if (db->journalRefused())
+        result.problems.push_back(db->openNotice());
+    else if (!db->openNotice().empty())
+        result.notes.push_back(db->openNotice());
+    return result;
+}
+
 }  // namespace jet::check

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "jet/check/checker.h"
@@ -23,5 +24,11 @@ struct PagesRead {
 };
 
 CheckResult checkDatabase(Database& db, const PagesRead& pagesRead = {});
+
+// The file that `path` names, opened for reading and checked: a journal
+// beside it that must not be applied leaves the file's state unknown, a
+// problem; any other notice of the open is a note. Throws Error when the
+// file cannot be opened.
+CheckResult checkFile(const std::filesystem::path& path, const PagesRead& pagesRead = {});
 
 }  // namespace jet::check

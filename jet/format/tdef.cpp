@@ -1,6 +1,7 @@
 #include "jet/format/tdef.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "jet/format/data_page.h"
@@ -194,6 +195,7 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
 
     std::set<std::uint16_t> numbers;
     std::set<std::u16string> names;
+    std::map<std::uint16_t, std::string> varSlots;  // a variable slot, the column that holds it
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& col = columns[i];
         std::string which = "column " + inQuotes(col.name);
@@ -214,11 +216,27 @@ TableDef parseTableDef(const TdefBytes& tdef, const Pager& pager, const ErrorCon
             if (col.varIndex >= def.varColumns)
                 where.damaged(which + " has variable slot " + std::to_string(col.varIndex) + " of " +
                               std::to_string(def.varColumns));
+            // A slot shared would be written for one column over the other's value.
+            if (const auto [other, fresh] = varSlots.emplace(col.varIndex, col.name); !fresh)
+                where.damaged("columns " + inQuotes(other->second) + " and " + inQuotes(col.name) +
+                              " share variable slot " + std::to_string(col.varIndex));
         }
         if (col.type == ColumnType::Numeric && (col.precision > 28 || col.scale > col.precision))
             where.damaged(which + " has precision " + std::to_string(col.precision) + " and scale " +
                           std::to_string(col.scale));
     }
+
+    // Each fixed column owns its bytes of the row's fixed part: one laid over
+    // another would be written over it (a key among them).
+    std::vector<const ColumnDef*> fixed;
+    for (const ColumnDef& col : columns)
+        if (col.isFixed() && col.type != ColumnType::Bool && col.length > 0) fixed.push_back(&col);
+    std::sort(fixed.begin(), fixed.end(),
+              [](const ColumnDef* a, const ColumnDef* b) { return a->fixedOffset < b->fixedOffset; });
+    for (std::size_t i = 1; i < fixed.size(); ++i)
+        if (fixed[i - 1]->fixedOffset + fixed[i - 1]->length > fixed[i]->fixedOffset)
+            where.damaged("columns " + inQuotes(fixed[i - 1]->name) + " and " + inQuotes(fixed[i]->name) +
+                          " overlap in the row's fixed part");
 
     for (auto& ri : def.realIndexes) {
         const std::uint8_t* r = in.take(real_index::kBlockLength, "an index definition");

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
+
+#include "tests/hardness/interrupted_journal.h"
 
 namespace hardness {
 
@@ -22,7 +25,8 @@ DamageScript ParseDamageScript(std::span<const std::uint8_t> script) {
     DamageScript s;
     if (script.empty())
         return s;
-    s.seed = script[0] % DamageSeeds().size();
+    s.seed = (script[0] & 0x7f) % DamageSeeds().size();
+    s.journal = (script[0] & 0x80) != 0;
     for (std::size_t at = 1; at + 4 <= script.size(); at += 4) {
         const std::size_t offset = (std::size_t{script[at]} << 16) | (std::size_t{script[at + 1]} << 8) | script[at + 2];
         s.edits.emplace_back(offset, script[at + 3]);
@@ -35,21 +39,47 @@ const std::vector<std::uint8_t>& SeedBytes(const std::filesystem::path& fixtures
     auto found = loaded.find(seed);
     if (found == loaded.end()) {
         const std::filesystem::path file = fixtures / DamageSeeds().at(seed);
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-        if (!in || !in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-            throw std::runtime_error("cannot read the seed " + file.string());
+        std::vector<std::uint8_t> bytes = ReadBytes(file);
+        if (bytes.empty()) throw std::runtime_error("cannot read the seed " + file.string());
         found = loaded.emplace(seed, std::move(bytes)).first;
     }
     return found->second;
 }
 
-std::vector<std::uint8_t> ApplyDamageScript(const std::filesystem::path& fixtures, std::span<const std::uint8_t> script) {
+DamagedFiles ApplyDamageScript(const std::filesystem::path& fixtures, std::span<const std::uint8_t> script) {
     const DamageScript s = ParseDamageScript(script);
-    std::vector<std::uint8_t> bytes = SeedBytes(fixtures, s.seed);
-    for (const auto& [offset, value] : s.edits)
-        bytes[offset % bytes.size()] = value;
+    DamagedFiles files{SeedBytes(fixtures, s.seed), s.journal, {}};
+    if (files.journalBeside)
+        files.journal = InterruptedJournal(files.database, Change::Unchanged);
+    const std::size_t size = files.database.size(), reach = size + files.journal.size();
+    for (const auto& [offset, value] : s.edits) {
+        const std::size_t at = offset % reach;
+        (at < size ? files.database[at] : files.journal[at - size]) = value;
+    }
+    return files;
+}
+
+std::filesystem::path JournalBeside(const std::filesystem::path& database) { return database.string() + "-journal"; }
+
+void LayDamagedFiles(const std::filesystem::path& database, const DamagedFiles& files) {
+    WriteBytes(database, files.database);
+    std::error_code ignored;
+    std::filesystem::remove(JournalBeside(database), ignored);
+    if (files.journalBeside) WriteBytes(JournalBeside(database), files.journal);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bytes;
+}
+
+void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace hardness

@@ -1,14 +1,13 @@
-// Every input the fuzzer found a fault with, kept as its damage script in
+// Every input a fuzzer found a fault with, kept as its damage script in
 // regress/: through the reader and the checker in this process (under the
-// sanitizers in CI), and through the console front end, which must fail or
-// succeed cleanly, never crash or hang.
+// sanitizers in CI), through the console front end, which must fail or
+// succeed cleanly, never crash or hang, and through the install in this
+// process, which must keep its promise on damaged files.
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 #include "tests/hardness/cli_run.h"
 #include "tests/hardness/damage_script.h"
+#include "tests/hardness/install_on_damage.h"
 #include "tests/hardness/read_and_check.h"
 #include "tests/support/fixtures.h"
 
@@ -26,16 +25,15 @@ TEST(Regress, FuzzerFindingsStayFixed) {
     for (const auto& entry : fs::directory_iterator(RegressDir())) {
         if (!entry.is_regular_file() || entry.path().extension() != ".script") continue;
         ++inputs;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> script{std::istreambuf_iterator<char>(in), {}};
-        const auto bytes = hardness::ApplyDamageScript(testsupport::sharedDir() / "fixtures", script);
+        const std::vector<std::uint8_t> script = hardness::ReadBytes(entry.path());
+        const auto files = hardness::ApplyDamageScript(testsupport::sharedDir() / "fixtures", script);
         const fs::path file = dir.path() / (entry.path().stem().string() + ".mdb");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        hardness::LayDamagedFiles(file, files);
         EXPECT_NO_THROW(hardness::ReadAndCheck(file)) << entry.path().filename();
         const hardness::CliResult r = hardness::RunCli("--yes " + testsupport::shellQuote(file.string()));
         EXPECT_FALSE(r.crashed) << entry.path().filename() << "\n" << r.err;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << entry.path().filename() << ": status " << r.status << "\n" << r.err;
+        EXPECT_EQ(hardness::InstallBreaks(dir.path() / "installed.mdb", files), "") << entry.path().filename();
     }
     RecordProperty("inputs", static_cast<int>(inputs));
 }

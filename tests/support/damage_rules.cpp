@@ -166,6 +166,24 @@ const DamageRule kRules[] = {
      [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + col::kFixedOffset, 4094); }},
     {"FixedOffsetPastFixedArea", kParcelon, "Master", jet::ErrorKind::Damaged, "runs past the fixed area",
      [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "NextConsignmentNo") + col::kFixedOffset, 3000); }},
+    // A variable text column marked fixed over the key: a write of it would
+    // overwrite the key's bytes.
+    {"FixedColumnsOverlap", kParcelon, "Panel", jet::ErrorKind::Damaged,
+     "columns 'PanelID' and 'SV4' overlap in the row's fixed part",
+     [](FileSurgeon& s) {
+         const auto& d = def(s, "Panel");
+         const std::size_t at = columnBlock(s, "Panel", "SV4");
+         s.tdefPut8(d, at + col::kFlags, static_cast<std::uint8_t>(d.findColumn("SV4")->flags | 0x01));
+         s.tdefPut16(d, at + col::kFixedOffset, d.findColumn("PanelID")->fixedOffset);
+     }},
+    // Panel's SV1 given PanelName's variable slot: a write of one would
+    // overwrite the other (a key among them).
+    {"VariableSlotShared", kParcelon, "Panel", jet::ErrorKind::Damaged,
+     "columns 'PanelName' and 'SV1' share variable slot",
+     [](FileSurgeon& s) {
+         const auto& d = def(s, "Panel");
+         s.tdefPut16(d, columnBlock(s, "Panel", "SV1") + col::kVarIndex, d.findColumn("PanelName")->varIndex);
+     }},
     {"VariableSlotBeyondCount", kParcelon, "Master", jet::ErrorKind::Damaged, "column 'Carrier' has variable slot 200",
      [](FileSurgeon& s) { s.tdefPut16(def(s, "Master"), columnBlock(s, "Master", "Carrier") + col::kVarIndex, 200); }},
     {"RepeatedColumnNumber", kParcelon, "Master", jet::ErrorKind::Damaged, "repeated",

@@ -5,7 +5,6 @@
 #include "jet/base/error.h"
 #include "jet/check/database_check.h"
 #include "jet/os/drive_path.h"
-#include "jet/table/database.h"
 #include "tools/jet4/commands.h"
 #include "tools/jet4/options.h"
 #include "tools/jet4/progress.h"
@@ -15,13 +14,13 @@ namespace jet4 {
 namespace {
 
 // The checker's result, with the pages it has looked at shown as they come.
-jet::check::CheckResult checkShowingPages(jet::Database& db) {
+jet::check::CheckResult checkShowingPages(const std::filesystem::path& path) {
     std::optional<Progress> progress;
-    return jet::check::checkDatabase(db, {[&](std::uint32_t pages) {
-                                              progress.emplace("check", "pages", pages, Progress::Output::AtTheEnd);
-                                              return progress->shown();
-                                          },
-                                          [&](std::uint64_t read) { progress->update(read); }});
+    return jet::check::checkFile(path, {[&](std::uint32_t pages) {
+                                            progress.emplace("check", "pages", pages, Progress::Output::AtTheEnd);
+                                            return progress->shown();
+                                        },
+                                        [&](std::uint64_t read) { progress->update(read); }});
 }
 
 }  // namespace
@@ -34,13 +33,7 @@ int runCheck(const Args& args) {
     Parsed p = parseArgs(args, {}, 1, 1);
     jet::check::CheckResult result;
     try {
-        auto db = jet::Database::open(jet::os::pathFromUtf8(p.positional[0]));
-        result = checkShowingPages(*db);
-        // A journal that cannot be applied leaves the file's state unknown.
-        if (db->journalRefused())
-            result.problems.push_back(db->openNotice());
-        else if (!db->openNotice().empty())
-            result.notes.push_back(db->openNotice());
+        result = checkShowingPages(jet::os::pathFromUtf8(p.positional[0]));
     } catch (const jet::Error& e) {
         if (e.kind() != jet::ErrorKind::Damaged)
             throw;
