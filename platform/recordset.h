@@ -41,6 +41,10 @@ public:
     // compares it (by the column's sort order: letter case and trailing blanks
     // do not count). Throws the no-current-row error at EOF.
     bool TextEquals(const std::string& text) const;
+    // True when the value is null, or a text of nothing but blanks (U+0020)
+    // or of nothing at all; learnt from the stored bytes where they are not
+    // decoded yet. Throws the no-current-row error at EOF.
+    bool IsNullOrBlank() const;
 
     Field(Field&&) noexcept;
     Field& operator=(Field&&) noexcept;
@@ -117,6 +121,8 @@ private:
     // What Field::TextEquals answers, from the stored bytes where they are
     // not decoded yet.
     bool currentTextEquals(std::size_t column, const jet::index::TextMatcher& matcher) const;
+    // What Field::IsNullOrBlank answers, likewise.
+    bool currentIsNullOrBlank(std::size_t column) const;
     void setFieldValue(std::size_t column, const jet::Value& value);
     const jet::ColumnDef& column(std::size_t column) const;
 

@@ -48,6 +48,9 @@ public:
         // (damage throws the same error) but not decoded: text() will then
         // succeed. False when NULL.
         bool hasReadableText(std::size_t position) const;
+        // A Text column's stored bytes, undecoded (what hasReadableText
+        // checked); false when NULL.
+        bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
         // The column equals the matcher's text as the database's `=` has it
         // (never when NULL); `scratch` holds the text where it must be decoded.
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
