@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "jet/format/text.h"
 #include "jet/os/fault.h"
 #include "platform/file_session.h"
 #include "tests/platform/expect_failure.h"
@@ -239,6 +240,101 @@ TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
         rs->MoveNext();
     }
     EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
+}
+
+// A row changed through the recordset reads back what was set, before the
+// Update, after it and from the file; the columns left alone read as stored.
+// NULL, the empty text and blanks stay apart: only NULL equals no text, and
+// each of them is "null or blank", unlike a text that holds more.
+TEST(RecordsetWrite, AChangedRowReadsBackAsSet) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select * From Panel Where PanelName = 'Worldwide Parcels'";
+    struct Case {
+        const char* column;
+        std::optional<std::u16string> value;  // nullopt: NULL
+        bool nullOrBlank;
+    };
+    // As stored: SV1 'TNT-INT', SV2 three blanks, SV5 and SV6 NULL, BD1 'TNT Global'.
+    const Case cases[] = {
+        {"SV1", u"", true},
+        {"SV2", std::nullopt, true},
+        {"SV5", u"  ", true},
+        {"SV6", u" \u20AC ", false},  // two-byte units between blanks
+        {"BD1", u"DHL Docs", false},
+    };
+    auto expectAsSet = [&](platform::Recordset& rs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            platform::Field& field = rs.Fields().Item(c.column);
+            const platform::Variant value = field.Value();
+            if (c.value)
+                EXPECT_EQ(value, platform::Variant(*c.value));
+            else
+                EXPECT_TRUE(value.IsNull());
+            EXPECT_EQ(field.IsNullOrBlank(), c.nullOrBlank);
+            EXPECT_EQ(field.TextEquals(c.value ? jet::toUtf8(*c.value) : ""), c.value.has_value());
+        }
+        // The columns no case changes.
+        EXPECT_TRUE(rs.Fields().Item("SV3").TextEquals("dhl-int"));
+        EXPECT_FALSE(rs.Fields().Item("SV4").IsNullOrBlank());
+        EXPECT_TRUE(rs.Fields().Item("SV7").IsNullOrBlank());
+        EXPECT_EQ(text(rs, "BD3"), "DHL Intl");
+    };
+
+    auto rs = query(connect(file), sql, platform::adLockOptimistic);
+    ASSERT_FALSE(rs->EndOfFile());
+    // Read before the change: some decoded, some only tested where stored.
+    EXPECT_EQ(text(*rs, "SV1"), "TNT-INT");
+    EXPECT_TRUE(rs->Fields().Item("SV2").IsNullOrBlank());
+    EXPECT_TRUE(rs->Fields().Item("SV2").TextEquals(""));  // trailing blanks do not count
+    EXPECT_FALSE(rs->Fields().Item("BD1").IsNullOrBlank());
+    for (const Case& c : cases)
+        rs->Fields().Item(c.column).SetValue(c.value ? platform::Variant(*c.value) : platform::Variant::Null());
+    {
+        SCOPED_TRACE("pending");
+        expectAsSet(*rs);
+    }
+    rs->Update();
+    {
+        SCOPED_TRACE("saved");
+        expectAsSet(*rs);
+    }
+    rs->Close();
+    auto again = query(connect(file), sql);
+    SCOPED_TRACE("read again");
+    expectAsSet(*again);
+}
+
+// A memo lives on pages of its own: it reads the same before and after a
+// change of another column of its row, and as set after a change of its own.
+TEST(RecordsetWrite, AMemoReadsBackAroundChangesOfItsRow) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select Master.* From [Master] Where Service = 'DHL-INT'";
+    auto rs = query(connect(file), sql, platform::adLockOptimistic);
+    const std::u16string terms = *rs->Fields().Item("Terms").Value().TextUnits();
+    ASSERT_EQ(terms.size(), 6871u);
+    rs->Fields().Item("DESCRIPTION").SetValue(platform::Variant("Changed"));
+    rs->Update();
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), terms);
+
+    const std::u16string longer = terms + u"\u20AC" + terms;
+    rs->Fields().Item("Terms").SetValue(platform::Variant(longer));
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), longer);
+    rs->Update();
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), longer);
+    EXPECT_FALSE(rs->Fields().Item("Terms").IsNullOrBlank());
+    rs->Close();
+    rs->SetActiveConnection(nullptr);  // lets the file go
+
+    auto again = query(connect(file), sql);
+    EXPECT_EQ(*again->Fields().Item("Terms").Value().TextUnits(), longer);
+    EXPECT_EQ(text(*again, "DESCRIPTION"), "Changed");
+    again.reset();
+    EXPECT_JET4_CHECK_OK(file);
 }
 
 // In a session, saves of rows that others follow may wait to go out with
