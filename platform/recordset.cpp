@@ -40,10 +40,15 @@ struct Recordset::Cursor {
     // later is still the row as it was then.
     std::optional<jet::Table::StoredRow> stored;
     enum class Held : std::uint8_t {
-        Value,   // values[p] holds it
-        Stored,  // only the stored row does
+        Value,       // values[p] holds it
+        Stored,      // only the stored row does
+        StoredText,  // likewise, a Text column's
     };
     std::vector<Held> held;
+    // How the columns stand on arrival at a row, and those read then, in
+    // column order: the Text columns checked, the long values decoded.
+    std::vector<Held> arrival;
+    std::vector<std::size_t> readOnArrival;
     jet::Row values;
     // The storage of texts that a column no longer holds, for its next text:
     // a visit of many rows allocates nothing per row.
@@ -56,29 +61,40 @@ struct Recordset::Cursor {
 
     bool atEnd() const { return edit != Edit::Adding && current >= rows.size(); }
 
-    // Arrives on the current row. Its Text columns are checked at once (damage
-    // in one that nobody reads still fails the row) and decoded on request;
-    // long values are read at once, as they live on pages of their own that
-    // later writes may reuse; the other columns are decoded on request.
+    // On arrival at a row, its Text columns are checked (damage in one that
+    // nobody reads still fails the row) and decoded on request; long values
+    // are read, as they live on pages of their own that later writes may
+    // reuse; the other columns are decoded on request.
+    void prepare() {
+        const std::vector<jet::ColumnDef>& all = table->def().columns;
+        arrival.assign(all.size(), Held::Value);
+        for (std::size_t position : columns) {
+            if (all[position].type == jet::ColumnType::Text)
+                arrival[position] = Held::StoredText;
+            else if (!all[position].isLongValue())
+                arrival[position] = Held::Stored;
+            if (arrival[position] != Held::Stored) readOnArrival.push_back(position);
+        }
+        values.resize(all.size());
+        spare.resize(all.size());
+    }
+
+    // Arrives on the current row (prepared).
     void load() {
-        const std::size_t count = table->def().columns.size();
-        values.resize(count);
-        spare.resize(count);
+        const std::size_t count = arrival.size();
         held.assign(count, Held::Value);
         stored.reset();
         if (current >= rows.size()) return;  // nothing is read at the end
         try {
             table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
-            for (std::size_t position : columns) {
-                const jet::ColumnDef& column = table->def().columns[position];
-                if (column.isLongValue()) {
+            for (std::size_t position : readOnArrival) {
+                if (arrival[position] == Held::StoredText)
+                    stored->hasReadableText(position);
+                else
                     decode(position);
-                    continue;
-                }
-                if (column.type == jet::ColumnType::Text) stored->hasReadableText(position);
-                held[position] = Held::Stored;
             }
+            held = arrival;
         } catch (...) {
             // Nothing of the previous row may pass for this one's.
             for (std::size_t position = 0; position < count; ++position) put(position, jet::Value{});
@@ -89,7 +105,7 @@ struct Recordset::Cursor {
     }
 
     const jet::Value& value(std::size_t position) {
-        if (held[position] == Held::Stored) {
+        if (held[position] != Held::Value) {
             decode(position);  // a failure leaves it stored: every read reports it
             held[position] = Held::Value;
         }
@@ -99,10 +115,8 @@ struct Recordset::Cursor {
     // A Text column whose current value is still only in the stored row,
     // where a test can read it without decoding it.
     bool inStoredText(std::size_t position) const {
-        if (edit == Edit::Adding || atEnd() || held[position] != Held::Stored) return false;
-        const bool changed =
-            std::any_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; });
-        return !changed && table->def().columns[position].type == jet::ColumnType::Text;
+        if (held[position] != Held::StoredText || edit == Edit::Adding) return false;
+        return std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; });
     }
 
     // Stores `value` as the column's, keeping the storage of a text it held.
@@ -187,6 +201,7 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     cursor->columns = plan.columns;
     cursor->keyPositions = cursor->table->def().indexedPositions();
     cursor->rows = engine(*cursor->database, path, [&] { return sql::selectRows(plan, *cursor->table); });
+    cursor->prepare();
     engine(*cursor->database, path, [&] { cursor->load(); });
 
     fields_.items_.clear();
