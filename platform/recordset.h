@@ -1,7 +1,10 @@
 // A recordset: the rows one SQL text selected, a current row, its fields.
 //
 // Its rows are those that matched when it was opened, held as row ids (as a
-// client-side cursor holds them); values are read from the file row by row.
+// client-side cursor holds them); values are read from the file row by row,
+// each column of the current row when it is first read. Damage in a Text
+// column or a long value (Memo, OLE) fails the move onto its row; in any
+// other column, each read of that column.
 // A read-only recordset (lock type 1) stays readable after it is detached from
 // its connection; an optimistic one (lock type 3) writes each Update at once.
 // Every failing call sets Err() and throws Failure.

@@ -233,8 +233,6 @@ TEST(GetFieldValue, TrimsOnlyOuterBlanks) {
     CloseRecordset(o.recordset);
 }
 
-}  // namespace
-
 // IsBlankText answers what GetFieldValue's trimmed text would: on every
 // field of every row of both tables (every type, NULL and not), on texts
 // written to be blank or not, and past the last row.
@@ -272,3 +270,5 @@ TEST(IsBlankText, AgreesWithTheTrimmedValueOnEveryField) {
         CloseRecordset(o.recordset);
     }
 }
+
+}  // namespace
