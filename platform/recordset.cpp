@@ -358,8 +358,8 @@ bool blanksOnly(std::u16string_view units) { return units.find_first_not_of(u' '
 bool Recordset::currentIsNullOrBlank(std::size_t position) const {
     requireOpen();
     Cursor& c = *cursor_;
-    std::span<const std::uint8_t> bytes;
     if (c.inStoredText(position)) {
+        std::span<const std::uint8_t> bytes;
         if (!c.stored->stored(position, bytes)) return true;
         jet::StoredTextUnits units(bytes);
         for (char16_t unit = 0;;) {
