@@ -307,6 +307,32 @@ TEST(RecordsetWrite, AChangedRowReadsBackAsSet) {
     expectAsSet(*again);
 }
 
+// A row is read as it was when the cursor arrived on it, though its columns
+// are decoded only when read: a change made meanwhile through another
+// recordset is seen by the next visit.
+TEST(RecordsetWrite, AVisitedRowReadsAsItWasOnArrival) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select * From Panel Where PanelName = 'Worldwide Parcels'";
+    auto db = connect(file);
+    // Opened first, the writer's database is the one the reader shares.
+    auto writer = query(db, sql, platform::adLockOptimistic);
+    auto reader = query(db, sql);
+    writer->Fields().Item("Position").SetValue(platform::Variant(std::int16_t{40}));
+    writer->Fields().Item("BD1").SetValue(platform::Variant("Changed"));
+    writer->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+    writer->Update();
+    EXPECT_EQ(text(*reader, "Position"), "4");
+    EXPECT_EQ(text(*reader, "BD1"), "TNT Global");
+    EXPECT_TRUE(reader->Fields().Item("SV5").IsNullOrBlank());
+    EXPECT_FALSE(reader->Fields().Item("SV5").TextEquals("DHL-INT-DOC"));
+    auto again = query(db, sql);
+    EXPECT_EQ(text(*again, "Position"), "40");
+    EXPECT_EQ(text(*again, "BD1"), "Changed");
+    EXPECT_TRUE(again->Fields().Item("SV5").TextEquals("DHL-INT-DOC"));
+}
+
 // A memo lives on pages of its own: it reads the same before and after a
 // change of another column of its row, and as set after a change of its own.
 TEST(RecordsetWrite, AMemoReadsBackAroundChangesOfItsRow) {
