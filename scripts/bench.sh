@@ -160,8 +160,9 @@ instructions_section() {
     echo "  install on $name.mdb ($(panels_of "$name") panels): $n instructions, $per per panel"
     info "instructions per panel, $(panels_of "$name") panels" "$per"
   done
-  record large.export.instructions "$(collected mdb-export "$work/large.mdb" Panel)"
-  echo "  200000 panels: install $(median large.instructions), mdb-export $(median large.export.instructions)," \
+  n=$(collected mdb-export "$work/large.mdb" Panel)
+  record large.export.instructions "$n"
+  echo "  mdb-export F Panel on large.mdb: $n instructions;" \
     "ratio $(compare "install / mdb-export, instructions, 200000 panels" large.instructions \
       large.export.instructions 0.08) (target <= 0.08)"
 }
