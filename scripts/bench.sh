@@ -197,10 +197,11 @@ if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then in
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
-rm -f "$work/copy.mdb" "$work/plain.mdb" "$work/stderr"
+rm -f "$work/copy.mdb" "$work/plain.mdb"
 
 # Only where Wine and the Windows programs of scripts/build-windows are.
 BENCH_BUILD=$build BENCH_WORK=$work BENCH_MILLION=${BENCH_MILLION:-0} "$root/scripts/bench-wine.sh" "$runs" ||
   echo "bench: the Windows figures are incomplete (above)" >&2
 window_section
+rm -f "$work/stderr"
 summary_end
