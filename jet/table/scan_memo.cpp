@@ -102,6 +102,15 @@ bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
     return true;
 }
 
+void ScanMemo::idsAt(std::span<const std::size_t> rows, std::vector<RowId>& out) const {
+    std::size_t first = 0;  // of the run at `run`
+    auto run = runs_.begin();
+    for (const std::size_t row : rows) {
+        while (row >= first + run->count) first += (run++)->count;
+        out.push_back(RowId{run->page, slots_[row]});
+    }
+}
+
 bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
     if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
     std::array<std::uint8_t, ValueCodes::kMostValues + 1> ours{};  // their code -> ours

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -91,6 +92,23 @@ public:
             for (std::uint32_t k = 0; k < run.count; ++k, codes += columns_.size())
                 visit(RowId{run.page, *slot++}, codes);
     }
+
+    // Every place `code` is met, in row order: visit(row, slot), the row's
+    // place among the rows as forEachRow meets them, the column's among
+    // columns(). Found many codes at a time rather than row by row: for a
+    // code that few rows hold.
+    template <class Visit>
+    void forEachPlaceOf(std::uint8_t code, Visit visit) const {
+        const std::uint8_t* const begin = codes_.data();
+        const std::uint8_t* const end = begin + codes_.size();
+        for (const std::uint8_t* at = begin;
+             (at = static_cast<const std::uint8_t*>(std::memchr(at, code, static_cast<std::size_t>(end - at)))); ++at) {
+            const auto place = static_cast<std::size_t>(at - begin);
+            visit(place / columns_.size(), place % columns_.size());
+        }
+    }
+    // The ids of the rows at the places `rows` (ascending), appended to `out`.
+    void idsAt(std::span<const std::size_t> rows, std::vector<RowId>& out) const;
 
 private:
     struct Run {

@@ -166,7 +166,6 @@ namespace {
 // Every query answered without reading a page, as testing every row of the
 // table as it stands answers it.
 void expectAnsweredAsTested(Table& panel) {
-    const Equalities both = {{"SV1", "DHL-INT"}, {"SV7", "dhl-int"}};
     for (const char* literal : {"DHL-INT", "DHL-INT-DOC", "NEW-CODE", "new-code ", "C7", "NOWHERE"}) {
         SCOPED_TRACE(literal);
         const auto pagesBefore = panel.pagesRead();
@@ -174,10 +173,23 @@ void expectAnsweredAsTested(Table& panel) {
         EXPECT_EQ(panel.pagesRead(), pagesBefore) << "answered from what was learned";
         EXPECT_EQ(rows, tested(panel, literal));
     }
-    const auto pagesBefore = panel.pagesRead();
-    const auto rows = selected(panel, "SV1 = 'DHL-INT' And SV7 = 'dhl-int'");
-    EXPECT_EQ(panel.pagesRead(), pagesBefore);
-    EXPECT_EQ(rows, tested(panel, both, true));
+    // Other shapes: both, one column, one column twice.
+    const struct {
+        const char* where;
+        Equalities equalities;
+        bool all;
+    } shapes[] = {
+        {"SV1 = 'DHL-INT' And SV7 = 'dhl-int'", {{"SV1", "DHL-INT"}, {"SV7", "dhl-int"}}, true},
+        {"SV3 = 'NEW-CODE'", {{"SV3", "NEW-CODE"}}, true},
+        {"SV1 = 'DHL-INT' Or SV1 = 'C7' Or SV6 = 'new-code'", {{"SV1", "DHL-INT"}, {"SV1", "C7"}, {"SV6", "NEW-CODE"}}, false},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.where);
+        const auto pagesBefore = panel.pagesRead();
+        const auto rows = selected(panel, shape.where);
+        EXPECT_EQ(panel.pagesRead(), pagesBefore);
+        EXPECT_EQ(rows, tested(panel, shape.equalities, shape.all));
+    }
 }
 
 }  // namespace
