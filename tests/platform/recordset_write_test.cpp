@@ -467,3 +467,42 @@ TEST(FileSession, HoldsTheLockForItsLifetime) {
     expectFailure([&] { platform::FileSession session(none); }, ErrorCode::FileNotFound,
                   "Could not find file '" + none + "'.");
 }
+
+// A session taken before anything is asked, a session of its own inside it:
+// what the inner one changes stands only at its commit and goes at its
+// rollback, and the outer one reads what stands; the outer one's end changes
+// nothing. It is not taken where a journal lies beside the file (a file held
+// by another program: the console's outcomes show it).
+TEST(FileSession, AQuietSessionAroundAnInstallationsOwn) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string where = "Select * From Panel Where SV1 = 'DHL-INT'";
+    const std::string original = text(*query(connect(file), where), "BD7");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const std::string mark = commit ? "kept" : "undone";
+        {
+            const std::unique_ptr<platform::FileSession> outer = platform::QuietSession(file.string());
+            ASSERT_NE(outer, nullptr);
+            {
+                platform::FileSession inner(file.string());
+                auto rs = query(connect(file), where, platform::adLockOptimistic);
+                rs->Fields().Item("BD7").SetValue(platform::Variant(mark));
+                rs->Update();
+                rs.reset();
+                if (commit) inner.Commit();
+                else inner.Rollback();
+            }
+            EXPECT_EQ(text(*query(connect(file), where), "BD7"), commit ? "kept" : original);
+        }
+        EXPECT_EQ(text(*query(connect(file), where), "BD7"), commit ? "kept" : original);
+    }
+
+    const std::string before = bytesOf(file);
+    const auto journal = std::filesystem::path(file.string() + "-journal");
+    std::ofstream(journal).put('\0');
+    EXPECT_EQ(platform::QuietSession(file.string()), nullptr) << "a journal beside it";
+    EXPECT_TRUE(std::filesystem::exists(journal)) << "left for the opens that follow";
+    EXPECT_EQ(bytesOf(file), before);
+}
