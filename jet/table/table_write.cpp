@@ -40,7 +40,7 @@ RowId Table::insert(const Row& values) {
 void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& changes, Commit commit) {
     requireWritable(*this);
     try {
-        RowWriter(pager(), mutableDef(), where()).update(id, changes, commit);
+        RowWriter(pager(), mutableDef(), where(), updateSplice_).update(id, changes, commit);
     } catch (Error& e) {
         rethrowNoted(*this, e);
     }
