@@ -154,16 +154,22 @@ void appendText(Bytes& out, std::u16string_view text, bool compressionAllowed, s
     bool compress = compressionAllowed && text.size() > 2 && text.size() <= maxCompressed;
     for (std::size_t i = 0; compress && i < text.size(); ++i)
         compress = text[i] >= 0x01 && text[i] <= 0xFF;
+    // Sized once, then written in place: an update encodes its texts row after row.
+    const std::size_t at = out.size();
     if (compress) {
-        out.reserve(out.size() + text.size() + 2);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.resize(at + text.size() + 2);
+        std::uint8_t* p = out.data() + at;
+        *p++ = 0xFF;
+        *p++ = 0xFE;
         for (char16_t c : text)
-            out.push_back(static_cast<std::uint8_t>(c));
+            *p++ = static_cast<std::uint8_t>(c);
     } else {
-        out.reserve(out.size() + text.size() * 2);
-        for (char16_t c : text)
-            wr::append16(out, c);
+        out.resize(at + text.size() * 2);
+        std::uint8_t* p = out.data() + at;
+        for (char16_t c : text) {
+            *p++ = static_cast<std::uint8_t>(c);
+            *p++ = static_cast<std::uint8_t>(c >> 8);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "jet/format/schema.h"
@@ -48,26 +49,39 @@ public:
     std::span<const std::uint8_t> build(std::size_t padTo = 0);
 
 private:
+    // Where a rebuilt row of the table puts each part: worked out once for
+    // the table, and again only for another one.
+    struct Shape {
+        const TableDef* table = nullptr;
+        std::size_t columns = 0;
+        bool usable = false;                 // a definition assembleRow takes
+        std::size_t fixedEnd = 0;            // where the variable data starts
+        std::size_t trailer = 0;
+        std::size_t maskLength = 0;
+        Bytes strayBits;                     // mask bits of no column
+        std::vector<std::pair<std::size_t, std::size_t>> gaps;  // fixed-area bytes of no column
+        std::vector<std::size_t> fixedColumns;  // fixed columns but Yes/No, by offset
+        std::vector<std::size_t> slotColumn;    // by variable slot: the column's position, or none
+        std::vector<std::size_t> longValues;    // memo and OLE columns
+    };
     struct Edit {
         bool changed = false;
         bool present = false;
         std::size_t from = 0;  // into values_
         std::size_t to = 0;
     };
+    void learn(const TableDef& table);
+    bool laidOutAsRebuilt() const;
     bool present(std::size_t position) const;
     std::span<const std::uint8_t> newBytes(std::size_t position) const;
     std::span<const std::uint8_t> storedVar(std::size_t slot) const;
     void closeOpen();
 
-    const TableDef* table_ = nullptr;
+    Shape shape_;
     std::span<const std::uint8_t> stored_;
-    std::size_t fixedEnd_ = 0;   // where the variable data starts
-    std::size_t maskLength_ = 0;
     std::size_t maskAt_ = 0;     // in the stored row
     std::size_t storedEod_ = 0;
-    std::vector<std::size_t> slotColumn_;   // by variable slot: the column's position, or none
     std::vector<std::uint16_t> storedOffsets_;  // by variable slot, then the stored eod
-    std::vector<std::size_t> fixedOrder_;   // fixed non-Yes/No columns by offset
     std::vector<Edit> edits_;               // by column position
     std::vector<std::size_t> changed_;      // positions changed, in order of their first change
     Bytes values_;                          // the changed columns' new bytes
