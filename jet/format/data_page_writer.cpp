@@ -100,9 +100,10 @@ RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
 }
 
 void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
-                   const std::string& role) {
+                   std::string_view role) {
+    // The role is a string only on damage: an update checks a page per row.
     auto damaged = [&](const std::string& what) {
-        ErrorContext{}.withPage(pageNo).damaged("the page (" + role + ") " + what);
+        ErrorContext{}.withPage(pageNo).damaged("the page (" + std::string(role) + ") " + what);
     };
     if (page[layout::page::kType] != layout::page::kDataPage)
         damaged("is not a data page (its type is " + std::to_string(page[layout::page::kType]) + ")");

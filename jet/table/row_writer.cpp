@@ -382,18 +382,20 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
     PageAllocator allocator(batch);
 
     // The slot that holds the row's bytes now: its own, or where it moved.
+    // Each page is read once: the views stay valid until it is edited.
     RowId home = id;
-    checkDataPage(batch.read(id.page), id.page, def_.tdefPage, "the page of the row");
-    RowExtent homeExtent = rowExtent(batch.read(id.page), id.row);
+    std::span<const std::uint8_t> homePage = batch.read(id.page);
+    checkDataPage(homePage, id.page, def_.tdefPage, "the page of the row");
+    RowExtent homeExtent = rowExtent(homePage, id.row);
     RowExtent headerExtent = homeExtent;
     for (int hop = 0; homeExtent.flags & kRowPointer; ++hop) {
         if (hop == 8)
             where_.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                            " is forwarded in a loop");
-        auto page = batch.read(home.page);
-        home = pointerIn(page.subspan(homeExtent.start, homeExtent.end - homeExtent.start));
-        checkDataPage(batch.read(home.page), home.page, def_.tdefPage, "where the moved row's data lies");
-        homeExtent = rowExtent(batch.read(home.page), home.row);
+        home = pointerIn(homePage.subspan(homeExtent.start, homeExtent.end - homeExtent.start));
+        homePage = batch.read(home.page);
+        checkDataPage(homePage, home.page, def_.tdefPage, "where the moved row's data lies");
+        homeExtent = rowExtent(homePage, home.row);
     }
 
     // The new row: spliced into the stored bytes, or else rebuilt whole.
@@ -412,7 +414,7 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
     const std::size_t slot = homeExtent.end - homeExtent.start;
     if (length <= slot) {
         rewriteRow(batch.edit(home.page, WritePhase::Rows), home.row, rowBytes(slot), homeExtent.flags);
-    } else if (canResize(batch.read(home.page), home.row, length)) {
+    } else if (canResize(homePage, home.row, length)) {
         // Room on its page: the row grows where it is, one page written and
         // no pointer. The free-space map, a hint that every placement checks
         // against the page, is left as it is.
