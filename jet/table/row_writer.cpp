@@ -435,8 +435,6 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
         if (home != id)
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }
-    if (spliced)
-        ++spliced_;
 
     index::IndexChanges indexChanges;
     if (indexesChange)
@@ -448,6 +446,8 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
 
     batch.commit(commit);
     keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    if (spliced)
+        ++spliced_;
 }
 
 }  // namespace jet

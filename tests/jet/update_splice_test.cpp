@@ -25,18 +25,11 @@
 using namespace jet;
 namespace fs = std::filesystem;
 using testsupport::column;
+using testsupport::repeatedText;
 using testsupport::textColumn;
 namespace jc = jet::create;
 
 namespace {
-
-std::u16string repeated(std::u16string_view piece, std::size_t characters) {
-    std::u16string s;
-    while (s.size() < characters)
-        s += piece;
-    s.resize(characters);
-    return s;
-}
 
 // The values a column takes in turn, each one the column can hold.
 std::vector<Value> valuesFor(const ColumnDef& c) {
@@ -61,18 +54,18 @@ std::vector<Value> valuesFor(const ColumnDef& c) {
     case ColumnType::Text:
         return {text(u"ab"),
                 Null{},
-                text(repeated(u"Compressible text ", chars)),
+                text(repeatedText(u"Compressible text ", chars)),
                 text(u""),
-                text(repeated(u"\u03a9mega two-byte ", chars)),
+                text(repeatedText(u"\u03a9mega two-byte ", chars)),
                 text(u"caf\u00e9 au lait"),
-                text(repeated(u"xyz", chars / 3))};
+                text(repeatedText(u"xyz", chars / 3))};
     case ColumnType::Memo:
         return {std::u16string(u"short memo"),
                 Null{},
-                repeated(u"a memo stored in pages of its own ", 700),
+                repeatedText(u"a memo stored in pages of its own ", 700),
                 std::u16string(u""),
-                repeated(u"\u03a9 two-byte memo ", 90),
-                repeated(u"inline", 40)};
+                repeatedText(u"\u03a9 two-byte memo ", 90),
+                repeatedText(u"inline", 40)};
     case ColumnType::Ole: return {Bytes(10, 0xAB), Null{}, Bytes(5000, 0x5C), Bytes(40, 0x01)};
     case ColumnType::Binary:
         if (c.isFixed())
@@ -206,7 +199,7 @@ testsupport::DatabaseBuilder everyKind(bool encoded) {
         row[10] = false;
         row[13] = std::int32_t{i};
         if (i % 3 == 0)
-            row[20] = repeated(u"tail ", 30);
+            row[20] = repeatedText(u"tail ", 30);
         rows.push_back(std::move(row));
     }
     testsupport::DatabaseBuilder builder;
