@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "jet/table/database.h"
 #include "jet/table/row_writer.h"
 #include "jet/table/table.h"
+#include "tests/support/file_surgeon.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/jet4_fixtures.h"
 #include "tests/support/jet_builder.h"
@@ -230,6 +232,71 @@ TEST(UpdateSplice, WritesWhatTheRebuildWritesOnBuiltTables) {
         testsupport::TempDir dir;
         const fs::path file = c.builder.build(dir.path() / "built.mdb");
         EXPECT_GT(expectSameBytes(file, 400, 5), 0u) << "no update was spliced";
+    }
+}
+
+// One update of row `id` of Kinds, the way asked; how many rows it spliced.
+std::size_t updateOnce(const fs::path& file, bool rebuild, RowId id) {
+    auto db = Database::open(file, {OpenMode::Write});
+    auto table = db->table("Kinds");
+    RowWriter writer(table->pager(), table->mutableDef(), table->where());
+    if (rebuild)
+        writer.rebuildWholeRows();
+    writer.update(id, {{1, std::u16string(u"changed")}});
+    db->commit();
+    return writer.splicedRows();
+}
+
+// A row laid out otherwise than a rebuild lays it out, as another writer may
+// leave it, is rebuilt: a splice would carry over what the rebuild drops.
+TEST(UpdateSplice, RowsLaidOutOtherwiseAreRebuilt) {
+    testsupport::TempDir dir;
+    const fs::path file = everyKind(false).build(dir.path() / "kinds.mdb");
+    using Damage = std::function<void(testsupport::FileSurgeon&, const TableDef&, const testsupport::Slot&)>;
+    auto bit = [](const TableDef& def, const testsupport::Slot& slot, std::uint16_t number) {
+        return std::pair{slot.end - (def.maxColumns + 7u) / 8 + number / 8, static_cast<std::uint8_t>(1u << (number % 8))};
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+        std::size_t spliced;
+    };
+    const std::vector<Case> cases = {
+        {"as written", [](auto&, const auto&, const auto&) {}, 1},
+        {"bytes in a NULL fixed column",
+         [](testsupport::FileSurgeon& s, const TableDef& def, const testsupport::Slot& slot) {
+             s.at(slot.page, slot.start + 2 + def.columns[14].fixedOffset) = 0x5A;  // C, a Currency
+         },
+         0},
+        {"data of a NULL variable column",
+         [&](testsupport::FileSurgeon& s, const TableDef& def, const testsupport::Slot& slot) {
+             const auto [at, mask] = bit(def, slot, def.columns[20].number);  // Tail, which holds a text
+             s.at(slot.page, at) = static_cast<std::uint8_t>(s.at(slot.page, at) & ~mask);
+         },
+         0},
+        {"a mask bit past the last column",
+         [&](testsupport::FileSurgeon& s, const TableDef& def, const testsupport::Slot& slot) {
+             const auto [at, mask] = bit(def, slot, static_cast<std::uint16_t>(def.maxColumns + 1));
+             s.at(slot.page, at) = static_cast<std::uint8_t>(s.at(slot.page, at) | mask);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FileSurgeon surgeon(file);
+        const TableDef& def = surgeon.table("Kinds").def();
+        ASSERT_EQ(def.maxColumns % 8, 5) << "the mask's last byte must have bits of no column";
+        const RowId id = surgeon.rows("Kinds").at(3);  // Tail holds a text, C is NULL
+        c.damage(surgeon, def, surgeon.slot(id.page, id.row));
+        const fs::path spliced = dir.path() / "spliced.mdb";
+        const fs::path rebuilt = dir.path() / "rebuilt.mdb";
+        surgeon.save(spliced);
+        surgeon.save(rebuilt);
+        EXPECT_EQ(updateOnce(spliced, false, id), c.spliced);
+        EXPECT_EQ(updateOnce(rebuilt, true, id), 0u);
+        EXPECT_EQ(firstDifference(spliced, rebuilt), "");
+        fs::remove(spliced);
+        fs::remove(rebuilt);
     }
 }
 
