@@ -436,16 +436,19 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }
 
-    index::IndexChanges indexChanges;
-    if (indexesChange)
-        indexChanges =
+    // Without a change to an index there is nothing to plan, and no counter changes.
+    std::vector<std::uint32_t> distinct;
+    if (indexesChange) {
+        const index::IndexChanges indexChanges =
             index::planUpdate(def_, old, row, id, fetchFrom(batch), [&allocator] { return allocator.allocate(); });
-    std::vector<std::uint32_t> distinct = applyIndexChanges(batch, allocator, def_, indexChanges);
-    if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
-        writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
+        distinct = applyIndexChanges(batch, allocator, def_, indexChanges);
+        if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
+            writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    }
 
     batch.commit(commit);
-    keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    if (indexesChange)
+        keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
     if (spliced)
         ++spliced_;
 }
