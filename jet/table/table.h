@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jet/format/row_cursor.h"
+#include "jet/format/row_splice.h"
 #include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
@@ -231,6 +232,8 @@ private:
     std::uint64_t ownedGeneration_ = 0;
     // The last page found in the owned map: rows of a scan come a page at a time.
     std::optional<std::uint32_t> lastOwnedPage_;
+    // The buffers each update reuses, so that a loop of updates allocates nothing per row.
+    RowSplice updateSplice_;
 };
 
 }  // namespace jet
