@@ -17,10 +17,18 @@ constexpr std::size_t kCandidatesTried = 4;
 RowPlacer::RowPlacer(WriteBatch& batch, PageAllocator& allocator, PlacementMaps maps)
     : batch_(batch), allocator_(allocator), maps_(std::move(maps)) {}
 
+UsageMapWriter RowPlacer::ownedMap() {
+    return {batch_, maps_.owned, maps_.place, "its page map", UsageMapWriter::Lists::PagesInUse, maps_.trust};
+}
+
+UsageMapWriter RowPlacer::freeMap() {
+    return {batch_, *maps_.free, maps_.place, "its free-page map", UsageMapWriter::Lists::PagesInUse, maps_.trust};
+}
+
 std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optional<std::uint32_t> avoid) {
     if (!maps_.free)
         return std::nullopt;
-    UsageMapWriter free(batch_, *maps_.free, maps_.place, "its free-page map");
+    UsageMapWriter free = freeMap();
     std::size_t tried = 0;
     std::optional<std::uint32_t> found;
     free.visitDescending([&](std::uint32_t p) {
@@ -31,7 +39,7 @@ std::optional<std::uint32_t> RowPlacer::candidate(std::size_t length, std::optio
         // The map may say a page has room when it has none, but it may not
         // name a page that is not the table's.
         checkDataPage(page, p, maps_.owner, "listed as having room by its free-page map");
-        if (canTake(page, length) && UsageMapWriter(batch_, maps_.owned, maps_.place, "its page map").contains(p))
+        if (canTake(page, length) && ownedMap().contains(p))
             found = p;
         return !found && tried < kCandidatesTried;
     });
@@ -50,15 +58,15 @@ RowId RowPlacer::place(std::span<const std::uint8_t> row, std::uint16_t flags, W
     initDataPage(page, maps_.owner);
     std::uint8_t n = appendRow(page, row, flags);
     auto newPage = [this] { return allocator_.allocate(); };
-    UsageMapWriter(batch_, maps_.owned, maps_.place, "its page map").add(p, newPage);
+    ownedMap().add(p, newPage);
     if (maps_.free && canTake(batch_.read(p), maps_.smallestRow))
-        UsageMapWriter(batch_, *maps_.free, maps_.place, "its free-page map").add(p, newPage);
+        freeMap().add(p, newPage);
     return {p, n};
 }
 
 void RowPlacer::noteFill(std::uint32_t p) {
     if (maps_.free && !canTake(batch_.read(p), maps_.smallestRow))
-        UsageMapWriter(batch_, *maps_.free, maps_.place, "its free-page map").remove(p);
+        freeMap().remove(p);
 }
 
 }  // namespace jet

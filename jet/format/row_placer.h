@@ -10,6 +10,7 @@
 
 #include "jet/base/error.h"
 #include "jet/format/schema.h"
+#include "jet/format/usage_map_writer.h"
 #include "jet/pager/write_batch.h"
 
 namespace jet {
@@ -22,6 +23,7 @@ struct PlacementMaps {
     std::optional<RowId> free;     // pages that may take more rows (absent: never consulted)
     std::size_t smallestRow = 0;   // a page that cannot take this many more bytes leaves the free map
     ErrorContext place;            // the table or its column, for errors
+    UsageMapTrust* trust = nullptr;  // the maps found sound by earlier writes (usage_map_trust.h)
 };
 
 class RowPlacer {
@@ -39,6 +41,9 @@ public:
 
 private:
     std::optional<std::uint32_t> candidate(std::size_t length, std::optional<std::uint32_t> avoid);
+    // The placement maps, checked once and then trusted as maps_.trust says.
+    UsageMapWriter ownedMap();
+    UsageMapWriter freeMap();
 
     WriteBatch& batch_;
     PageAllocator& allocator_;

@@ -7,6 +7,7 @@
 #include "jet/base/error.h"
 #include "jet/format/data_page_writer.h"
 #include "jet/format/map_listing.h"
+#include "jet/format/usage_map_trust.h"
 #include "jet/layout/usage_map.h"
 #include "jet/pager/pager.h"
 #include "jet/pager/write_batch.h"
@@ -84,8 +85,9 @@ struct UsageMapWriter::Row {
     std::uint8_t type = 0;
 };
 
-UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, ErrorContext owner, std::string what, Lists lists)
-    : batch_(batch), where_(where), owner_(std::move(owner)), what_(std::move(what)), lists_(lists) {}
+UsageMapWriter::UsageMapWriter(WriteBatch& batch, RowId where, ErrorContext owner, std::string what, Lists lists,
+                               UsageMapTrust* trust)
+    : batch_(batch), where_(where), owner_(std::move(owner)), what_(std::move(what)), lists_(lists), trust_(trust) {}
 
 ErrorContext UsageMapWriter::place() const { return owner_.withFile(batch_.pager().pathText()); }
 
@@ -116,11 +118,19 @@ UsageMapWriter::Row UsageMapWriter::load() {
 
 void UsageMapWriter::checkListing(const Row& r) {
     listingChecked_ = true;
+    if (trust_ && trust_->trusts(batch_, where_))
+        return;
     const auto stored = batch_.read(where_.page).subspan(r.start, r.length);
     const Bytes row(stored.begin(), stored.end());  // kept while bitmap pages are read
-    auto bitmap = [this](std::uint32_t mapPage) { return bitmapPage(mapPage); };
+    std::vector<std::uint32_t> pagesRead{where_.page};
+    auto bitmap = [&](std::uint32_t mapPage) {
+        pagesRead.push_back(mapPage);
+        return bitmapPage(mapPage);
+    };
     if (auto fault = mapListingFault(row, where_.page, batch_.pageCount(), bitmap))
         place().damaged(what_ + ": " + *fault);
+    if (trust_)
+        trust_->remember(batch_, where_, pagesRead);
 }
 
 std::vector<std::uint32_t> UsageMapWriter::pages() {

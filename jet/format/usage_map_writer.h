@@ -15,6 +15,7 @@
 
 namespace jet {
 
+class UsageMapTrust;
 class WriteBatch;
 
 class UsageMapWriter {
@@ -31,9 +32,10 @@ public:
 
     // `owner` is where errors say the map belongs (a table, its column or
     // index; nothing for the global map), `what` names the map in them
-    // ("its page map").
+    // ("its page map"). A map that `trust` found sound is not checked again
+    // (usage_map_trust.h); one found sound now is remembered there.
     UsageMapWriter(WriteBatch& batch, RowId where, ErrorContext owner, std::string what,
-                   Lists lists = Lists::PagesInUse);
+                   Lists lists = Lists::PagesInUse, UsageMapTrust* trust = nullptr);
 
     // Listed pages, ascending.
     std::vector<std::uint32_t> pages();
@@ -76,6 +78,7 @@ private:
     ErrorContext owner_;
     std::string what_;
     Lists lists_;
+    UsageMapTrust* trust_;
     bool listingChecked_ = false;
 };
 

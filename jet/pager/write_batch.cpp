@@ -19,6 +19,14 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     auto it = pages_.find(pageNo);
     if (it != pages_.end())
         return *it->second.bytes;
+    return *pinnedPage(pageNo);
+}
+
+PageRef WriteBatch::stored(std::uint32_t pageNo) {
+    return pages_.contains(pageNo) ? nullptr : pinnedPage(pageNo);
+}
+
+const PageRef& WriteBatch::pinnedPage(std::uint32_t pageNo) {
     if (pageNo >= pageCount_)
         file().damaged("page " + std::to_string(pageNo) + " lies beyond the end of the file");
     if (pageNo == 0)
@@ -26,7 +34,7 @@ std::span<const std::uint8_t> WriteBatch::read(std::uint32_t pageNo) {
     auto pin = pinned_.find(pageNo);
     if (pin == pinned_.end())
         pin = pinned_.emplace(pageNo, pager_.page(pageNo)).first;
-    return *pin->second;
+    return pin->second;
 }
 
 std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase) {

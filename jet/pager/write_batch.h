@@ -29,6 +29,10 @@ public:
     // The page as this operation sees it: its own changes, else the file's.
     // The span stays valid while the batch lives (an edit of the page aside).
     std::span<const std::uint8_t> read(std::uint32_t pageNo);
+    // The file's buffer of a page this batch has not changed (null for one it
+    // has): immutable, so a caller that keeps it can tell later whether the
+    // page is still the one it read.
+    PageRef stored(std::uint32_t pageNo);
     // A page to change in the given phase. A page new to the file always goes
     // out first; an existing page changed in several phases goes out in the
     // latest of them (callers never combine phases that must be split).
@@ -52,6 +56,8 @@ public:
 private:
     // The database, as errors name it.
     ErrorContext file() const;
+    // A page of the file, pinned (see pinned_).
+    const PageRef& pinnedPage(std::uint32_t pageNo);
     // Copied once, when first edited; after the write the cache takes the
     // same buffer.
     struct Changed {

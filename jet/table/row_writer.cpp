@@ -55,8 +55,9 @@ const LongValueMaps& longValueMapsOf(const TableDef& def, const ColumnDef& c) {
     columnPlace(def, c).damaged("the column has no map of its long-value pages");
 }
 
-PlacementMaps dataMaps(const TableDef& def) {
+PlacementMaps dataMaps(const TableDef& def, UsageMapTrust* trust) {
     PlacementMaps m;
+    m.trust = trust;
     m.owner = def.tdefPage;
     m.owned = def.ownedPages;
     if (def.freePages.page != 0)
@@ -205,8 +206,9 @@ Bytes pointerRow(RowId target) {
 RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where)
     : pager_(pager), def_(def), where_(where), splice_(ownSplice_) {}
 
-RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where, RowSplice& reuse)
-    : pager_(pager), def_(def), where_(where), splice_(reuse) {}
+RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where, RowSplice& reuse,
+                     UsageMapTrust& maps)
+    : pager_(pager), def_(def), where_(where), splice_(reuse), mapTrust_(&maps) {}
 
 Row RowWriter::withAutoNumbers(const Row& values, std::uint32_t& lastAuto) const {
     if (values.size() != def_.columns.size())
@@ -258,7 +260,7 @@ RowId RowWriter::insert(const Row& values) {
 
     ColumnImages images = encodeColumns(batch, allocator, def_, row, {});
     Bytes bytes = assembleRow(def_, images);
-    RowPlacer placer(batch, allocator, dataMaps(def_));
+    RowPlacer placer(batch, allocator, dataMaps(def_, mapTrust_));
     RowId id = placer.place(bytes, 0, WritePhase::Rows);
 
     index::IndexChanges changes =
@@ -424,7 +426,7 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
         if (headerLength < kPointerLength)
             where_.fail(ErrorKind::Unsupported, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                                                     " is too short to leave a pointer where it was");
-        RowPlacer placer(batch, allocator, dataMaps(def_));
+        RowPlacer placer(batch, allocator, dataMaps(def_, mapTrust_));
         std::optional<std::uint32_t> avoid;
         if (home != id)
             avoid = home.page;  // its page is written after the header: the new home must not share it

@@ -10,6 +10,7 @@
 #include "jet/format/row_encoder.h"
 #include "jet/format/row_splice.h"
 #include "jet/format/schema.h"
+#include "jet/format/usage_map_trust.h"
 #include "jet/format/value.h"
 #include "jet/base/error.h"
 #include "jet/pager/write_order.h"
@@ -27,9 +28,10 @@ using Changes = std::vector<std::pair<std::size_t, Value>>;
 class RowWriter {
 public:
     // `def` is kept in step with the counters written. `reuse` holds the
-    // buffers an update reuses from one row to the next (a table keeps one).
+    // buffers an update reuses from one row to the next, `maps` the table's
+    // maps found sound so far (a table keeps one of each).
     RowWriter(Pager& pager, TableDef& def, const ErrorContext& where);
-    RowWriter(Pager& pager, TableDef& def, const ErrorContext& where, RowSplice& reuse);
+    RowWriter(Pager& pager, TableDef& def, const ErrorContext& where, RowSplice& reuse, UsageMapTrust& maps);
 
     // Null for auto-number columns: the engine assigns them, and refuses a
     // value given for one. Returns the new row's id.
@@ -60,6 +62,7 @@ private:
     const ErrorContext& where_;
     RowSplice ownSplice_;
     RowSplice& splice_;
+    UsageMapTrust* mapTrust_ = nullptr;
     bool rebuildOnly_ = false;
     std::size_t spliced_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
+#include "jet/format/usage_map_trust.h"
 #include "jet/format/value.h"
 #include "jet/base/error.h"
 #include "jet/index/btree.h"
@@ -234,6 +235,8 @@ private:
     std::optional<std::uint32_t> lastOwnedPage_;
     // The buffers each update reuses, so that a loop of updates allocates nothing per row.
     RowSplice updateSplice_;
+    // The table's maps that its updates found sound, so that each is checked once.
+    UsageMapTrust updateMaps_;
 };
 
 }  // namespace jet
