@@ -73,6 +73,7 @@ void WriteBatch::commit(Commit commit) {
     pager_.setPageCount(std::max(pager_.pageCount(), pageCount_));
     pages_.clear();
     pinned_.clear();
+    nodes_.release();  // the maps are empty: the batch starts over in its own space
     filePages_ = pageCount_;
     if (commit == Commit::Now)
         pager_.writeHeld();

@@ -4,9 +4,12 @@
 // (write_order.h), at once or with those of the operations that follow.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <span>
 
 #include "jet/base/error.h"
@@ -67,10 +70,14 @@ private:
     Pager& pager_;
     std::uint32_t filePages_;
     std::uint32_t pageCount_;
-    std::map<std::uint32_t, Changed> pages_;
+    // The nodes of the two maps below: a write touches a few pages, whose
+    // nodes fit here; a batch of many pages takes more from the heap.
+    std::array<std::byte, 2048> nodeSpace_;
+    std::pmr::monotonic_buffer_resource nodes_{nodeSpace_.data(), nodeSpace_.size()};
+    std::pmr::map<std::uint32_t, Changed> pages_{&nodes_};
     // Pages read from the pager stay pinned for the batch's life, so that
     // the spans handed out outlive cache evictions.
-    std::map<std::uint32_t, PageRef> pinned_;
+    std::pmr::map<std::uint32_t, PageRef> pinned_{&nodes_};
 };
 
 }  // namespace jet
