@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/base/bytes_key.h"
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
 
@@ -51,11 +52,12 @@ private:
     // meets the same few codes in row after row, and an answer rests on the
     // bytes alone. Kept by a const matcher, so one matcher serves one thread.
     static constexpr std::size_t kRememberedBytes = 30;
-    static constexpr std::size_t kAnswers = 64;  // a power of two
+    static constexpr std::size_t kAnswerBits = 6;
+    static constexpr std::size_t kAnswers = std::size_t{1} << kAnswerBits;
     struct Answer {
-        std::uint8_t length = 0;  // 0: nothing remembered here
+        BytesKey key;  // size 0: nothing remembered here
         bool differs = false;
-        std::array<std::uint8_t, kRememberedBytes> bytes;
+        std::array<std::uint8_t, kRememberedBytes> bytes;  // what the key does not hold
     };
     mutable std::vector<Answer> answers_;  // kAnswers of them once the first is given
 
