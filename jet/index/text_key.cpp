@@ -271,7 +271,7 @@ private:
 };
 }  // namespace
 
-bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
+bool TextMatcher::answerFor(std::span<const std::uint8_t> stored) const {
     if (!settles_) return false;
     const std::size_t n = stored.size();
     if (n == 0 || n > kRememberedBytes) return differsFromBytes(stored);

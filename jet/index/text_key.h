@@ -41,9 +41,20 @@ public:
 
     // True only when the stored Text bytes (either form) cannot equal the
     // text; false when they may, or cannot be read: textEquals decides those.
-    bool differsFromStored(std::span<const std::uint8_t> stored) const;
+    // Inline: a scan asks it for every value it tests, mostly one answered before.
+    bool differsFromStored(std::span<const std::uint8_t> stored) const {
+        const std::size_t n = stored.size();
+        if (settles_ && n > 0 && n <= kRememberedBytes && !answers_.empty()) {
+            const BytesKey key(stored);
+            const Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+            if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
+        }
+        return answerFor(stored);
+    }
 
 private:
+    // differsFromStored where no answer is remembered: found and remembered.
+    bool answerFor(std::span<const std::uint8_t> stored) const;
     bool differsFromBytes(std::span<const std::uint8_t> stored) const;
     template <typename Units>
     bool differsFromUnits(Units units) const;
