@@ -63,7 +63,8 @@ private:
     // meets the same few codes in row after row, and an answer rests on the
     // bytes alone. Kept by a const matcher, so one matcher serves one thread.
     static constexpr std::size_t kRememberedBytes = 30;
-    static constexpr std::size_t kAnswerBits = 6;
+    // Room for the few dozen codes a column holds, few of them in one slot.
+    static constexpr std::size_t kAnswerBits = 8;
     static constexpr std::size_t kAnswers = std::size_t{1} << kAnswerBits;
     struct Answer {
         BytesKey key;  // size 0: nothing remembered here
