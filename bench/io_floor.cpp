@@ -4,7 +4,9 @@
 // prints, in milliseconds, reading the whole original through the page cache,
 // writing the changed pages (runs of neighbours in one call) into a copy and
 // flushing it, and writing their originals one after the other into a new
-// file and flushing it, as a rollback journal would; then the page count.
+// file and flushing it, as a rollback journal would; then the number of
+// changed pages and of those among them that existed before (whose originals
+// a journal keeps).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,21 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/file_bytes.h"
+
 namespace {
 
 constexpr std::size_t kPage = 4096;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int openOrFail(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags, 0644);
@@ -58,7 +54,7 @@ int main(int argc, char** argv) {
     try {
         if (argc != 4) throw std::runtime_error("usage: io_floor ORIGINAL INSTALLED SCRATCH_DIR");
         const std::string original = argv[1], installed = argv[2], scratch = argv[3];
-        const std::string before = slurp(original), after = slurp(installed);
+        const std::string before = fileBytes(original), after = fileBytes(installed);
         // Changed pages, the ones past the original's end included.
         std::vector<std::size_t> changed;
         for (std::size_t p = 0; p * kPage < after.size(); ++p) {
@@ -73,7 +69,7 @@ int main(int argc, char** argv) {
             ::fsync(fd);
             ::close(fd);
         }
-        // The page cache holds the original already (slurped above).
+        // The page cache holds the original already (read whole above).
         std::vector<char> buffer(1 << 20);
         const double read = millis([&] {
             const int fd = openOrFail(original, O_RDONLY);
@@ -97,18 +93,19 @@ int main(int argc, char** argv) {
             ::fdatasync(fd);
             ::close(fd);
         });
+        // Gathered before the clock starts: the install has them in memory.
+        std::string records;
+        for (std::size_t p : changed)
+            if (p * kPage < before.size()) records.append(before, p * kPage, kPage);
         const double originals = millis([&] {
             const int fd = openOrFail(journal, O_RDWR | O_CREAT | O_TRUNC);
-            std::string records;
-            for (std::size_t p : changed)
-                if (p * kPage < before.size()) records.append(before, p * kPage, kPage);
             writeAll(fd, records.data(), records.size(), 0);
             ::fdatasync(fd);
             ::close(fd);
         });
         std::filesystem::remove(copy);
         std::filesystem::remove(journal);
-        std::printf("%.1f %.1f %.1f %zu\n", read, write, originals, changed.size());
+        std::printf("%.1f %.1f %.1f %zu %zu\n", read, write, originals, changed.size(), records.size() / kPage);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "io_floor: %s\n", e.what());

@@ -150,4 +150,20 @@ platform::Variant GetFieldValue(platform::Field& field, const platform::Variant&
     return result;
 }
 
+bool IsBlankText(platform::Field& field) {
+    bool blank = true;  // what GetFieldValue gives when the read fails: the empty default
+    Attempt([&] {
+        if (GroupOf(field.Type()) == TypeGroup::Text) {
+            // Null becomes the empty default; a value of another kind (a GUID)
+            // becomes a text that is never empty.
+            blank = field.IsNullOrBlank();
+        } else {
+            field.Value();  // may fail, as GetFieldValue's read would
+            blank = false;  // null becomes no text, and a value is none
+        }
+    });
+    platform::Err().Clear();
+    return blank;
+}
+
 }  // namespace db

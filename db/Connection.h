@@ -41,4 +41,8 @@ bool RecordExists(const std::string& path, const std::string& sql, const std::st
 // returned as text, without leading and trailing blanks when `trim` is set.
 platform::Variant GetFieldValue(platform::Field& field, const platform::Variant& defaultValue, bool trim);
 
+// Whether GetFieldValue(field, empty text, true) gives the empty text, learnt
+// without building the value: a loop tests a field of every row.
+bool IsBlankText(platform::Field& field);
+
 }  // namespace db

@@ -11,18 +11,9 @@ bool HoldsCode(SlotFields& slots, const std::string& code) {
     return false;
 }
 
-namespace {
-
-bool IsFree(platform::Field& slot) {
-    const platform::Variant value = db::GetFieldValue(slot, platform::Variant(std::u16string()), true);
-    return value.IsText() && value.TextUnits()->empty();
-}
-
-}  // namespace
-
 int FirstFreeSlot(SlotFields& slots) {
     for (int n = 1; n <= kFillablePanelSlots; ++n)
-        if (IsFree(slots.Service(n)))
+        if (db::IsBlankText(slots.Service(n)))
             return n;
     return 0;
 }

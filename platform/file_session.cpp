@@ -5,6 +5,7 @@
 
 #include "jet/base/error.h"
 #include "jet/table/database.h"
+#include "platform/error_state.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -62,6 +63,16 @@ void FileSession::End(void (jet::Database::*end)()) {
         (*database_.*end)();
     } catch (const jet::Error& e) {
         raiseFrom(e, path_, EngineStep::Operation);
+    }
+}
+
+std::unique_ptr<FileSession> QuietSession(const std::string& path) {
+    if (jet::Database::journalBeside(path)) return nullptr;
+    try {
+        return std::make_unique<FileSession>(path);
+    } catch (const Failure&) {
+        Err().Clear();
+        return nullptr;
     }
 }
 

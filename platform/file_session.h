@@ -50,6 +50,14 @@ private:
     bool done_ = false;
 };
 
+// A session taken before anything is asked, for a series of reads and
+// changes (a look at the tables, then an installation, then another look)
+// that one open serves: only where the open changes and tells nothing, no
+// journal lying beside the file (a writer's open rolls one back where a
+// reader's reads around it). Null where there is one or the open fails, Err()
+// left clear: the opens that follow then go as they would without it.
+std::unique_ptr<FileSession> QuietSession(const std::string& path);
+
 // Whether a session holds the file the database is open on: rows stored
 // through recordsets then stand at its commit (and may wait to go out
 // together); without one, each stands as it is stored.

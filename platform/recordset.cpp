@@ -30,15 +30,30 @@ struct Recordset::Cursor {
     bool updatable = false;
     std::vector<jet::RowId> rows;
     std::size_t current = 0;
-    jet::Row values;  // the current row, read when we arrive on it (all columns, unread ones null)
     std::vector<std::size_t> columns;
     std::vector<std::size_t> keyPositions;  // the columns any index holds: all that checkKeys reads
-    // The current row where it is stored, and (by position) the Text columns
-    // checked on arrival but decoded when first asked for: callers read a few
-    // columns of each of many rows. The page the row is on stays as it was.
+
+    // The current row where it is stored, and its columns by position:
+    // callers read a few columns of each of many rows, so a column is
+    // decoded when first asked for, then kept until the cursor moves. The
+    // page the row is on stays as it was on arrival, so what a caller reads
+    // later is still the row as it was then.
     std::optional<jet::Table::StoredRow> stored;
-    std::vector<bool> pending;
-    std::u16string scratch;  // where a comparison decodes a pending text
+    enum class Held : std::uint8_t {
+        Value,       // values[p] holds it
+        Stored,      // only the stored row does
+        StoredText,  // likewise, a Text column's
+    };
+    std::vector<Held> held;
+    // How the columns stand on arrival at a row, and those read then, in
+    // column order: the Text columns checked, the long values decoded.
+    std::vector<Held> arrival;
+    std::vector<std::size_t> readOnArrival;
+    jet::Row values;
+    // The storage of texts that a column no longer holds, for its next text:
+    // a visit of many rows allocates nothing per row.
+    std::vector<std::u16string> spare;
+    std::u16string scratch;  // where a comparison decodes a stored text
 
     enum class Edit { None, Adding, Changing };
     Edit edit = Edit::None;
@@ -46,51 +61,79 @@ struct Recordset::Cursor {
 
     bool atEnd() const { return edit != Edit::Adding && current >= rows.size(); }
 
-    // The values of the current row, read once on arrival so that what a
-    // caller copies from it is the row as it was then.
-    void load() {
-        values.resize(table->def().columns.size());
-        pending.assign(values.size(), false);
-        stored.reset();
-        if (current >= rows.size()) {
-            std::fill(values.begin(), values.end(), jet::Value{});
-            return;
+    // On arrival at a row, its Text columns are checked (damage in one that
+    // nobody reads still fails the row) and decoded on request; long values
+    // are read, as they live on pages of their own that later writes may
+    // reuse; the other columns are decoded on request.
+    void prepare() {
+        const std::vector<jet::ColumnDef>& all = table->def().columns;
+        arrival.assign(all.size(), Held::Value);
+        for (std::size_t position : columns) {
+            if (all[position].type == jet::ColumnType::Text)
+                arrival[position] = Held::StoredText;
+            else if (!all[position].isLongValue())
+                arrival[position] = Held::Stored;
+            if (arrival[position] != Held::Stored) readOnArrival.push_back(position);
         }
+        values.resize(all.size());
+        spare.resize(all.size());
+    }
+
+    // Arrives on the current row (prepared).
+    void load() {
+        const std::size_t count = arrival.size();
+        held.assign(count, Held::Value);
+        stored.reset();
+        if (current >= rows.size()) return;  // nothing is read at the end
         try {
             table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
-            for (std::size_t position : columns) {
-                const jet::ColumnDef& column = table->def().columns[position];
-                if (column.type == jet::ColumnType::Text) {
-                    if (stored->hasReadableText(position))
-                        pending[position] = true;
-                    else
-                        values[position] = jet::Value{};
-                } else if (auto* text = std::get_if<std::u16string>(&values[position]); text && column.isTextual()) {
-                    if (!stored->text(position, *text)) values[position] = jet::Value{};
-                } else {
-                    values[position] = stored->value(position);
-                }
+            for (std::size_t position : readOnArrival) {
+                if (arrival[position] == Held::StoredText)
+                    stored->hasReadableText(position);
+                else
+                    decode(position);
             }
+            held = arrival;
         } catch (...) {
             // Nothing of the previous row may pass for this one's.
-            std::fill(values.begin(), values.end(), jet::Value{});
-            pending.assign(values.size(), false);
+            for (std::size_t position = 0; position < count; ++position) put(position, jet::Value{});
+            held.assign(count, Held::Value);
             stored.reset();
             throw;
         }
     }
 
-    // A text is decoded into the string the previous row left, which spares
-    // an allocation per text column on every row.
     const jet::Value& value(std::size_t position) {
-        if (pending[position]) {
-            auto* text = std::get_if<std::u16string>(&values[position]);
-            if (!text) text = &values[position].emplace<std::u16string>();
-            stored->text(position, *text);  // checked on arrival: cannot fail
-            pending[position] = false;
+        if (held[position] != Held::Value) {
+            decode(position);  // a failure leaves it stored: every read reports it
+            held[position] = Held::Value;
         }
         return values[position];
+    }
+
+    // A Text column whose current value is still only in the stored row,
+    // where a test can read it without decoding it.
+    bool inStoredText(std::size_t position) const {
+        if (held[position] != Held::StoredText || edit == Edit::Adding) return false;
+        return std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; });
+    }
+
+    // Stores `value` as the column's, keeping the storage of a text it held.
+    void put(std::size_t position, jet::Value&& value) {
+        if (auto* text = std::get_if<std::u16string>(&values[position])) spare[position].swap(*text);
+        values[position] = std::move(value);
+    }
+
+private:
+    void decode(std::size_t position) {
+        if (!table->def().columns[position].isTextual()) {
+            values[position] = stored->value(position);
+            return;
+        }
+        auto* text = std::get_if<std::u16string>(&values[position]);
+        if (!text) text = &values[position].emplace<std::u16string>(std::move(spare[position]));
+        if (!stored->text(position, *text)) put(position, jet::Value{});
     }
 };
 
@@ -158,6 +201,7 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     cursor->columns = plan.columns;
     cursor->keyPositions = cursor->table->def().indexedPositions();
     cursor->rows = engine(*cursor->database, path, [&] { return sql::selectRows(plan, *cursor->table); });
+    cursor->prepare();
     engine(*cursor->database, path, [&] { cursor->load(); });
 
     fields_.items_.clear();
@@ -253,8 +297,8 @@ void Recordset::Update() {
             table.update(id, c.changes, wait ? jet::Commit::Hold : jet::Commit::Now);
             // The row now holds what it held plus the changes, exactly as given.
             for (auto& [position, value] : c.changes) {
-                c.values[position] = std::move(value);
-                c.pending[position] = false;
+                c.put(position, std::move(value));
+                c.held[position] = Cursor::Held::Value;
             }
         }
         if (!session) c.database->commit();
@@ -290,18 +334,44 @@ const jet::Value& Recordset::currentValue(std::size_t position) const {
         if (changed == position) return value;
     if (c.edit == Cursor::Edit::Adding) return none;
     if (c.atEnd()) raise(ErrorCode::NoCurrentRecord);
-    return c.value(position);
+    const jet::Value* value = nullptr;
+    engine(*c.database, c.dataSource, [&] { value = &c.value(position); });
+    return *value;
 }
 
 bool Recordset::currentTextEquals(std::size_t position, const jet::index::TextMatcher& matcher) const {
     requireOpen();
     Cursor& c = *cursor_;
-    const bool changed =
-        std::any_of(c.changes.begin(), c.changes.end(), [&](const auto& change) { return change.first == position; });
-    if (!changed && c.edit != Cursor::Edit::Adding && !c.atEnd() && c.pending[position])
-        return c.stored->textEquals(position, matcher, c.scratch);
+    if (c.inStoredText(position))
+        return engine(*c.database, c.dataSource, [&] { return c.stored->textEquals(position, matcher, c.scratch); });
     const auto* units = std::get_if<std::u16string>(&currentValue(position));
     return units && jet::index::textEquals(*units, matcher.text(), column(position));
+}
+
+namespace {
+
+// Blanks are U+0020 only, as trimming has them.
+bool blanksOnly(std::u16string_view units) { return units.find_first_not_of(u' ') == std::u16string_view::npos; }
+
+}  // namespace
+
+bool Recordset::currentIsNullOrBlank(std::size_t position) const {
+    requireOpen();
+    Cursor& c = *cursor_;
+    if (c.inStoredText(position)) {
+        std::span<const std::uint8_t> bytes;
+        if (!c.stored->stored(position, bytes)) return true;
+        jet::StoredTextUnits units(bytes);
+        for (char16_t unit = 0;;) {
+            const auto step = units.next(unit);
+            if (step == jet::StoredTextUnits::Step::End) return true;
+            if (step == jet::StoredTextUnits::Step::Broken) break;  // decoding reports the damage
+            if (unit != u' ') return false;
+        }
+    }
+    const jet::Value& value = currentValue(position);
+    const auto* units = std::get_if<std::u16string>(&value);
+    return jet::isNull(value) || (units && blanksOnly(*units));
 }
 
 void Recordset::setFieldValue(std::size_t position, const jet::Value& value) {
@@ -346,5 +416,6 @@ bool Field::TextEquals(const std::string& text) const {
     }
     return owner_->currentTextEquals(column_, *lastMatcher_);
 }
+bool Field::IsNullOrBlank() const { return owner_->currentIsNullOrBlank(column_); }
 
 }  // namespace platform

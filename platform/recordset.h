@@ -1,7 +1,10 @@
 // A recordset: the rows one SQL text selected, a current row, its fields.
 //
 // Its rows are those that matched when it was opened, held as row ids (as a
-// client-side cursor holds them); values are read from the file row by row.
+// client-side cursor holds them); values are read from the file row by row,
+// each column of the current row when it is first read. Damage in a Text
+// column or a long value (Memo, OLE) fails the move onto its row; in any
+// other column, each read of that column.
 // A read-only recordset (lock type 1) stays readable after it is detached from
 // its connection; an optimistic one (lock type 3) writes each Update at once.
 // Every failing call sets Err() and throws Failure.
@@ -41,6 +44,10 @@ public:
     // compares it (by the column's sort order: letter case and trailing blanks
     // do not count). Throws the no-current-row error at EOF.
     bool TextEquals(const std::string& text) const;
+    // True when the value is null, or a text of nothing but blanks (U+0020)
+    // or of nothing at all; learnt from the stored bytes where they are not
+    // decoded yet. Throws the no-current-row error at EOF.
+    bool IsNullOrBlank() const;
 
     Field(Field&&) noexcept;
     Field& operator=(Field&&) noexcept;
@@ -117,6 +124,8 @@ private:
     // What Field::TextEquals answers, from the stored bytes where they are
     // not decoded yet.
     bool currentTextEquals(std::size_t column, const jet::index::TextMatcher& matcher) const;
+    // What Field::IsNullOrBlank answers, likewise.
+    bool currentIsNullOrBlank(std::size_t column) const;
     void setFieldValue(std::size_t column, const jet::Value& value);
     const jet::ColumnDef& column(std::size_t column) const;
 

@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
 # The Windows console program (scripts/build-windows, 64-bit) under Wine
-# against the Linux one, on the same 200,000- and 1,000,000-panel databases,
-# programs in turn: wall time of the install (Wine's start in a warm prefix
-# included) and the positioned reads and writes of each on the database and
-# its journal (strace of the whole process tree). scripts/bench.sh runs it;
-# alone:
-#   scripts/bench-wine.sh [RUNS]      default 5; BENCH_BUILD, BENCH_WORK as for bench.sh,
-#                                     BENCH_WINDOWS the output of scripts/build-windows
-# The 1,000,000-panel database takes some four minutes to make, once. Exits 0
-# with a line saying why when Wine, strace or the Windows program is missing;
-# 1 when the two programs leave different files.
+# against the Linux one, on the same 200,000-panel database as scripts/bench.sh
+# (and its 1,000,000-panel one under BENCH_MILLION=1), programs in turn: the
+# wall time of the install, Wine's start in a warm prefix included, and the
+# positioned reads and writes of each on the database and its journal
+# (strace of the whole process tree). scripts/bench.sh runs it; alone:
+#   scripts/bench-wine.sh [RUNS]      default 5; BENCH_BUILD, BENCH_WORK, BENCH_MILLION as
+#                                     for bench.sh, BENCH_WINDOWS the output of scripts/build-windows
+# Exits 0 with a line saying why when Wine, strace or the Windows program is
+# missing; 1 when the two programs leave different files.
+#
+# A warm prefix: made before (wineboot done, its registry written, its files
+# in the page cache) and its wineserver, with the services it starts, already
+# running and kept running throughout (wineserver -p). That is the state of
+# a Windows machine when a user starts a program: the system and its services
+# are up, and a program's start is its own loading and Wine's libraries
+# mapped into it. Starting wineserver and the services again for each run
+# would time the start of the system, which no Windows user pays per program
+# (Wine itself keeps the server three seconds after the last program ends,
+# so runs in quick succession would mostly share one anyway; -p makes that
+# certain rather than a matter of timing). The start alone is shown both ways,
+# with the server kept and with it stopped before each run, so that the
+# difference can be seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 build=$(realpath -m "${BENCH_BUILD:-build-bench}")
 work=$(realpath -m "${BENCH_WORK:-/tmp/add-dhl-docs-bench}")
 exe=$(realpath -m "${BENCH_WINDOWS:-build-windows}")/x64/add-dhl-docs-cli.exe
+bin=$build/bench
 cli=$build/tools/add-dhl-docs-cli
+source scripts/lib/bench.sh
+source scripts/lib/wine.sh
 
 echo "== the Windows console program under Wine against the Linux one ($runs runs each, in turn)"
 skip() { echo "  skipped: $*"; exit 0; }
 if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then skip "Wine is not installed"; fi
 if ! command -v strace >/dev/null; then skip "strace is not installed"; fi
 [ -f "$exe" ] || skip "no $exe (scripts/build-windows makes it)"
-if [ ! -x "$cli" ] || [ ! -x "$build/bench/make_parcelon" ]; then
+if [ ! -x "$cli" ] || [ ! -x "$bin/make_parcelon" ] || [ ! -x "$bin/measure" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-    cmake --build "$build" -j "$(nproc)" --target make_parcelon add-dhl-docs-cli >/dev/null
+    cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target make_parcelon measure add-dhl-docs-cli >/dev/null
 fi
 
 # The 64-bit program's own loader: Debian's `wine` starts the 32-bit one, which
@@ -39,7 +54,6 @@ else
 fi
 echo "  the 64-bit program, started by $loader"
 
-source scripts/lib/wine.sh
 mkdir -p "$work"
 unset DISPLAY WAYLAND_DISPLAY  # a console program needs no window
 if [ -f "$work/wine/system.reg" ]; then
@@ -47,65 +61,65 @@ if [ -f "$work/wine/system.reg" ]; then
 else
   new_wine_prefix "$work/wine"
 fi
-# The prefix warm, as a user's is: its server (with the services it starts)
-# kept running throughout, so that no run pays for starting it.
-wineserver -k 2>/dev/null || true  # one left by an earlier run, which may not stay
-wineserver -p
+summary_begin
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd /c exit >/dev/null 2>&1
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
-wall() {  # milliseconds of one run, output thrown away
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "bench: '$*' failed" >&2; return 1; }
-  t1=$(date +%s%N)
-  echo $(((t1 - t0) / 1000000))
-}
-# "READS WRITES": the positioned calls (one buffer or several) of one run on
-# FILE and FILE-journal, whichever process of the run made them.
-calls() {  # FILE COMMAND...
-  local file=$1
-  shift
-  strace -f -y -qq -s 0 -e trace=pread64,pwrite64,preadv,pwritev,preadv2,pwritev2 -o "$work/strace" "$@" >/dev/null 2>&1 ||
-    { echo "bench: '$*' failed under strace" >&2; return 1; }
-  awk -v file="$file" '
-    { line = $0; sub(/^[0-9]+ +/, "", line) }
-    index(line, "<" file ">,") || index(line, "<" file "-journal>,") || index(line, "<" file "-journal (deleted)>,") {
-      if (line ~ /^pread/) r++; else if (line ~ /^pwrite/) w++
-    }
-    END { printf "%d %d", r, w }' "$work/strace"
-}
-
-[ -f "$work/huge.mdb" ] || "$build/bench/make_parcelon" "$work/huge.mdb" --panels 1000000 --master 25000 >/dev/null
-[ -f "$work/large.mdb" ] || "$build/bench/make_parcelon" "$work/large.mdb" --panels 200000 --master 5000 >/dev/null
-l=() w=()
+# The start alone with the server stopped before each run, then kept.
+stop_server() { wineserver -k 2>/dev/null || true; wineserver -w; }
+stop_server  # one left by an earlier run
 for _ in $(seq "$runs"); do
-  l+=("$(wall "$cli" --version)")
-  w+=("$(wall "$loader" "$exe" --version)")
+  measured start.cold "$loader" "$exe" --version
+  stop_server
 done
-echo "  start alone (--version): Windows $(printf '%s\n' "${w[@]}" | median) ms (runs: ${w[*]})," \
-  "Linux $(printf '%s\n' "${l[@]}" | median) ms (runs: ${l[*]})"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+for _ in $(seq "$runs"); do
+  measured start.linux "$cli" --version
+  measured start.warm "$loader" "$exe" --version
+done
+echo "  start alone (--version): Windows $(stats start.warm.wall) ms in the warm prefix, $(stats start.cold.wall) ms when" \
+  "its server starts anew; Linux $(stats start.linux.wall) ms"
+
 linux=$work/linux.mdb windows=$work/windows.mdb
 winpath=$(winepath -w "$windows" 2>/dev/null)
-for db in large huge; do
-  l=() w=()
+# install_pair NAME: the two programs in turn on NAME.mdb, their wall times
+# and positioned calls against each other in the closing table.
+install_pair() {
+  local name=$1 panels out lr lw wr ww shown
+  panels=$(panels_of "$name")
+  make_database "$name"
   for _ in $(seq "$runs"); do
-    cp "$work/$db.mdb" "$linux" && sync "$linux"
-    l+=("$(wall "$cli" --yes "$linux")")
-    cp "$work/$db.mdb" "$windows" && sync "$windows"
-    w+=("$(wall "$loader" "$exe" --yes "$winpath")")
+    fresh_copy "$name" "$linux"
+    measured "$name.linux" "$cli" --yes "$linux"
+    fresh_copy "$name" "$windows"
+    measured "$name.windows" "$loader" "$exe" --yes "$winpath"
   done
-  cmp -s "$linux" "$windows" || { echo "bench: $db.mdb: the Windows program wrote another file than the Linux one" >&2; exit 1; }
-  lm=$(printf '%s\n' "${l[@]}" | median)
-  wm=$(printf '%s\n' "${w[@]}" | median)
-  echo "  $db.mdb: wall Windows ${wm} ms (runs: ${w[*]}), Linux ${lm} ms (runs: ${l[*]}), ratio $(ratio "$wm" "$lm") (target <= 3)"
-  cp "$work/$db.mdb" "$linux" && sync "$linux"
-  read -r lr lw <<<"$(calls "$linux" "$cli" --yes "$linux")"
-  cp "$work/$db.mdb" "$windows" && sync "$windows"
-  read -r wr ww <<<"$(calls "$windows" "$loader" "$exe" --yes "$winpath")"
-  echo "  $db.mdb: positioned reads Windows $wr, Linux $lr, ratio $(ratio "$wr" "$lr");" \
-    "writes Windows $ww, Linux $lw, ratio $(ratio "$ww" "$lw") (targets <= 2)"
-done
-rm -f "$linux" "$windows" "$work/strace"
+  if cmp -s "$linux" "$windows"; then
+    outcome "Windows file = Linux file, $panels panels" OK "same bytes" pass
+  else
+    echo "bench: $name.mdb: the Windows program wrote another file than the Linux one" >&2
+    outcome "Windows file = Linux file, $panels panels" DIFFERENT "same bytes" FAIL
+    differ=1
+  fi
+  shown=$(compare "Windows (Wine) / Linux, wall, $panels panels" "$name.windows.wall" "$name.linux.wall" 3)
+  info "Windows (Wine) / Linux, wall (ms), $panels panels" "$(stats "$name.windows.wall") / $(stats "$name.linux.wall")"
+  echo "  $name.mdb ($panels panels): wall Windows $(stats "$name.windows.wall") ms, Linux $(stats "$name.linux.wall") ms," \
+    "ratio $shown (target <= 3)"
+  fresh_copy "$name" "$linux"
+  out=$(positioned_io "$linux" "$cli" --yes "$linux") || exit 1
+  read -r lr lw _ <<<"$out"
+  fresh_copy "$name" "$windows"
+  out=$(positioned_io "$windows" "$loader" "$exe" --yes "$winpath") || exit 1
+  read -r wr ww _ <<<"$out"
+  verdict "Windows (Wine) / Linux, positioned reads, $panels panels" "$(ratio "$wr" "$lr")" 2 "$(ratio "$wr" "$lr") ($wr / $lr)"
+  verdict "Windows (Wine) / Linux, positioned writes, $panels panels" "$(ratio "$ww" "$lw")" 2 "$(ratio "$ww" "$lw") ($ww / $lw)"
+  echo "  $name.mdb: positioned reads Windows $wr, Linux $lr, ratio $(ratio "$wr" "$lr");" \
+    "writes Windows $ww, Linux $lw, ratio $(ratio "$ww" "$lw") (targets <= 2; one run each, under strace)"
+}
+
+differ=0
+install_pair large
+[ "${BENCH_MILLION:-0}" = 1 ] && install_pair million
+rm -f "$linux" "$windows" "$work/stderr"
+summary_end
+exit "$differ"

@@ -1,171 +1,207 @@
 #!/usr/bin/env bash
-# The benchmarks, side by side in one run, ratios printed (not a test: the
-# figures depend on the machine). Generated databases are kept in BENCH_WORK
-# (default /tmp/add-dhl-docs-bench) between runs.
-#   scripts/bench.sh [RUNS]      RUNS timed runs of each command (default 5)
-# BENCH_MILLION=1 adds a 1,000,000-panel database (made once, some minutes);
-# BENCH_INSTRUCTIONS=1 counts instructions under callgrind (slow: minutes).
+# The benchmarks, side by side in one run with the programs in turn, every
+# figure as the median of its runs and their spread, ending with a table of
+# every figure against its target (not a test: the figures depend on the
+# machine). Generated databases are kept in BENCH_WORK (default
+# /tmp/add-dhl-docs-bench) between runs.
+#   scripts/bench.sh [RUNS]      RUNS runs of each program (default 5)
+# BENCH_MILLION=1 adds the 1,000,000-panel database to every figure (made once,
+# some minutes); BENCH_INSTRUCTIONS=1 counts instructions under callgrind
+# (minutes); BENCH_JOBS, the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${1:-5}
 build=$(realpath -m "${BENCH_BUILD:-build-bench}")
 work=$(realpath -m "${BENCH_WORK:-/tmp/add-dhl-docs-bench}")
+jobs=${BENCH_JOBS:-$(nproc)}
 bin=$build/bench
+cli=$build/tools/add-dhl-docs-cli
+plain_cli=$build-nojournal/tools/add-dhl-docs-cli  # the same install without its rollback journal
+source scripts/lib/bench.sh
 
-# Milliseconds of one run of a command, its output thrown away.
-millis() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "bench: '$*' failed" >&2; return 1; }
-  t1=$(date +%s%N)
-  echo $(((t1 - t0) / 1000000))
-}
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
-
-# The window's figures, run inside a display of their own (see below).
+# The window's figures, run inside a display of their own (see the end).
 if [ "${1:-}" = "--window" ]; then
   runs=${2:-5}
-  main=() empty=()
   for _ in $(seq "$runs"); do
-    main+=("$(millis "$bin/ui_window_start" main)")
-    empty+=("$(millis "$bin/ui_window_start" empty)")
+    measured window.main "$bin/ui_window_start" main
+    measured window.empty "$bin/ui_window_start" empty
   done
-  m=$(printf '%s\n' "${main[@]}" | median)
-  e=$(printf '%s\n' "${empty[@]}" | median)
-  echo "window start until shown: frmMain ${m} ms, empty Qt window ${e} ms, ratio $(ratio "$m" "$e") (target <= 1.5)"
+  echo "  start until shown: frmMain $(stats window.main.wall) ms, empty Qt window $(stats window.empty.wall) ms," \
+    "ratio $(compare "window start / an empty Qt window's, wall" window.main.wall window.empty.wall 1.5) (target <= 1.5)"
   "$bin/ui_keystroke" | sed 's/^/  /'
   exit 0
 fi
 
+build_programs() {
+  if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+         cmake --build "$build" -j "$jobs" --target make_parcelon master_pages io_floor measure change_digest \
+           add-dhl-docs-cli jet4 &&
+         cmake -S . -B "$build-nojournal" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJET_JOURNAL=OFF -DBUILD_UI=OFF \
+           -DBUILD_TESTING=OFF &&
+         cmake --build "$build-nojournal" -j "$jobs" --target add-dhl-docs-cli; } >"$work/build.log" 2>&1; then
+    tail -20 "$work/build.log" >&2
+    echo "bench: the build failed (log: $work/build.log)" >&2
+    exit 1
+  fi
+  have_ui=0
+  cmake --build "$build" -j "$jobs" --target ui_window_start ui_keystroke >/dev/null 2>&1 && have_ui=1
+}
+
+# install_rounds NAME: RUNS rounds on NAME.mdb, each of the install, the
+# floor its writes set, the install without the journal and mdb-export of
+# Panel, one after the other. Leaves the last install in $work/copy.mdb.
+install_rounds() {
+  local name=$1 copy=$work/copy.mdb out read write originals
+  for _ in $(seq "$runs"); do
+    fresh_copy "$name" "$copy"
+    measured "$name.install" "$cli" --yes "$copy"
+    out=$("$bin/io_floor" "$work/$name.mdb" "$copy" "$work") || exit 1
+    read -r read write originals changed_pages original_pages <<<"$out"
+    record "$name.floor.read" "$read"
+    record "$name.floor.write" "$write"
+    record "$name.floor.originals" "$originals"
+    record "$name.floor" "$(awk -v a="$read" -v b="$write" -v c="$originals" 'BEGIN {printf "%.1f", a + b + c}')"
+    fresh_copy "$name" "$work/plain.mdb"
+    measured "$name.plain" "$plain_cli" --yes "$work/plain.mdb"
+    measured "$name.export" mdb-export "$work/$name.mdb" Panel
+  done
+}
+
+# check_written NAME: the file the install left against the digest of what
+# main wrote (bench/written-digests.txt), in the closing table.
+check_written() {
+  local got want result=DIFFERENT
+  got=$("$bin/change_digest" "$work/$1.mdb" "$work/copy.mdb")
+  want=$(awk -v name="$1" '$1 == name {print $2}' bench/written-digests.txt)
+  [ "$got" = "$want" ] && result=OK
+  echo "  the file written: $result (change digest $got, main's ${want:-not recorded})"
+  outcome "file written, $(panels_of "$1") panels" "$result" "same bytes as main" "$([ $result = OK ] && echo pass || echo FAIL)"
+  cmp -s "$work/copy.mdb" "$work/plain.mdb" || echo "  the build without the journal wrote another file" >&2
+}
+
+# check_floor NAME: what the floor counts against what one install reads and
+# writes under strace.
+check_floor() {
+  command -v strace >/dev/null || { echo "  (no strace: the floor's pages not checked against the install's)"; return 0; }
+  local out reads read_pages pages journal_pages
+  fresh_copy "$1" "$work/copy.mdb"
+  out=$(positioned_io "$work/copy.mdb" "$cli" --yes "$work/copy.mdb") || exit 1
+  read -r reads _ read_pages pages journal_pages <<<"$out"
+  echo "  the floor's pages against one install's (strace): it wrote $pages distinct pages of the file" \
+    "(the floor: the $changed_pages that differ), $journal_pages pages' worth of journal (the floor: the" \
+    "$original_pages originals), and read $read_pages pages' worth in $reads calls (the floor: the whole file once," \
+    "$(($(stat -c %s "$work/$1.mdb") / 4096)) pages)"
+}
+
+# show_times PROGRAM KEY PANELS: its wall and processor times, here and in the closing table.
+show_times() {
+  local shown
+  shown="$(stats "$2.wall") / $(stats "$2.cpu")"
+  printf '  %-34s wall / processor: %s ms\n' "$1:" "$shown"
+  info "$1, wall / processor (ms), $3 panels" "$shown"
+}
+
+install_section() {
+  local name=$1 panels
+  panels=$(panels_of "$name")
+  echo "== $panels panels ($name.mdb): the install, its floor, the install without the journal, mdb-export of Panel" \
+    "($runs rounds, in turn)"
+  install_rounds "$name"
+  show_times "install (add-dhl-docs-cli --yes)" "$name.install" "$panels"
+  show_times "install without the journal" "$name.plain" "$panels"
+  show_times "mdb-export F Panel" "$name.export" "$panels"
+  echo "  the floor: the file read from the page cache $(stats "$name.floor.read") ms, its $changed_pages changed pages" \
+    "written and flushed $(stats "$name.floor.write") ms, their $original_pages originals written and flushed" \
+    "$(stats "$name.floor.originals") ms; in all $(stats "$name.floor") ms"
+  info "floor (ms), $panels panels" "$(stats "$name.floor")"
+  echo "  install / mdb-export: wall $(compare "install / mdb-export, wall, $panels panels" \
+    "$name.install.wall" "$name.export.wall" 0.15), processor $(compare "install / mdb-export, processor, $panels panels" \
+    "$name.install.cpu" "$name.export.cpu" 0.15) (targets <= 0.15)"
+  echo "  install / floor, wall: $(compare "install / floor, wall, $panels panels" "$name.install.wall" "$name.floor" 1.5)" \
+    "(target <= 1.5)"
+  echo "  with the journal / without: wall $(compare "journal / none, wall, $panels panels" "$name.install.wall" \
+    "$name.plain.wall" 1.2), processor $(compare "journal / none, processor, $panels panels" "$name.install.cpu" \
+    "$name.plain.cpu" 1.2) (targets <= 1.2)"
+  "$build/tools/jet4" check "$work/copy.mdb" | tail -1 | sed 's/^/  jet4 check after the install: /'
+  check_written "$name"
+  check_floor "$name"
+}
+
+memory_section() {
+  echo "== peak resident memory of the install (MB of 1,048,576 bytes; target <= 32 at any size)"
+  local name
+  for _ in $(seq "$runs"); do
+    for name in master50 quarter; do
+      fresh_copy "$name" "$work/copy.mdb"
+      measured "$name.install" "$cli" --yes "$work/copy.mdb"
+    done
+  done
+  for name in master50 quarter $sizes; do
+    echo "  $name.mdb ($(panels_of "$name") panels): $(stats "$name.install.peak") MB"
+    [ "$name" = master50 ] && continue
+    local most
+    most=$(spread "$name.install.peak")
+    verdict "peak memory (MB), $(panels_of "$name") panels" "${most##*–}" 32 "$(stats "$name.install.peak")"
+  done
+}
+
+# collected COMMAND...: the instructions of one run under callgrind, every thread.
+collected() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ {print $NF}'; }
+
+instructions_section() {
+  echo "== instructions (callgrind, all threads; one run each: a count that a busy machine does not disturb)"
+  local name n per
+  for name in quarter $sizes; do
+    fresh_copy "$name" "$work/copy.mdb"
+    n=$(collected "$cli" --yes "$work/copy.mdb")
+    [ "$name" = large ] && record large.instructions "$n"
+    per=$(awk -v n="$n" -v p="$(panels_of "$name")" 'BEGIN {printf "%.0f", n / p}')
+    echo "  install on $name.mdb ($(panels_of "$name") panels): $n instructions, $per per panel"
+    info "instructions per panel, $(panels_of "$name") panels" "$per"
+  done
+  n=$(collected mdb-export "$work/large.mdb" Panel)
+  record large.export.instructions "$n"
+  echo "  mdb-export F Panel on large.mdb: $n instructions;" \
+    "ratio $(compare "install / mdb-export, instructions, 200000 panels" large.instructions \
+      large.export.instructions 0.08) (target <= 0.08)"
+}
+
+window_section() {
+  echo "== the window ($runs runs each, in turn)"
+  if [ "$have_ui" -ne 1 ]; then
+    echo "  skipped: the window was not built (Qt missing?)"
+  elif [ -n "${DISPLAY:-}" ]; then
+    "$root/scripts/bench.sh" --window "$runs"
+  elif command -v xvfb-run >/dev/null; then
+    BENCH_BUILD=$build xvfb-run -a "$root/scripts/bench.sh" --window "$runs" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+  else
+    echo "  no display and no xvfb-run: offscreen platform instead"
+    QT_QPA_PLATFORM=offscreen "$root/scripts/bench.sh" --window "$runs"
+  fi
+}
+
 mkdir -p "$work"
-if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "$(nproc)" --target make_parcelon master_pages io_floor add-dhl-docs-cli jet4; } >"$work/build.log" 2>&1; then
-  tail -20 "$work/build.log" >&2
-  echo "bench: the build failed (log: $work/build.log)" >&2
-  exit 1
-fi
-# The same install without its rollback journal, only to measure what the journal costs.
-if ! { cmake -S . -B "$build-nojournal" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJET_JOURNAL=OFF -DBUILD_UI=OFF \
-         -DBUILD_TESTING=OFF && cmake --build "$build-nojournal" -j "$(nproc)" --target add-dhl-docs-cli; } \
-     >>"$work/build.log" 2>&1; then
-  echo "bench: the build without the journal failed (log: $work/build.log)" >&2
-  exit 1
-fi
-have_ui=0
-cmake --build "$build" -j "$(nproc)" --target ui_window_start ui_keystroke >/dev/null 2>&1 && have_ui=1
-cli=$build/tools/add-dhl-docs-cli
+build_programs
+sizes=large
+[ "${BENCH_MILLION:-0}" = 1 ] && sizes="large million"
+for name in master50 master5000 quarter $sizes; do make_database "$name"; done
+for name in master50 master5000 quarter $sizes; do echo "$work/$name.mdb"; done | xargs ls -l | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
+echo "  $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg); the databases on" \
+  "$(df -T "$work" | awk 'NR == 2 {print $2}') (a file system in memory would hide the flushes)"
+summary_begin
 
-make_db() {  # name panels master
-  [ -f "$work/$1.mdb" ] || "$bin/make_parcelon" "$work/$1.mdb" --panels "$2" --master "$3" >/dev/null
-}
-make_db large 200000 5000
-make_db quarter 50000 1250
-make_db master50 1000 50
-make_db master5000 1000 5000
-sizes="quarter large"
-if [ "${BENCH_MILLION:-0}" = 1 ]; then
-  make_db million 1000000 5000
-  sizes="quarter large million"
-fi
-ls -l "$work"/*.mdb | awk '{printf "  %s: %d MB\n", $NF, $5 / 1048576}'
-
-# "WALL CPU" milliseconds of one run (CPU = user + system), output thrown away.
-timed() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "bench: '$*' failed" >&2; return 1; }
-  awk '{printf "%d %d", $1 * 1000, ($2 + $3) * 1000}' "$work/time"
-}
-
-echo "== install with the console front end against mdb-export of Panel (same file, $runs runs each, in turn)"
-echo "  $(nproc) processors (a scan tests rows on up to 4 threads)"
-install=() export=() installCpu=() exportCpu=()
-for _ in $(seq "$runs"); do
-  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"  # the copy's own writes are not the install's
-  read -r wall cpu <<<"$(timed "$cli" --yes "$work/copy.mdb")"
-  install+=("$wall") installCpu+=("$cpu")
-  read -r wall cpu <<<"$(timed sh -c "mdb-export '$work/large.mdb' Panel >/dev/null")"
-  export+=("$wall") exportCpu+=("$cpu")
-done
-"$build/tools/jet4" check "$work/copy.mdb" | tail -1 | sed 's/^/  jet4 check after the install: /'
-i=$(printf '%s\n' "${install[@]}" | median)
-x=$(printf '%s\n' "${export[@]}" | median)
-ic=$(printf '%s\n' "${installCpu[@]}" | median)
-xc=$(printf '%s\n' "${exportCpu[@]}" | median)
-echo "  install ${i} ms (runs: ${install[*]}), mdb-export ${x} ms (runs: ${export[*]})"
-echo "  install / mdb-export = $(ratio "$i" "$x") (target <= 0.15)"
-# The install flushes what it writes to the disk; the reader writes nothing.
-# The processor time of each is the work apart from such waits, summed over
-# threads (the install's scans test rows on several).
-echo "  processor time (user + system): install ${ic} ms, mdb-export ${xc} ms, ratio $(ratio "$ic" "$xc") (target <= 0.15)"
-
-echo "== install against the floor: the file read from the page cache, the changed pages written and flushed, their originals written and flushed ($runs runs)"
-floor=()
-for _ in $(seq "$runs"); do
-  read -r r w o pages <<<"$("$bin/io_floor" "$work/large.mdb" "$work/copy.mdb" "$work")"
-  floor+=("$(awk -v r="$r" -v w="$w" -v o="$o" 'BEGIN {printf "%d", r + w + o + 0.5}')")
-  echo "  read ${r} ms, ${pages} changed pages written and flushed ${w} ms, their originals ${o} ms"
-done
-f=$(printf '%s\n' "${floor[@]}" | median)
-echo "  install ${i} ms against the floor ${f} ms (runs: ${floor[*]}): ratio $(ratio "$i" "$f") (target <= 1.5)"
-
-echo "== install with its rollback journal against the same install without it (large.mdb, $runs runs each, in turn)"
-echo "  on $(df -T "$work" | awk 'NR == 2 {print $2}') (a file system in memory would hide the flushes)"
-journaled=() plain=() journaledCpu=() plainCpu=()
-for _ in $(seq "$runs"); do
-  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"
-  read -r wall cpu <<<"$(timed "$cli" --yes "$work/copy.mdb")"
-  journaled+=("$wall") journaledCpu+=("$cpu")
-  cp "$work/large.mdb" "$work/copy.mdb" && sync "$work/copy.mdb"
-  read -r wall cpu <<<"$(timed "$build-nojournal/tools/add-dhl-docs-cli" --yes "$work/copy.mdb")"
-  plain+=("$wall") plainCpu+=("$cpu")
-done
-j=$(printf '%s\n' "${journaled[@]}" | median)
-p=$(printf '%s\n' "${plain[@]}" | median)
-jc=$(printf '%s\n' "${journaledCpu[@]}" | median)
-pc=$(printf '%s\n' "${plainCpu[@]}" | median)
-echo "  wall: with the journal ${j} ms (runs: ${journaled[*]}), without ${p} ms (runs: ${plain[*]}), ratio $(ratio "$j" "$p") (target <= 1.2)"
-echo "  processor time (all threads): with ${jc} ms, without ${pc} ms, ratio $(ratio "$jc" "$pc") (target <= 1.2)"
+for name in $sizes; do install_section "$name"; done
+memory_section
+if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then instructions_section; fi
 
 echo "== Master check against a full scan of Master (pages read)"
 "$bin/master_pages" "$work/master50.mdb" "$work/master5000.mdb" | sed 's/^/  /'
-
-echo "== peak resident memory of the install"
-for f in master50 $sizes; do
-  cp "$work/$f.mdb" "$work/copy.mdb"
-  /usr/bin/time -f '%M' -o "$work/rss" "$cli" --yes "$work/copy.mdb" >/dev/null 2>&1
-  kb=$(tail -1 "$work/rss")
-  echo "  $f.mdb: $((kb / 1024)) MB ($kb KB) (target <= 32 MB, flat)"
-done
-
-if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then
-  echo "== instructions (callgrind, all threads)"
-  # "Collected : N" of one run under callgrind.
-  collected() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ {print $NF}'; }
-  for f in $sizes; do
-    cp "$work/$f.mdb" "$work/copy.mdb"
-    n=$(collected "$cli" --yes "$work/copy.mdb")
-    case $f in quarter) panels=50000 ;; large) panels=200000 ;; *) panels=1000000 ;; esac
-    echo "  install on $f.mdb ($panels panels): $n instructions, $(awk -v n="$n" -v p="$panels" 'BEGIN {printf "%.0f", n / p}') per panel"
-  done
-  x=$(collected mdb-export "$work/large.mdb" Panel)
-  cp "$work/large.mdb" "$work/copy.mdb"
-  n=$(collected "$cli" --yes "$work/copy.mdb")
-  echo "  large.mdb: install $n, mdb-export $x: ratio $(ratio "$n" "$x") (target <= 0.08)"
-fi
-rm -f "$work/copy.mdb" "$work/rss" "$work/time"
+rm -f "$work/copy.mdb" "$work/plain.mdb"
 
 # Only where Wine and the Windows programs of scripts/build-windows are.
-BENCH_BUILD=$build BENCH_WORK=$work "$root/scripts/bench-wine.sh" "$runs"
-
-echo "== the window"
-if [ "$have_ui" -ne 1 ]; then
-  echo "  skipped: the window was not built (Qt missing?)"
-elif [ -n "${DISPLAY:-}" ]; then
-  "$root/scripts/bench.sh" --window "$runs"
-elif command -v xvfb-run >/dev/null; then
-  BENCH_BUILD=$build xvfb-run -a "$root/scripts/bench.sh" --window "$runs" 2> >(grep -v XDG_RUNTIME_DIR >&2)
-else
-  echo "  no display and no xvfb-run: offscreen platform instead"
-  QT_QPA_PLATFORM=offscreen "$root/scripts/bench.sh" --window "$runs"
-fi
+BENCH_BUILD=$build BENCH_WORK=$work BENCH_MILLION=${BENCH_MILLION:-0} "$root/scripts/bench-wine.sh" "$runs" ||
+  echo "bench: the Windows figures are incomplete (above)" >&2
+window_section
+rm -f "$work/stderr"
+summary_end

@@ -52,6 +52,9 @@ public:
     // Empties the one status line, so that what is written next starts on a
     // clean line of the terminal.
     void ClearStatusLine();
+    // Whether the next confirmation is answered OK without anyone asked
+    // (--yes, or "all" typed for an earlier database).
+    bool AnswersUnasked() const { return confirmation_.assumeYes || yesToAll_; }
     // Whether a confirmation was answered with Cancel.
     bool Declined() const { return declined_; }
     // The descriptions of the error boxes shown since Begin, in order.

@@ -252,10 +252,14 @@ void Pager::replace(std::uint32_t pageNo, PageRef decoded) {
     drop(pageNo);
     ++generation_;
     remember(pageNo, std::move(decoded));
+    if (changeObserver_)
+        changeObserver_(pageNo);
 }
 
 void Pager::drop(std::uint32_t pageNo) {
     ++generation_;
+    if (changeObserver_)
+        changeObserver_(pageNo);
     auto it = cache_.find(pageNo);
     if (it == cache_.end())
         return;

@@ -125,6 +125,10 @@ public:
     // Told the number of every page fetched, cached or not: which pages an
     // operation's outcome depends on. Empty = nobody is told.
     void setFetchObserver(std::function<void(std::uint32_t)> observer) { observer_ = std::move(observer); }
+    // Told the number of every page replace() or drop() changes, once the
+    // generation has moved on for it (one step per call told): what was
+    // learned of other pages stays true.
+    void setChangeObserver(std::function<void(std::uint32_t)> observer) { changeObserver_ = std::move(observer); }
 
 private:
     void remember(std::uint32_t pageNo, PageRef page);
@@ -155,6 +159,7 @@ private:
     HeldPages held_;
     Journal journal_;
     std::function<void(std::uint32_t)> observer_;
+    std::function<void(std::uint32_t)> changeObserver_;
     struct Cached {
         std::uint32_t pageNo;
         PageRef page;

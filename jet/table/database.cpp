@@ -14,6 +14,7 @@
 #include "jet/os/drive_path.h"
 #include "jet/os/file.h"
 #include "jet/pager/pager.h"
+#include "jet/table/scan_memo.h"
 #include "jet/table/table.h"
 
 namespace jet {
@@ -28,14 +29,29 @@ struct Database::Impl {
     // One Table object per table while anyone holds it, so that a writer's
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
-    std::shared_ptr<const ScanMemo> memo;
+    std::map<std::uint32_t, std::shared_ptr<ScanMemo>> memos;  // by definition page
     std::optional<Error> damage;  // the first damage met
     std::string openNotice;
     bool journalRefused = false;
+    // A page changed: what was learned of tables that do not depend on it
+    // stays true; the rest goes (a memo true before this change is one step
+    // of the generation behind).
+    void changed(std::uint32_t page) {
+        const std::uint64_t now = pager->generation();
+        for (auto it = memos.begin(); it != memos.end();) {
+            ScanMemo& memo = *it->second;
+            if (memo.generation() + 1 == now && memo.epoch() == pager->epoch() && !memo.dependsOn(page)) {
+                memo.carryTo(now);
+                ++it;
+            } else {
+                it = memos.erase(it);
+            }
+        }
+    }
     // After a rollback nothing read before it is trusted.
     void forget() {
         tables.clear();
-        memo.reset();
+        memos.clear();
         catalog = Catalog::read(*pager, where);
     }
 };
@@ -96,6 +112,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& path, Open
     impl->pager->file().read(0, std::span(page0).first(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize))));
     impl->header = readHeader(page0, size, shownAs);
     impl->pager->setEncodingKey(impl->header.encodingKey);
+    impl->pager->setChangeObserver([at = impl.get()](std::uint32_t page) { at->changed(page); });
     impl->catalog = Catalog::read(*impl->pager, impl->where);
     return std::shared_ptr<Database>(new Database(std::move(impl)));
 }
@@ -129,6 +146,7 @@ std::shared_ptr<Database> Database::sharedWriter(const std::string& path) {
 Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Database::~Database() {
+    if (impl_->pager) impl_->pager->setChangeObserver({});  // the memos go first
     if (impl_->writable && impl_->pager) {
         // Nothing stands because a writer went away (an exception may be
         // unwinding past it): only commit() makes changes stand. What cannot
@@ -183,14 +201,42 @@ std::vector<std::string> Database::tableNames(bool includeSystem) const {
     return names;
 }
 
-void Database::keepScanMemo(std::shared_ptr<const ScanMemo> memo) { impl_->memo = std::move(memo); }
+void Database::keepScanMemo(std::shared_ptr<ScanMemo> memo) {
+    std::size_t others = 0;
+    for (const auto& [page, kept] : impl_->memos)
+        if (page != memo->tdefPage()) others += kept->bytes();
+    if (others + memo->bytes() > ScanMemo::kMostBytes) impl_->memos.clear();
+    impl_->memos[memo->tdefPage()] = std::move(memo);
+}
+
+void Database::dropScanMemo(std::uint32_t tdefPage) { impl_->memos.erase(tdefPage); }
 
 std::shared_ptr<const ScanMemo> Database::scanMemo(std::uint32_t tdefPage) const {
-    const ScanMemo* memo = impl_->memo.get();
-    if (!memo || memo->tdefPage() != tdefPage || memo->generation() != impl_->pager->generation() ||
-        memo->epoch() != impl_->pager->epoch())
+    const auto it = impl_->memos.find(tdefPage);
+    if (it == impl_->memos.end() || it->second->generation() != impl_->pager->generation() ||
+        it->second->epoch() != impl_->pager->epoch())
         return nullptr;
-    return impl_->memo;
+    return it->second;
+}
+
+std::shared_ptr<ScanMemo> Database::takeScanMemo(std::uint32_t tdefPage) {
+    std::shared_ptr<ScanMemo> memo = std::const_pointer_cast<ScanMemo>(scanMemo(tdefPage));
+    impl_->memos.erase(tdefPage);
+    return memo;
+}
+
+bool Database::journalBeside(const std::string& path) {
+    // Named as the pager names its journal: beside the file the path leads
+    // to, links followed; the path as given is looked at too.
+    const std::filesystem::path given = os::resolveDrivePath(path);
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(given, error);
+    if (error) return true;
+    for (std::filesystem::path journal : {given, file}) {
+        journal += "-journal";
+        if (std::filesystem::exists(journal, error) || error) return true;
+    }
+    return false;
 }
 
 std::shared_ptr<Table> Database::table(std::string_view name) {

@@ -96,11 +96,22 @@ public:
     static NoticeSink setNoticeSink(NoticeSink sink);
 
     // What a scan learned of a table (ScanMemo), kept while this database is
-    // open: its lock keeps other writers out. scanMemo gives it back for the
-    // table whose definition is at `tdefPage` until a page changes or a
-    // change is undone; null otherwise.
-    void keepScanMemo(std::shared_ptr<const ScanMemo> memo);
+    // open: its lock keeps other writers out. One per table, replacing the
+    // one before; those of other tables go where they would take more than
+    // ScanMemo::kMostBytes together. scanMemo gives it back for the table
+    // whose definition is at `tdefPage` until a page changes or a change is
+    // undone; null otherwise.
+    void keepScanMemo(std::shared_ptr<ScanMemo> memo);
+    void dropScanMemo(std::uint32_t tdefPage);
     std::shared_ptr<const ScanMemo> scanMemo(std::uint32_t tdefPage) const;
+    // The memo scanMemo would give, no longer kept: a writer that changes a
+    // row of the table patches it and keeps it again (Table::update).
+    std::shared_ptr<ScanMemo> takeScanMemo(std::uint32_t tdefPage);
+
+    // Whether a journal may lie beside the file `path` names (true where
+    // that cannot be told): an open for writing would roll it back where
+    // one for reading reads the file around it.
+    static bool journalBeside(const std::string& path);
 
     Pager& pager();
     const Header& header() const;

@@ -3,20 +3,26 @@
 // later scan of the same table that tests only those columns can be answered
 // from it, each distinct value tested once, while the table cannot have
 // changed: the database open since (its lock keeps other writers out) and no
-// page changed or undone meanwhile (Database::scanMemo checks).
+// page changed or undone meanwhile (Database::scanMemo checks), but for this
+// writer's own updates of the table's rows, which patch the memo (patch).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "jet/base/bytes.h"
 #include "jet/base/bytes_key.h"
 #include "jet/format/schema.h"
+#include "jet/format/usage_map.h"
 
 namespace jet {
+
+class Pager;
 
 // Distinct stored values, each given a one-byte code (0 stands for NULL).
 class ValueCodes {
@@ -62,31 +68,76 @@ public:
     std::uint32_t tdefPage() const { return tdefPage_; }
     std::uint64_t generation() const { return generation_; }
     std::uint64_t epoch() const { return epoch_; }
+    // What the memo holds is true again at `generation`: after a patch, or
+    // a change to a page it does not depend on.
+    void carryTo(std::uint64_t generation) { generation_ = generation; }
+
+    // The pages what it holds was read from: the definition's, the owned
+    // map's and every page the map lists (moved rows lie on those too).
+    // Until they are given it depends on every page.
+    void dependOn(Pager& pager, const UsageMap& owned, std::span<const std::uint32_t> tdefPages);
+    // A page a patched row has moved to.
+    void alsoDependOn(std::uint32_t page);
+    bool dependsOn(std::uint32_t page) const;
     // Positions in TableDef::columns, in the order of each row's codes.
     const std::vector<std::size_t>& columns() const { return columns_; }
     // Where `position` is among columns(); columns().size() when it is not.
     std::size_t slotOf(std::size_t position) const;
     const std::vector<Bytes>& values() const { return values_.values(); }
+    // What the rows take (checked against kMostBytes).
+    std::size_t bytes() const { return slots_.size() + codes_.size(); }
 
     // Adds rows: their codes, one per column and row, in a coding of their
     // own; false when a value finds no code (too many distinct values to
     // learn) or the rows would take more than kMostBytes.
     bool add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding);
 
-    // Every row learned, with its codes (one per column).
+    // After an update of the row at `id` (which keeps its id): its stored
+    // values now, one per column (none for NULL). False when the memo holds
+    // no such row or a new value finds no code: the memo is then not true.
+    using Stored = std::optional<std::span<const std::uint8_t>>;
+    bool patch(RowId id, std::span<const Stored> stored);
+
+    // Every row learned, with its codes (one per column, at `codes`).
     template <class Visit>
     void forEachRow(Visit visit) const {
-        std::size_t at = 0;
+        const std::uint8_t* codes = codes_.data();
+        const std::uint8_t* slot = slots_.data();
         for (const Run& run : runs_)
-            for (std::uint32_t k = 0; k < run.count; ++k, ++at)
-                visit(RowId{run.page, slots_[at]}, std::span(codes_).subspan(at * columns_.size(), columns_.size()));
+            for (std::uint32_t k = 0; k < run.count; ++k, codes += columns_.size())
+                visit(RowId{run.page, *slot++}, codes);
     }
+
+    // Every place `code` is met, in row order: visit(row, slot), the row's
+    // place among the rows as forEachRow meets them, the column's among
+    // columns(). Found many codes at a time rather than row by row: for a
+    // code that few rows hold.
+    template <class Visit>
+    void forEachPlaceOf(std::uint8_t code, Visit visit) const {
+        const std::uint8_t* const begin = codes_.data();
+        const std::uint8_t* const end = begin + codes_.size();
+        for (const std::uint8_t* at = begin;
+             (at = static_cast<const std::uint8_t*>(std::memchr(at, code, static_cast<std::size_t>(end - at)))); ++at) {
+            const auto place = static_cast<std::size_t>(at - begin);
+            visit(place / columns_.size(), place % columns_.size());
+        }
+    }
+    // The ids of the rows at the places `rows` (ascending), appended to `out`.
+    void idsAt(std::span<const std::size_t> rows, std::vector<RowId>& out) const;
 
 private:
     struct Run {
         std::uint32_t page;
         std::uint32_t count;
     };
+    // A run with where its rows begin, for finding a row by its id.
+    struct RunAt {
+        std::uint32_t page;
+        std::uint32_t count;
+        std::size_t first;
+    };
+    // Where the row at `id` is among the rows; the row count when absent.
+    std::size_t find(RowId id);
     std::uint32_t tdefPage_;
     std::vector<std::size_t> columns_;
     std::uint64_t generation_;
@@ -96,6 +147,11 @@ private:
     std::vector<Run> runs_;
     std::vector<std::uint8_t> slots_;
     std::vector<std::uint8_t> codes_;
+    // The runs by page, made at the first patch (a page may have several:
+    // moved rows are learned after the rows of their round).
+    std::vector<RunAt> byPage_;
+    std::vector<std::uint32_t> pages_;  // ascending
+    bool pagesKnown_ = false;
 };
 
 }  // namespace jet

@@ -134,13 +134,17 @@ bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
     return view_.text(column(position), table_->pager(), out);
 }
 
-bool Table::StoredRow::hasReadableText(std::size_t position) const {
+bool Table::StoredRow::stored(std::size_t position, std::span<const std::uint8_t>& out) const {
     const ColumnDef& c = column(position);
-    std::span<const std::uint8_t> stored;
     if (c.type != ColumnType::Text)
         table_->where_.withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column");
-    if (!view_.field(c, stored)) return false;
-    if (StoredTextUnits(stored).wellFormed()) return true;
+    return view_.field(c, out);
+}
+
+bool Table::StoredRow::hasReadableText(std::size_t position) const {
+    std::span<const std::uint8_t> bytes;
+    if (!stored(position, bytes)) return false;
+    if (StoredTextUnits(bytes).wellFormed()) return true;
     std::u16string unused;
     return text(position, unused);  // reports the damage
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jet/format/row_cursor.h"
+#include "jet/format/row_splice.h"
 #include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
@@ -48,6 +49,9 @@ public:
         // (damage throws the same error) but not decoded: text() will then
         // succeed. False when NULL.
         bool hasReadableText(std::size_t position) const;
+        // A Text column's stored bytes, undecoded (what hasReadableText
+        // checked); false when NULL.
+        bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
         // The column equals the matcher's text as the database's `=` has it
         // (never when NULL); `scratch` holds the text where it must be decoded.
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
@@ -232,6 +236,8 @@ private:
     std::uint64_t ownedGeneration_ = 0;
     // The last page found in the owned map: rows of a scan come a page at a time.
     std::optional<std::uint32_t> lastOwnedPage_;
+    // The buffers each update reuses, so that a loop of updates allocates nothing per row.
+    RowSplice updateSplice_;
 };
 
 }  // namespace jet

@@ -223,11 +223,15 @@ std::vector<RowId> Table::select(const std::function<RowTest()>& makeTest, ScanT
 }
 
 bool Table::learn(std::vector<std::size_t> positions, ScanThreads threads, const std::function<void()>& afterRound) {
-    db_->keepScanMemo(nullptr);
+    db_->dropScanMemo(def_.tdefPage);
     // The count the definition keeps is a hint; the memo checks as it grows.
     if (!ScanMemo::fits(def_.rowCount, positions.size())) return false;
     try {
         scanRounds({}, threads, afterRound, std::move(positions));
+        if (const std::shared_ptr<ScanMemo> memo = db_->takeScanMemo(def_.tdefPage)) {
+            memo->dependOn(pager(), ownedMap(), def_.tdefPages);
+            db_->keepScanMemo(memo);
+        }
     } catch (const Error&) {
         return false;  // left to a scan that tests rows, which meets the error where it should
     }

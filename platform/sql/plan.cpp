@@ -122,31 +122,34 @@ void testedColumns(const BoundCondition& c, std::vector<std::size_t>& out) {
     for (const BoundCondition& operand : c.operands) testedColumns(operand, out);
 }
 
-// The condition against what an earlier scan learned: each equality's answer
-// for every distinct value the memo holds, by its code (0, NULL, never equals).
+// The condition against what an earlier scan learned, each distinct value
+// tested once: an And or an Or (an equality alone is an Or of one) of
+// verdicts by code, one table per column its equalities test (those on one
+// column folded into one), and of the operands that are not equalities. A
+// row is then tested by looking up its codes, without a call or an
+// allocation. Code 0, NULL, never equals.
 struct LearnedAnswers {
-    Condition::Kind kind = Condition::Kind::Equals;
-    std::size_t slot = 0;  // the column's place among the memo's
-    std::array<bool, jet::ValueCodes::kMostValues + 1> holds{};
+    struct Verdicts {
+        std::size_t slot = 0;  // the column's place among the memo's codes
+        std::array<bool, jet::ValueCodes::kMostValues + 1> holds{};
+    };
+    bool all = false;  // And; else Or
+    std::vector<Verdicts> columns;
     std::vector<LearnedAnswers> operands;
 
-    // Runs for every row the memo holds: equalities, the usual operands,
-    // answered in the loop rather than a call deeper.
     bool of(const std::uint8_t* codes) const {
-        auto operandHolds = [codes](const LearnedAnswers& operand) {
-            return operand.kind == Condition::Kind::Equals ? operand.holds[codes[operand.slot]] : operand.of(codes);
-        };
-        switch (kind) {
-        case Condition::Kind::Equals: return holds[codes[slot]];
-        case Condition::Kind::And:
+        if (all) {
+            for (const Verdicts& v : columns)
+                if (!v.holds[codes[v.slot]]) return false;
             for (const LearnedAnswers& operand : operands)
-                if (!operandHolds(operand)) return false;
+                if (!operand.of(codes)) return false;
             return true;
-        case Condition::Kind::Or:
-            for (const LearnedAnswers& operand : operands)
-                if (operandHolds(operand)) return true;
-            return false;
         }
+        bool any = false;
+        for (const Verdicts& v : columns) any |= v.holds[codes[v.slot]];
+        if (any) return true;
+        for (const LearnedAnswers& operand : operands)
+            if (operand.of(codes)) return true;
         return false;
     }
 };
@@ -154,23 +157,65 @@ struct LearnedAnswers {
 // False when the memo cannot answer: a column it did not learn, or a value
 // that does not decode (the scan then meets it where a row holds it).
 bool learnAnswers(const BoundCondition& c, const jet::ScanMemo& memo, const jet::Table& table, LearnedAnswers& out,
-                  std::u16string& scratch) {
-    out.kind = c.kind;
-    if (c.kind != Condition::Kind::Equals) {
-        out.operands.resize(c.operands.size());
-        for (std::size_t k = 0; k < c.operands.size(); ++k)
-            if (!learnAnswers(c.operands[k], memo, table, out.operands[k], scratch)) return false;
-        return true;
+                  std::u16string& scratch);
+
+// The equality's verdicts folded into `out`'s table for its column.
+bool learnEquality(const BoundCondition& c, const jet::ScanMemo& memo, const jet::Table& table, LearnedAnswers& out,
+                   std::u16string& scratch) {
+    const std::size_t slot = memo.slotOf(c.column);
+    if (slot == memo.columns().size()) return false;
+    auto verdicts = std::find_if(out.columns.begin(), out.columns.end(),
+                                 [slot](const LearnedAnswers::Verdicts& v) { return v.slot == slot; });
+    const bool fresh = verdicts == out.columns.end();
+    if (fresh) {
+        out.columns.push_back({slot, {}});
+        verdicts = out.columns.end() - 1;
     }
-    out.slot = memo.slotOf(c.column);
-    if (out.slot == memo.columns().size()) return false;
     try {
-        for (std::size_t k = 0; k < memo.values().size(); ++k)
-            out.holds[k + 1] = table.memoTextEquals(memo.values()[k], c.column, c.literal, scratch);
+        for (std::size_t k = 0; k < memo.values().size(); ++k) {
+            const bool holds = table.memoTextEquals(memo.values()[k], c.column, c.literal, scratch);
+            bool& verdict = verdicts->holds[k + 1];
+            verdict = fresh ? holds : (out.all ? verdict && holds : verdict || holds);
+        }
     } catch (const jet::Error&) {
         return false;
     }
     return true;
+}
+
+bool learnAnswers(const BoundCondition& c, const jet::ScanMemo& memo, const jet::Table& table, LearnedAnswers& out,
+                  std::u16string& scratch) {
+    if (c.kind == Condition::Kind::Equals) return learnEquality(c, memo, table, out, scratch);
+    out.all = c.kind == Condition::Kind::And;
+    for (const BoundCondition& operand : c.operands) {
+        if (operand.kind == Condition::Kind::Equals) {
+            if (!learnEquality(operand, memo, table, out, scratch)) return false;
+            continue;
+        }
+        out.operands.emplace_back();
+        if (!learnAnswers(operand, memo, table, out.operands.back(), scratch)) return false;
+    }
+    return true;
+}
+
+// Equalities any of which holds (the usual condition, "some slot holds the
+// code"): the rows found where the codes that hold lie, few of the distinct
+// values and never NULL, rather than row by row.
+void anyEqualityHolds(const LearnedAnswers& answers, const jet::ScanMemo& memo, std::vector<jet::RowId>& rows) {
+    std::vector<const bool*> bySlot(memo.columns().size(), nullptr);
+    for (const LearnedAnswers::Verdicts& v : answers.columns) bySlot[v.slot] = v.holds.data();
+    std::vector<std::size_t> found;  // rows by place
+    for (std::size_t code = 1; code <= jet::ValueCodes::kMostValues; ++code) {
+        if (std::none_of(answers.columns.begin(), answers.columns.end(),
+                         [code](const LearnedAnswers::Verdicts& v) { return v.holds[code]; }))
+            continue;
+        memo.forEachPlaceOf(static_cast<std::uint8_t>(code), [&](std::size_t row, std::size_t slot) {
+            if (bySlot[slot] && bySlot[slot][code] && (found.empty() || found.back() != row)) found.push_back(row);
+        });
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    memo.idsAt(found, rows);
 }
 
 // The rows a scan would find, from what an earlier scan of the table learned
@@ -180,8 +225,12 @@ bool answerFromMemo(const BoundCondition& condition, jet::Table& table, std::vec
     LearnedAnswers answers;
     std::u16string scratch;
     if (!memo || !learnAnswers(condition, *memo, table, answers, scratch)) return false;
-    memo->forEachRow([&](jet::RowId id, std::span<const std::uint8_t> codes) {
-        if (answers.of(codes.data())) rows.push_back(id);
+    if (!answers.all && answers.operands.empty()) {
+        anyEqualityHolds(answers, *memo, rows);
+        return true;
+    }
+    memo->forEachRow([&](jet::RowId id, const std::uint8_t* codes) {
+        if (answers.of(codes)) rows.push_back(id);
     });
     return true;
 }

@@ -233,4 +233,42 @@ TEST(GetFieldValue, TrimsOnlyOuterBlanks) {
     CloseRecordset(o.recordset);
 }
 
+// IsBlankText answers what GetFieldValue's trimmed text would: on every
+// field of every row of both tables (every type, NULL and not), on texts
+// written to be blank or not, and past the last row.
+TEST(IsBlankText, AgreesWithTheTrimmedValueOnEveryField) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const fs::path copy = dir.copy(Standard());
+    {
+        Opened o = Open(copy, "Select * From [Panel] Where [PanelName] = 'Spare'", false);
+        ASSERT_TRUE(o.result) << o.description;
+        const char16_t* texts[] = {u"", u" ", u"   ", u" x ", u"\u20AC", u"  \u20AC  "};
+        for (int n = 1; n <= 6; ++n)
+            o.recordset->Fields().Item("BD" + std::to_string(n)).SetValue(platform::Variant(std::u16string(texts[n - 1])));
+        o.recordset->Update();
+        CloseRecordset(o.recordset);
+    }
+    const platform::Variant empty{std::u16string()};
+    for (const char* table : {"Master", "Panel"}) {
+        SCOPED_TRACE(table);
+        Opened o = Open(copy, std::string("Select * From [") + table + "]", true);
+        ASSERT_TRUE(o.result) << o.description;
+        std::size_t blank = 0;
+        for (; !o.recordset->EndOfFile(); o.recordset->MoveNext()) {
+            for (std::int16_t i = 0; i < o.recordset->Fields().Count(); ++i) {
+                platform::Field& field = o.recordset->Fields().Item(i);
+                SCOPED_TRACE(field.Name());
+                const bool expected = GetFieldValue(field, empty, true) == empty;
+                EXPECT_EQ(IsBlankText(field), expected);
+                blank += expected;
+            }
+        }
+        EXPECT_GT(blank, 0u);
+        EXPECT_TRUE(IsBlankText(o.recordset->Fields().Item(std::int16_t{0}))) << "past the last row, as the default";
+        EXPECT_EQ(platform::Err().Number(), 0);
+        CloseRecordset(o.recordset);
+    }
+}
+
 }  // namespace

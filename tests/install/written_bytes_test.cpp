@@ -5,11 +5,11 @@
 // of the changes (each changed offset and its new byte), not of the file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "bench/written_change.h"
 #include "tests/install/install_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/generated_files.h"
@@ -24,31 +24,11 @@ std::string Bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// FNV-1a over the new length and every (offset, new byte) that differs.
-std::string ChangeDigest(const std::string& before, const std::string& after) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&](std::uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    };
-    mix(after.size(), 8);
-    std::size_t changed = 0;
-    for (std::size_t at = 0; at < after.size(); ++at) {
-        const bool same = at < before.size() && before[at] == after[at];
-        if (same) continue;
-        mix(at, 8);
-        mix(static_cast<unsigned char>(after[at]), 1);
-        ++changed;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%016llx/%zu", static_cast<unsigned long long>(h), changed);
-    return buf;
-}
-
 // Installs into `file` and digests what changed; the outcome is part of it.
 std::string InstallDigest(const fs::path& file) {
     const std::string before = Bytes(file);
     const bool result = unitsupport::Install(file).result;
-    return std::string(result ? "added " : "refused ") + ChangeDigest(before, Bytes(file));
+    return std::string(result ? "added " : "refused ") + bench::ChangeDigest(before, Bytes(file));
 }
 
 struct Case {

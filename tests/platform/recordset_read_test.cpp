@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "jet/layout/table_definition.h"
 #include "tests/platform/expect_failure.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/file_surgeon.h"
@@ -192,4 +193,35 @@ TEST(RecordsetRead, DamageInATextNobodyReadsFailsTheRowOnArrival) {
     EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DamagedFile));
     EXPECT_NE(platform::Err().Description().find("column 'BD1'"), std::string::npos) << platform::Err().Description();
     EXPECT_NE(platform::Err().Description().find("inside a character"), std::string::npos) << platform::Err().Description();
+}
+
+// Columns other than texts are decoded when they are read: damage in one
+// fails each read of it, with the error such a read has always given, and
+// leaves the other columns and rows readable.
+TEST(RecordsetRead, DamageInANumberFailsEachReadOfIt) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const std::filesystem::path copy = dir.path() / "damaged.mdb";
+    {
+        testsupport::FileSurgeon s(parcelon());
+        const jet::TableDef& def = s.table("Panel").def();
+        s.tdefPut16(def, s.columnBlock(def, "Position") + jet::layout::column::kFixedOffset, 3000);
+        s.save(copy);
+    }
+    auto panels = query(connect(copy), "Select * From [Panel]");
+    for (const char* name : {"Domestic Express", "International Express"}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(panels->EndOfFile());
+        EXPECT_EQ(text(*panels, "PanelName"), name);
+        for (int read = 0; read < 2; ++read) {
+            platform::Err().Clear();
+            EXPECT_THROW(panels->Fields().Item("Position").Value(), platform::Failure);
+            EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DamagedFile));
+            const std::string description = platform::Err().Description();
+            EXPECT_NE(description.find("column 'Position' of row"), std::string::npos) << description;
+            EXPECT_NE(description.find("runs past the fixed area"), std::string::npos) << description;
+        }
+        EXPECT_EQ(text(*panels, "Visible"), "True");
+        panels->MoveNext();
+    }
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "jet/format/text.h"
 #include "jet/os/fault.h"
 #include "platform/file_session.h"
 #include "tests/platform/expect_failure.h"
@@ -241,6 +242,127 @@ TEST(RecordsetWrite, PendingChangesAreStoredByUpdateOrMoveAndDroppedByClose) {
     EXPECT_NE(panelLine(file, 2).find("\"Moved on\""), std::string::npos);
 }
 
+// A row changed through the recordset reads back what was set, before the
+// Update, after it and from the file; the columns left alone read as stored.
+// NULL, the empty text and blanks stay apart: only NULL equals no text, and
+// each of them is "null or blank", unlike a text that holds more.
+TEST(RecordsetWrite, AChangedRowReadsBackAsSet) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select * From Panel Where PanelName = 'Worldwide Parcels'";
+    struct Case {
+        const char* column;
+        std::optional<std::u16string> value;  // nullopt: NULL
+        bool nullOrBlank;
+    };
+    // As stored: SV1 'TNT-INT', SV2 three blanks, SV5 and SV6 NULL, BD1 'TNT Global'.
+    const Case cases[] = {
+        {"SV1", u"", true},
+        {"SV2", std::nullopt, true},
+        {"SV5", u"  ", true},
+        {"SV6", u" \u20AC ", false},  // two-byte units between blanks
+        {"BD1", u"DHL Docs", false},
+    };
+    auto expectAsSet = [&](platform::Recordset& rs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            platform::Field& field = rs.Fields().Item(c.column);
+            const platform::Variant value = field.Value();
+            if (c.value)
+                EXPECT_EQ(value, platform::Variant(*c.value));
+            else
+                EXPECT_TRUE(value.IsNull());
+            EXPECT_EQ(field.IsNullOrBlank(), c.nullOrBlank);
+            EXPECT_EQ(field.TextEquals(c.value ? jet::toUtf8(*c.value) : ""), c.value.has_value());
+        }
+        // The columns no case changes.
+        EXPECT_TRUE(rs.Fields().Item("SV3").TextEquals("dhl-int"));
+        EXPECT_FALSE(rs.Fields().Item("SV4").IsNullOrBlank());
+        EXPECT_TRUE(rs.Fields().Item("SV7").IsNullOrBlank());
+        EXPECT_EQ(text(rs, "BD3"), "DHL Intl");
+    };
+
+    auto rs = query(connect(file), sql, platform::adLockOptimistic);
+    ASSERT_FALSE(rs->EndOfFile());
+    // Read before the change: some decoded, some only tested where stored.
+    EXPECT_EQ(text(*rs, "SV1"), "TNT-INT");
+    EXPECT_TRUE(rs->Fields().Item("SV2").IsNullOrBlank());
+    EXPECT_TRUE(rs->Fields().Item("SV2").TextEquals(""));  // trailing blanks do not count
+    EXPECT_FALSE(rs->Fields().Item("BD1").IsNullOrBlank());
+    for (const Case& c : cases)
+        rs->Fields().Item(c.column).SetValue(c.value ? platform::Variant(*c.value) : platform::Variant::Null());
+    {
+        SCOPED_TRACE("pending");
+        expectAsSet(*rs);
+    }
+    rs->Update();
+    {
+        SCOPED_TRACE("saved");
+        expectAsSet(*rs);
+    }
+    rs->Close();
+    auto again = query(connect(file), sql);
+    SCOPED_TRACE("read again");
+    expectAsSet(*again);
+}
+
+// A row is read as it was when the cursor arrived on it, though its columns
+// are decoded only when read: a change made meanwhile through another
+// recordset is seen by the next visit.
+TEST(RecordsetWrite, AVisitedRowReadsAsItWasOnArrival) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select * From Panel Where PanelName = 'Worldwide Parcels'";
+    auto db = connect(file);
+    // Opened first, the writer's database is the one the reader shares.
+    auto writer = query(db, sql, platform::adLockOptimistic);
+    auto reader = query(db, sql);
+    writer->Fields().Item("Position").SetValue(platform::Variant(std::int16_t{40}));
+    writer->Fields().Item("BD1").SetValue(platform::Variant("Changed"));
+    writer->Fields().Item("SV5").SetValue(platform::Variant("DHL-INT-DOC"));
+    writer->Update();
+    EXPECT_EQ(text(*reader, "Position"), "4");
+    EXPECT_EQ(text(*reader, "BD1"), "TNT Global");
+    EXPECT_TRUE(reader->Fields().Item("SV5").IsNullOrBlank());
+    EXPECT_FALSE(reader->Fields().Item("SV5").TextEquals("DHL-INT-DOC"));
+    auto again = query(db, sql);
+    EXPECT_EQ(text(*again, "Position"), "40");
+    EXPECT_EQ(text(*again, "BD1"), "Changed");
+    EXPECT_TRUE(again->Fields().Item("SV5").TextEquals("DHL-INT-DOC"));
+}
+
+// A memo lives on pages of its own: it reads the same before and after a
+// change of another column of its row, and as set after a change of its own.
+TEST(RecordsetWrite, AMemoReadsBackAroundChangesOfItsRow) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string sql = "Select Master.* From [Master] Where Service = 'DHL-INT'";
+    auto rs = query(connect(file), sql, platform::adLockOptimistic);
+    const std::u16string terms = *rs->Fields().Item("Terms").Value().TextUnits();
+    ASSERT_EQ(terms.size(), 6871u);
+    rs->Fields().Item("DESCRIPTION").SetValue(platform::Variant("Changed"));
+    rs->Update();
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), terms);
+
+    const std::u16string longer = terms + u"\u20AC" + terms;
+    rs->Fields().Item("Terms").SetValue(platform::Variant(longer));
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), longer);
+    rs->Update();
+    EXPECT_EQ(*rs->Fields().Item("Terms").Value().TextUnits(), longer);
+    EXPECT_FALSE(rs->Fields().Item("Terms").IsNullOrBlank());
+    rs->Close();
+    rs->SetActiveConnection(nullptr);  // lets the file go
+
+    auto again = query(connect(file), sql);
+    EXPECT_EQ(*again->Fields().Item("Terms").Value().TextUnits(), longer);
+    EXPECT_EQ(text(*again, "DESCRIPTION"), "Changed");
+    again.reset();
+    EXPECT_JET4_CHECK_OK(file);
+}
+
 // In a session, saves of rows that others follow may wait to go out with
 // theirs. A write that then fails is reported by the save of the last row,
 // or by the move past it when the last row is not saved; the file keeps what
@@ -344,4 +466,43 @@ TEST(FileSession, HoldsTheLockForItsLifetime) {
     const auto none = (dir.path() / "none.mdb").string();
     expectFailure([&] { platform::FileSession session(none); }, ErrorCode::FileNotFound,
                   "Could not find file '" + none + "'.");
+}
+
+// A session taken before anything is asked, a session of its own inside it:
+// what the inner one changes stands only at its commit and goes at its
+// rollback, and the outer one reads what stands; the outer one's end changes
+// nothing. It is not taken where a journal lies beside the file (a file held
+// by another program: the console's outcomes show it).
+TEST(FileSession, AQuietSessionAroundAnInstallationsOwn) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const auto file = dir.copy(parcelon());
+    const std::string where = "Select * From Panel Where SV1 = 'DHL-INT'";
+    const std::string original = text(*query(connect(file), where), "BD7");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const std::string mark = commit ? "kept" : "undone";
+        {
+            const std::unique_ptr<platform::FileSession> outer = platform::QuietSession(file.string());
+            ASSERT_NE(outer, nullptr);
+            {
+                platform::FileSession inner(file.string());
+                auto rs = query(connect(file), where, platform::adLockOptimistic);
+                rs->Fields().Item("BD7").SetValue(platform::Variant(mark));
+                rs->Update();
+                rs.reset();
+                if (commit) inner.Commit();
+                else inner.Rollback();
+            }
+            EXPECT_EQ(text(*query(connect(file), where), "BD7"), commit ? "kept" : original);
+        }
+        EXPECT_EQ(text(*query(connect(file), where), "BD7"), commit ? "kept" : original);
+    }
+
+    const std::string before = bytesOf(file);
+    const auto journal = std::filesystem::path(file.string() + "-journal");
+    std::ofstream(journal).put('\0');
+    EXPECT_EQ(platform::QuietSession(file.string()), nullptr) << "a journal beside it";
+    EXPECT_TRUE(std::filesystem::exists(journal)) << "left for the opens that follow";
+    EXPECT_EQ(bytesOf(file), before);
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 
 #include "install/UPS.h"
 #include "install/completion.h"
 #include "install/survey.h"
 #include "platform/errors.h"
+#include "platform/file_session.h"
 #include "platform/write_probe.h"
 #include "tools/cli/reason.h"
 #include "util/MsgBox_.h"
@@ -67,6 +69,13 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
         return;
     }
     const install::ServiceDefinition& service = install::BuiltInService();
+    // Where nobody is asked, one writer's open serves the look before, the
+    // installation (its own session shares it, and its changes stand at that
+    // session's commit as they would alone) and the look after: the tables
+    // cannot change between them, so what the first scan learned serves the
+    // later queries. A person asked never waits on the lock.
+    std::unique_ptr<platform::FileSession> held =
+        console.AnswersUnasked() ? platform::QuietSession(path) : nullptr;
     const install::Survey before = install::SurveyService(service, path);
     if (!before.Read())
         return Refuse(o, before);
@@ -86,6 +95,9 @@ void Decide(Outcome& o, const std::string& path, bool complete, Place place, uti
         o.messages.push_back(notice);
     console.Begin({path, place.number, place.count, before.panels.withTemplate});
     const bool installed = Install(path, complete);
+    // Where its changes did not stand, their undoing may have been left to
+    // the next open: the look after opens the file afresh, as it would alone.
+    if (!installed) held.reset();
     console.ClearStatusLine();
     for (const std::string& notice : notices.Take()) {
         o.messages.push_back(notice);
