@@ -45,6 +45,9 @@ public:
         std::shared_ptr<PageBytes> bytes;  // decoded
         WritePhase phase;  // Unreferenced for a page new to the file
         bool newToFile;    // appended by the operation: not in the file yet
+        // What the file holds there (decoded), where the writer had it in
+        // memory; else null. Handed to the journal in place of a read.
+        PageRef original;
     };
 
     // Pages held, not counting the outgoing ones.
@@ -84,21 +87,29 @@ private:
         std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
         bool newToFile;
+        PageRef original;  // of the first change held
     };
     struct Out {
         std::uint32_t pageNo;
         std::shared_ptr<PageBytes> bytes;  // decoded
         bool newToFile;
+        PageRef original;
     };
     // One batch sent: journaled, in the order they are written; as stored in
     // `encoded` where the database is encoded; written once the journal
-    // covers `ticket`.
+    // covers `ticket`. The journal's thread reads the pages' bytes and their
+    // originals while it journals them: a batch lives, unchanged, until
+    // journalCovers() (which waits for that thread) or a rollback (which
+    // waits for it too) lets it go.
     struct Outgoing {
         std::vector<Out> pages;
         std::vector<PageBytes> encoded;
         std::unordered_map<std::uint32_t, std::size_t> positions;
         std::uint64_t ticket = 0;
         std::span<const std::uint8_t> stored(std::size_t i) const;
+        // As stored too; empty where the journal reads it from the file (an
+        // encoded database's originals among them: decoded in memory).
+        std::span<const std::uint8_t> original(std::size_t i) const;
     };
     // The batches the journal covers, oldest first; all of them where
     // `flush` (the journal flushed for them).
