@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -307,6 +308,15 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
 }
 
 bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+void SystemFile::removeOpen(SystemFile file, const std::filesystem::path& path) noexcept {
+    remove(path);
+    try {
+        std::thread([closing = std::move(file)]() mutable { closing.close(); }).detach();
+    } catch (...) {
+        // No thread to be had: the file was closed here all the same.
+    }
+}
 
 void SystemFile::rename(const std::filesystem::path& from, const std::filesystem::path& to,
                         const std::filesystem::path& shownAs) {

@@ -299,9 +299,11 @@ void Journal::finish() {
         throw;
     }
     behind_.reset();
-    file_.reset();
     os::beforeRemove(realPath_);
-    os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
+    // Best effort: a journal without a header is never applied. Its space is
+    // freed behind, at its close: the change stands already.
+    os::SystemFile::removeOpen(std::move(*file_), realPath_);
+    file_.reset();
     originals_.clear();
     savepoint_.reset();
     records_.release();
