@@ -34,7 +34,9 @@ void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
     if (empty())
         filePages_ = filePages;
     for (const Change& c : changes) {
-        auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile, c.original});
+        const bool keep = c.original && originals_ < kHeldOriginalsMost && !pages_.contains(c.pageNo);
+        auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile, keep ? c.original : nullptr});
+        originals_ += keep;
         if (!fresh)
             it->second.bytes = c.bytes;  // same phase (accepts), or new to the file: Unreferenced still
     }
@@ -132,6 +134,8 @@ void HeldPages::writeOutgoing(Pager& pager, bool flush) {
             throw;
         }
         outgoingPages_ -= pages.size();
+        originals_ -= static_cast<std::size_t>(
+            std::count_if(pages.begin(), pages.end(), [](const Out& page) { return page.original != nullptr; }));
         outgoing_.pop_front();
     }
 }

@@ -14,7 +14,9 @@
 // flush of its own), until a later batch's flush covers them or a write
 // that cannot wait flushes the journal. They go to the file in the order
 // they were sent, before anything that follows them: still found here, never
-// read from the file meanwhile.
+// read from the file meanwhile. With them go, where the writer had them, the
+// bytes the file holds there, which the journal copies in place of reading
+// them again (docs/journal.md, Threads, says who owns them when).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,10 @@ inline constexpr std::size_t kHeldPagesLimit = 256;
 // for it (so that one flush covers them all, rather than the work waiting
 // for each), up to this many.
 inline constexpr std::size_t kHeldPagesMost = 1024;
+// The originals kept for the journal (what the file holds where a held page
+// goes), in place of its reading them again: at most this many, so that
+// memory stays near what the held pages take.
+inline constexpr std::size_t kHeldOriginalsMost = kHeldPagesLimit;
 
 class HeldPages {
 public:
@@ -61,6 +67,7 @@ public:
         pages_.clear();
         outgoing_.clear();
         outgoingPages_ = 0;
+        originals_ = 0;
     }
     // The content held for the page (or outgoing), or null.
     PageRef find(std::uint32_t pageNo) const;
@@ -121,6 +128,7 @@ private:
     std::unordered_map<std::uint32_t, Held> pages_;
     std::deque<Outgoing> outgoing_;
     std::size_t outgoingPages_ = 0;
+    std::size_t originals_ = 0;  // the originals kept, held or outgoing
     std::uint32_t filePages_ = 0;  // pages the file holds
 };
 
