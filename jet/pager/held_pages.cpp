@@ -99,9 +99,9 @@ std::span<const std::uint8_t> HeldPages::Outgoing::stored(std::size_t i) const {
 }
 
 std::span<const std::uint8_t> HeldPages::Outgoing::original(std::size_t i) const {
-    if (!encoded.empty() || !pages[i].original)
+    if (!pages[i].original)
         return {};
-    return *pages[i].original;
+    return *pages[i].original;  // never decoded: an encoded database's writer keeps none
 }
 
 void HeldPages::writeOutgoing(Pager& pager, bool flush) {

@@ -115,7 +115,7 @@ private:
         std::uint64_t ticket = 0;
         std::span<const std::uint8_t> stored(std::size_t i) const;
         // As stored too; empty where the journal reads it from the file (an
-        // encoded database's originals among them: decoded in memory).
+        // encoded database's originals among them: in memory only decoded).
         std::span<const std::uint8_t> original(std::size_t i) const;
     };
     // The batches the journal covers, oldest first; all of them where

@@ -39,8 +39,9 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
         auto pin = pinned_.find(pageNo);
         PageRef current = pin != pinned_.end() ? pin->second : pager_.page(pageNo);
         auto bytes = std::make_shared<PageBytes>(*current);
-        // A page not held for writing is in memory as the file holds it.
-        if (pager_.held().find(pageNo))
+        // A page not held for writing is in memory as the file holds it: the
+        // journal's original, unless the file holds it encoded.
+        if (pager_.encodingKey() != 0 || pager_.held().find(pageNo))
             current.reset();
         it = pages_.emplace(pageNo, Changed{std::move(bytes), phase, std::move(current)}).first;
     } else if (!isNew(pageNo)) {

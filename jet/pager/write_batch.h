@@ -54,7 +54,8 @@ private:
     ErrorContext file() const;
     // Copied once, when first edited; after the write the cache takes the
     // same buffer. `original`: what the file holds there, where the pager had
-    // it (the page not held for writing), for the journal.
+    // it (the page not held for writing, the database not encoded), for the
+    // journal.
     struct Changed {
         std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
