@@ -62,10 +62,13 @@ private:
     // A page of the file, pinned (see pinned_).
     const PageRef& pinnedPage(std::uint32_t pageNo);
     // Copied once, when first edited; after the write the cache takes the
-    // same buffer.
+    // same buffer. `original`: what the file holds there, where the pager had
+    // it (the page not held for writing, the database not encoded), for the
+    // journal.
     struct Changed {
         std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
+        PageRef original;
     };
     Pager& pager_;
     std::uint32_t filePages_;
