@@ -49,6 +49,11 @@ struct Recordset::Cursor {
     // column order: the Text columns checked, the long values decoded.
     std::vector<Held> arrival;
     std::vector<std::size_t> readOnArrival;
+    // The Text columns among them, in that order, and where each was found
+    // on arrival; textSlot gives a column's place among them.
+    std::vector<std::size_t> arrivalTexts;
+    std::vector<jet::Table::StoredRow::StoredText> texts;
+    std::vector<std::size_t> textSlot;
     jet::Row values;
     // The storage of texts that a column no longer holds, for its next text:
     // a visit of many rows allocates nothing per row.
@@ -75,6 +80,13 @@ struct Recordset::Cursor {
                 arrival[position] = Held::Stored;
             if (arrival[position] != Held::Stored) readOnArrival.push_back(position);
         }
+        textSlot.assign(all.size(), 0);
+        for (std::size_t position : readOnArrival) {
+            if (arrival[position] != Held::StoredText) continue;
+            textSlot[position] = arrivalTexts.size();
+            arrivalTexts.push_back(position);
+        }
+        texts.resize(arrivalTexts.size());
         values.resize(all.size());
         spare.resize(all.size());
     }
@@ -88,11 +100,18 @@ struct Recordset::Cursor {
         try {
             table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
-            for (std::size_t position : readOnArrival) {
-                if (arrival[position] == Held::StoredText)
-                    stored->hasReadableText(position);
-                else
-                    decode(position);
+            // Column order decides which damage is reported: each run of
+            // Text columns is located in one pass, each long value between.
+            for (std::size_t step = 0, located = 0; step < readOnArrival.size();) {
+                std::size_t run = 0;
+                while (step + run < readOnArrival.size() && arrival[readOnArrival[step + run]] == Held::StoredText) ++run;
+                if (run == 0) {
+                    decode(readOnArrival[step++]);
+                    continue;
+                }
+                stored->storedTexts(std::span(arrivalTexts).subspan(located, run), std::span(texts).subspan(located, run));
+                located += run;
+                step += run;
             }
             held = arrival;
         } catch (...) {
@@ -113,10 +132,13 @@ struct Recordset::Cursor {
     }
 
     // A Text column whose current value is still only in the stored row,
-    // where a test can read it without decoding it.
-    bool inStoredText(std::size_t position) const {
-        if (held[position] != Held::StoredText || edit == Edit::Adding) return false;
-        return std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; });
+    // where a test can read it without decoding it: its bytes as found on
+    // arrival, or null.
+    const jet::Table::StoredRow::StoredText* storedText(std::size_t position) const {
+        if (held[position] != Held::StoredText || edit == Edit::Adding) return nullptr;
+        if (std::any_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; }))
+            return nullptr;
+        return &texts[textSlot[position]];
     }
 
     // Stores `value` as the column's, keeping the storage of a text it held.
@@ -342,8 +364,8 @@ const jet::Value& Recordset::currentValue(std::size_t position) const {
 bool Recordset::currentTextEquals(std::size_t position, const jet::index::TextMatcher& matcher) const {
     requireOpen();
     Cursor& c = *cursor_;
-    if (c.inStoredText(position))
-        return engine(*c.database, c.dataSource, [&] { return c.stored->textEquals(position, matcher, c.scratch); });
+    if (const auto* text = c.storedText(position))
+        return engine(*c.database, c.dataSource, [&] { return c.stored->textEquals(position, *text, matcher, c.scratch); });
     const auto* units = std::get_if<std::u16string>(&currentValue(position));
     return units && jet::index::textEquals(*units, matcher.text(), column(position));
 }
@@ -358,10 +380,9 @@ bool blanksOnly(std::u16string_view units) { return units.find_first_not_of(u' '
 bool Recordset::currentIsNullOrBlank(std::size_t position) const {
     requireOpen();
     Cursor& c = *cursor_;
-    if (c.inStoredText(position)) {
-        std::span<const std::uint8_t> bytes;
-        if (!c.stored->stored(position, bytes)) return true;
-        jet::StoredTextUnits units(bytes);
+    if (const auto* text = c.storedText(position)) {
+        if (text->null) return true;
+        jet::StoredTextUnits units(text->bytes);
         for (char16_t unit = 0;;) {
             const auto step = units.next(unit);
             if (step == jet::StoredTextUnits::Step::End) return true;

@@ -56,6 +56,20 @@ public:
         // (never when NULL); `scratch` holds the text where it must be decoded.
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
 
+        // A Text column's stored bytes as storedTexts found them.
+        struct StoredText {
+            std::span<const std::uint8_t> bytes;
+            bool null = true;
+        };
+        // The Text columns at `positions` located in one pass over the row,
+        // each checked as hasReadableText checks it (the first damaged one
+        // throws its error), into out[k] for positions[k]: what a cursor keeps
+        // of a row on arrival, so that its tests need not look again.
+        void storedTexts(std::span<const std::size_t> positions, std::span<StoredText> out) const;
+        // textEquals for a Text column whose bytes storedTexts gave.
+        bool textEquals(std::size_t position, const StoredText& text, const index::TextMatcher& matcher,
+                        std::u16string& scratch) const;
+
     private:
         friend class Table;
         StoredRow(Table& table, RowAt at, RowId id);
