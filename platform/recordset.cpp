@@ -54,6 +54,13 @@ struct Recordset::Cursor {
     std::vector<std::size_t> arrivalTexts;
     std::vector<jet::Table::StoredRow::StoredText> texts;
     std::vector<std::size_t> textSlot;
+    // What arrival does, in column order (which decides the damage reported):
+    // a long value decoded, or a run of Text columns located in one pass.
+    struct ArrivalStep {
+        std::size_t longValue = 0;
+        std::size_t texts = 0;  // 0: the long value
+    };
+    std::vector<ArrivalStep> arrivalSteps;
     jet::Row values;
     // The storage of texts that a column no longer holds, for its next text:
     // a visit of many rows allocates nothing per row.
@@ -82,7 +89,12 @@ struct Recordset::Cursor {
         }
         textSlot.assign(all.size(), 0);
         for (std::size_t position : readOnArrival) {
-            if (arrival[position] != Held::StoredText) continue;
+            if (arrival[position] != Held::StoredText) {
+                arrivalSteps.push_back({position, 0});
+                continue;
+            }
+            if (arrivalSteps.empty() || arrivalSteps.back().texts == 0) arrivalSteps.push_back({0, 0});
+            ++arrivalSteps.back().texts;
             textSlot[position] = arrivalTexts.size();
             arrivalTexts.push_back(position);
         }
@@ -98,20 +110,19 @@ struct Recordset::Cursor {
         stored.reset();
         if (current >= rows.size()) return;  // nothing is read at the end
         try {
-            table->readAheadFor(std::span(rows).subspan(current));
+            // The previous row's page was just read: no need to look ahead.
+            if (current == 0 || rows[current].page != rows[current - 1].page)
+                table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
-            // Column order decides which damage is reported: each run of
-            // Text columns is located in one pass, each long value between.
-            for (std::size_t step = 0, located = 0; step < readOnArrival.size();) {
-                std::size_t run = 0;
-                while (step + run < readOnArrival.size() && arrival[readOnArrival[step + run]] == Held::StoredText) ++run;
-                if (run == 0) {
-                    decode(readOnArrival[step++]);
+            std::size_t located = 0;
+            for (const ArrivalStep& step : arrivalSteps) {
+                if (step.texts == 0) {
+                    decode(step.longValue);
                     continue;
                 }
-                stored->storedTexts(std::span(arrivalTexts).subspan(located, run), std::span(texts).subspan(located, run));
-                located += run;
-                step += run;
+                stored->storedTexts(std::span(arrivalTexts).subspan(located, step.texts),
+                                    std::span(texts).subspan(located, step.texts));
+                located += step.texts;
             }
             held = arrival;
         } catch (...) {

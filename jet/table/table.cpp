@@ -42,13 +42,16 @@ Row Table::read(RowId id) {
 }
 
 const UsageMap& Table::ownedMap() {
+    // Nothing replaced or dropped since it was read: it stands (the usual
+    // case while rows are only read).
+    if (owned_ && pager().generation() == ownedGeneration_) return *owned_;
     if (!owned_ || pager().changedSince(ownedMapPages_, ownedGeneration_)) {
         owned_.reset();
         lastOwnedPage_.reset();
         owned_ = UsageMap::load(pager(), def_.ownedPages, where_, "the owned-pages map");
         ownedMapPages_ = owned_->pages();
-        ownedGeneration_ = pager().generation();
     }
+    ownedGeneration_ = pager().generation();  // it stands as of now
     return *owned_;
 }
 
@@ -132,21 +135,6 @@ Value Table::StoredRow::value(std::size_t position) const {
 bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
     PageMeter meter(table_->pager(), *table_);
     return view_.text(column(position), table_->pager(), out);
-}
-
-bool Table::StoredRow::stored(std::size_t position, std::span<const std::uint8_t>& out) const {
-    const ColumnDef& c = column(position);
-    if (c.type != ColumnType::Text)
-        table_->where_.withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column");
-    return view_.field(c, out);
-}
-
-bool Table::StoredRow::hasReadableText(std::size_t position) const {
-    std::span<const std::uint8_t> bytes;
-    if (!stored(position, bytes)) return false;
-    if (StoredTextUnits(bytes).wellFormed()) return true;
-    std::u16string unused;
-    return text(position, unused);  // reports the damage
 }
 
 namespace {
