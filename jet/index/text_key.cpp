@@ -299,17 +299,17 @@ private:
 };
 }  // namespace
 
-bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
+bool TextMatcher::answerFor(std::span<const std::uint8_t> stored) const {
     if (!settles_) return false;
     const std::size_t n = stored.size();
     if (n == 0 || n > kRememberedBytes) return differsFromBytes(stored);
     if (answers_.empty()) answers_.resize(kAnswers);
-    const std::size_t slot = n * 7 + stored[n - 1] * 3u + stored[n / 2] * 5u + stored[n > 2 ? 2 : 0];
-    Answer& answer = answers_[slot & (kAnswers - 1)];
-    if (answer.length == n && std::memcmp(answer.bytes.data(), stored.data(), n) == 0) return answer.differs;
+    const BytesKey key(stored);
+    Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+    if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
     answer.differs = differsFromBytes(stored);
-    answer.length = static_cast<std::uint8_t>(n);
-    std::memcpy(answer.bytes.data(), stored.data(), n);
+    answer.key = key;
+    if (!key.whole()) std::memcpy(answer.bytes.data(), stored.data(), n);
     return answer.differs;
 }
 

@@ -101,12 +101,6 @@ namespace {
                                             "the table has no column at position " + std::to_string(position));
 }
 
-const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
-    if (position >= def.columns.size()) [[unlikely]]
-        noColumnAt(def, position);
-    return def.columns[position];
-}
-
 // A Text value's stored bytes against the matcher: settled on the bytes where
 // they tell, decoded otherwise; `what` names the value where it is damaged.
 template <class What>
@@ -124,6 +118,12 @@ bool inlineTextEquals(const RowView& view, const ColumnDef& c, const ErrorContex
     return view.field(c, stored) && storedTextEquals(stored, c, where, matcher, scratch, [&] { return view.describe(c); });
 }
 }  // namespace
+
+const ColumnDef& Table::columnAt(const TableDef& def, std::size_t position) {
+    if (position >= def.columns.size()) [[unlikely]]
+        noColumnAt(def, position);
+    return def.columns[position];
+}
 
 const ColumnDef& Table::StoredRow::column(std::size_t position) const { return columnAt(table_->def_, position); }
 

@@ -83,6 +83,8 @@ public:
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
         // A Text column's stored bytes, undecoded; false when NULL.
         bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
+        // The row's parts, for the engine's own scans.
+        const RowView& view() const { return view_; }
 
     private:
         const TableDef* def_;
@@ -210,6 +212,8 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // The column at `position`, or Error(Usage) naming the table.
+    static const ColumnDef& columnAt(const TableDef& def, std::size_t position);
     // select, and with `remember` learn (the rows then tested by `makeTest`
     // are none: it gives no test).
     std::vector<RowId> scanRounds(const std::function<RowTest()>& makeTest, ScanThreads threads,
