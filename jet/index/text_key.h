@@ -51,8 +51,19 @@ public:
         }
         return answerFor(stored);
     }
+    // As differsFromStored, for bytes already known to be readable text (a
+    // recordset checks every Text column of a row on arrival): a value whose
+    // first unit already sorts apart from the text's is settled by one look.
+    bool differsFromReadable(std::span<const std::uint8_t> stored) const {
+        if (stored.size() > 2 && stored[0] == 0xFF && stored[1] == 0xFE && firstUnitDiffers_[stored[2]]) return true;
+        return differsFromStored(stored);
+    }
+    // True when the bytes are the text exactly as stored, compressed or not:
+    // they then decode to the text itself, which equals it.
+    bool isStoredForm(std::span<const std::uint8_t> stored) const;
 
 private:
+    void storeForms();
     // differsFromStored where no answer is remembered: found and remembered.
     bool answerFor(std::span<const std::uint8_t> stored) const;
     bool differsFromBytes(std::span<const std::uint8_t> stored) const;
@@ -76,6 +87,13 @@ private:
     std::u16string text_;
     Bytes inline_;         // the inline sort bytes of the text without trailing blanks
     bool settles_ = true;  // false when the text has a unit without a code
+    // The text stored uncompressed, and compressed where every unit fits one
+    // byte other than 00 (empty otherwise).
+    Bytes twoByteForm_, oneByteForm_;
+    // By a compressed value's first byte (a one-byte unit; 00 switches and is
+    // never set): whether that unit's first inline byte already differs from
+    // the text's, which differsFromStored would answer at its first step.
+    std::array<bool, 256> firstUnitDiffers_{};
 };
 
 }  // namespace jet::index
