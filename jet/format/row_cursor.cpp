@@ -1,5 +1,10 @@
 #include "jet/format/row_cursor.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
 #include "jet/base/error.h"
 #include "jet/pager/pager.h"
 
@@ -9,6 +14,22 @@ namespace {
 // Overflow rows normally move once; a longer path is damage, and the bound
 // keeps a cycle from spinning.
 constexpr int kMaxHops = 8;
+
+// "the moved row R of page P", in place.
+class MovedRowName {
+public:
+    explicit MovedRowName(RowId id) {
+        static constexpr std::string_view kHead = "the moved row ", kMiddle = " of page ";
+        char* at = std::copy(kHead.begin(), kHead.end(), text_);
+        at = std::to_chars(at, std::end(text_), unsigned{id.row}).ptr;
+        at = std::copy(kMiddle.begin(), kMiddle.end(), at);
+        *std::to_chars(at, std::end(text_) - 1, id.page).ptr = '\0';
+    }
+    const char* text() const { return text_; }
+
+private:
+    char text_[48];  // the words, a row number and a page number
+};
 
 }  // namespace
 
@@ -69,27 +90,28 @@ RowAt resolveRow(Pager& pager, const TableDef& def, RowId id, const ErrorContext
     if (id.page == 0 || id.page >= pager.pageCount())
         where.fail(ErrorKind::NotFound, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                                             " is not in the table");
-    DataPage page(pager.page(id.page), id.page, def.tdefPage, where, "a row of the table");
-    if (id.row >= page.rowCount() || page.slot(id.row).skipped())
+    RowAt at{DataPage(pager.page(id.page), id.page, def.tdefPage, where, "a row of the table"), {}};
+    if (id.row < at.page.rowCount()) at.slot = at.page.slot(id.row);  // its bounds checked once
+    if (id.row >= at.page.rowCount() || at.slot.skipped())
         where.fail(ErrorKind::NotFound, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                                             " is not a live row of the table");
-    RowAt at{std::move(page), {}};
-    at.slot = at.page.slot(id.row);
+    if (!at.slot.pointer()) return at;
+    // A moved row: its name goes into every check of the way to its data,
+    // so it is written once, without the heap.
+    const MovedRowName what(id);
     for (int hop = 0; at.slot.pointer(); ++hop) {
         if (hop == kMaxHops)
-            where.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
-                          " is forwarded in a loop");
+            where.damaged(std::string(what.text()) + " is forwarded in a loop");
         auto bytes = at.bytes();
         if (bytes.size() < 4)
-            where.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
-                          " has a pointer of " + std::to_string(bytes.size()) + " bytes");
+            where.damaged(std::string(what.text()) + " has a pointer of " + std::to_string(bytes.size()) + " bytes");
         RowId target = RowId::fromPacked(le32(bytes.data()));
-        std::string what = "the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page);
-        checkPageNumber(pager, target.page, where, what);
-        DataPage targetPage(pager.page(target.page), target.page, def.tdefPage, where, what.c_str());
+        if (target.page == 0 || target.page >= pager.pageCount())  // named by checkPageNumber
+            checkPageNumber(pager, target.page, where, what.text());
+        DataPage targetPage(pager.page(target.page), target.page, def.tdefPage, where, what.text());
         RowSlot slot = targetPage.slot(target.row);
         if ((slot.flags & 0xC000) == 0xC000)
-            where.damaged(what + " points to a deleted row");
+            where.damaged(std::string(what.text()) + " points to a deleted row");
         at = RowAt{std::move(targetPage), slot};
     }
     return at;

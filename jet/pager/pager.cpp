@@ -215,20 +215,21 @@ PageRef Pager::page(std::uint32_t pageNo) {
 
 void Pager::readAhead(std::uint32_t first, std::uint32_t count) {
     // A run never fills more than half the cache, so that its first page is
-    // still there when asked for.
-    const std::uint64_t end =
-        std::min<std::uint64_t>({std::uint64_t{first} + count, pageCount_, std::uint64_t{first} + limit_ / 2});
+    // still there when asked for, nor more than kReadAheadPages, so that its
+    // buffers are listed on the stack: a recordset asks on every new page.
+    const std::uint64_t end = std::min<std::uint64_t>(
+        {std::uint64_t{first} + std::min(count, kReadAheadPages), pageCount_, std::uint64_t{first} + limit_ / 2});
     std::uint32_t n = 0;
     while (first + n < end && !cached(first + n) && !journal_.overlays(first + n)) ++n;
     if (n < 2) return;  // page() reads a single page as well
     // Straight into the pages' own buffers.
-    std::vector<std::shared_ptr<PageBytes>> pages(n);
-    std::vector<std::span<std::uint8_t>> parts(n);
+    std::array<std::shared_ptr<PageBytes>, kReadAheadPages> pages;
+    std::array<std::span<std::uint8_t>, kReadAheadPages> parts;
     for (std::uint32_t i = 0; i < n; ++i) {
         pages[i] = emptyBuffer();
         parts[i] = *pages[i];
     }
-    file_->readInto(static_cast<std::uint64_t>(first) * kPageSize, parts);
+    file_->readInto(static_cast<std::uint64_t>(first) * kPageSize, std::span(parts).first(n));
     ++fileReadCalls_;
     fileReads_ += n;
     for (std::uint32_t i = 0; i < n; ++i) {

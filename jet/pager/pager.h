@@ -49,7 +49,7 @@ public:
 
     // Reads the pages of [first, first + count) that are not cached, up to the
     // first that is, in one read of the file: a scan knows the run of pages
-    // it visits next. Pages past the end are left alone.
+    // it visits next. Pages past the end, and past kReadAheadPages, are left alone.
     void readAhead(std::uint32_t first, std::uint32_t count);
     // In memory: in the cache, or held for writing (and so never read from the file).
     bool cached(std::uint32_t pageNo) const { return cache_.count(pageNo) != 0 || held_.find(pageNo); }

@@ -84,8 +84,10 @@ RowAt Table::locate(RowId id) {
     RowAt at = resolveRow(pager(), def_, id, where_);
     // A scan finds rows through the map; a row reached another way (an
     // index, a moved row) must be on a page the map lists, or a scan and an
-    // index would disagree without a word.
-    for (std::uint32_t page : {id.page, at.page.pageNo()})
+    // index would disagree without a word. A row that did not move is
+    // on one page: asked once.
+    const std::uint32_t pages[] = {id.page, at.page.pageNo()};
+    for (std::uint32_t page : std::span(pages).first(pages[0] == pages[1] ? 1 : 2))
         if (!owns(page))
             where_.damaged("row " + std::to_string(id.row) + " of page " + std::to_string(id.page) + ": page " +
                            std::to_string(page) + " is not in the owned-pages map");
