@@ -42,10 +42,11 @@ std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
 
 ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
                    std::uint64_t epoch, std::size_t expectedRows)
-    : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch) {
+    : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch),
+      values_(columns_.size()), stride_((columns_.size() + 1) / 2) {
     if (!fits(expectedRows, columns_.size())) return;
     slots_.reserve(expectedRows);
-    codes_.reserve(expectedRows * columns_.size());
+    packed_.reserve(expectedRows * stride_);
 }
 
 std::size_t ScanMemo::slotOf(std::size_t position) const {
@@ -90,41 +91,87 @@ std::size_t ScanMemo::find(RowId id) {
     return slots_.size();
 }
 
+void ScanMemo::setCode(std::uint8_t* packed, std::size_t column, std::uint8_t code) {
+    if (!narrow_) {
+        packed[column] = code;
+        return;
+    }
+    const int shift = column % 2 * 4;
+    std::uint8_t& pair = packed[column / 2];
+    pair = static_cast<std::uint8_t>((pair & ~(0x0F << shift)) | code << shift);
+}
+
+void ScanMemo::widen() {
+    std::vector<std::uint8_t> wide(slots_.size() * columns_.size());
+    for (std::size_t row = 0; row < slots_.size(); ++row)
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            wide[row * columns_.size() + c] = codeAt(packed_.data() + row * stride_, c);
+    packed_ = std::move(wide);
+    narrow_ = false;
+    stride_ = columns_.size();
+}
+
 bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
     const std::size_t at = find(id);
     if (at == slots_.size() || stored.size() != columns_.size()) return false;
     for (std::size_t k = 0; k < stored.size(); ++k) {
         // NULL is code 0, as a scan learns it.
-        const std::uint8_t code = stored[k] ? values_.codeOf(*stored[k]) : 0;
+        const std::uint8_t code = stored[k] ? values_[k].codeOf(*stored[k]) : 0;
         if (stored[k] && code == 0) return false;
-        codes_[at * columns_.size() + k] = code;
+        if (narrow_ && code > kMostNarrowCode) widen();
+        setCode(packed_.data() + at * stride_, k, code);
     }
     return true;
 }
 
-void ScanMemo::idsAt(std::span<const std::size_t> rows, std::vector<RowId>& out) const {
-    std::size_t first = 0;  // of the run at `run`
-    auto run = runs_.begin();
-    for (const std::size_t row : rows) {
-        while (row >= first + run->count) first += (run++)->count;
-        out.push_back(RowId{run->page, slots_[row]});
-    }
+void ScanMemo::rowsWhere(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const {
+    // Per byte of a row's codes, by the byte: whether its columns' verdicts
+    // hold (any, or all); a column without one neither decides.
+    std::vector<std::array<bool, 256>> byByte(stride_);
+    for (std::size_t b = 0; b < stride_; ++b)
+        for (std::size_t value = 0; value < 256; ++value) {
+            bool any = false, every = true;
+            const std::size_t first = narrow_ ? b * 2 : b, last = narrow_ ? std::min(b * 2 + 2, columns_.size()) : b + 1;
+            for (std::size_t c = first; c < last; ++c) {
+                if (!verdicts[c]) continue;
+                const bool holds = verdicts[c][narrow_ ? value >> (c % 2 * 4) & 0x0F : value];
+                any |= holds;
+                every &= holds;
+            }
+            byByte[b][value] = all ? every : any;
+        }
+    const std::uint8_t* packed = packed_.data();
+    const std::uint8_t* slot = slots_.data();
+    for (const Run& run : runs_)
+        for (std::uint32_t k = 0; k < run.count; ++k, ++slot, packed += stride_) {
+            bool holds = all;
+            for (std::size_t b = 0; b < stride_ && holds == all; ++b) holds = byByte[b][packed[b]];
+            if (holds) out.push_back(RowId{run.page, *slot});
+        }
 }
 
 bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
     if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
-    std::array<std::uint8_t, ValueCodes::kMostValues + 1> ours{};  // their code -> ours
-    for (std::size_t k = 0; k < coding.values().size(); ++k)
-        if ((ours[k + 1] = values_.codeOf(coding.values()[k])) == 0) return false;
-    for (const RowId& id : ids) {
+    // Their code -> ours, by column; found where a row first holds it.
+    std::vector<std::array<std::uint8_t, ValueCodes::kMostValues + 1>> ours(columns_.size());
+    std::vector<std::array<bool, ValueCodes::kMostValues + 1>> known(columns_.size());
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        const RowId id = ids[r];
         if (runs_.empty() || runs_.back().page != id.page) runs_.push_back({id.page, 0});
         ++runs_.back().count;
         slots_.push_back(id.row);
+        packed_.resize(packed_.size() + stride_);
+        for (std::size_t k = 0; k < columns_.size(); ++k) {
+            const std::uint8_t theirs = codes[r * columns_.size() + k];
+            if (theirs != 0 && !known[k][theirs]) {
+                if ((ours[k][theirs] = values_[k].codeOf(coding.values()[theirs - 1])) == 0) return false;
+                known[k][theirs] = true;
+                if (narrow_ && ours[k][theirs] > kMostNarrowCode) widen();
+            }
+            setCode(packed_.data() + packed_.size() - stride_, k, ours[k][theirs]);
+        }
     }
-    const std::size_t at = codes_.size();
-    codes_.resize(at + codes.size());
-    for (std::size_t k = 0; k < codes.size(); ++k) codes_[at + k] = ours[codes[k]];
-    return true;
+    return bytes() <= kMostBytes;
 }
 
 }  // namespace jet

@@ -3,6 +3,8 @@
 // table may have changed; where it cannot learn, it tests every row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "jet/format/text.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -246,7 +248,7 @@ TEST(LearnedScan, UpdatesOfItsRowsArePatchedIn) {
 // A new value that finds no code: the next query scans again, and is right.
 TEST(LearnedScan, AnUpdateWithNoRoomForItsValueScansAgain) {
     testsupport::TempDir dir;
-    const auto file = panels(dir, 255);  // every code taken
+    const auto file = panels(dir, 255);  // every code taken in SV7
     auto db = jet::Database::open(file, {jet::OpenMode::Write});
     auto panel = db->table("Panel");
     const auto first = selected(*panel, anySlotEquals("C7"));
@@ -255,7 +257,8 @@ TEST(LearnedScan, AnUpdateWithNoRoomForItsValueScansAgain) {
     const auto second = selected(*panel, anySlotEquals("C8"));
     ASSERT_EQ(panel->pagesRead(), pagesBefore) << "learned";
     ASSERT_EQ(second, tested(*panel, "C8"));
-    panel->update(first.front(), {{position(*panel, "SV2"), std::u16string(u"ONE-TOO-MANY")}});
+    // SV7 holds every code (its panels' own and every fifth panel's second).
+    panel->update(first.front(), {{position(*panel, "SV7"), std::u16string(u"ONE-TOO-MANY")}});
     pagesBefore = panel->pagesRead();
     EXPECT_EQ(selected(*panel, anySlotEquals("ONE-TOO-MANY")), std::vector<RowId>{first.front()});
     EXPECT_GT(panel->pagesRead(), pagesBefore);
@@ -316,4 +319,60 @@ TEST(LearnedScan, AnInstallationsUpdatesOnTheShippedDatabase) {
         expectAnsweredAsTested(*panel);
     }
     EXPECT_FALSE(tested(*panel, "DHL-INT-DOC").empty());
+}
+
+// Each column's codes take half a byte while it holds at most 15 distinct
+// values, a byte once one holds more (met inside the scan): learned either
+// way, and answered as testing every row answers, conditions that mix Ands
+// and Ors among them.
+TEST(LearnedScan, CodesTakeHalfAByteUpToFifteenValuesAndAByteBeyond) {
+    for (const std::size_t distinct : {6u, 15u, 16u, 40u}) {
+        SCOPED_TRACE(distinct);
+        testsupport::TempDir dir;
+        auto db = jet::Database::open(panels(dir, distinct));
+        auto panel = db->table("Panel");
+        ASSERT_EQ(selected(*panel, anySlotEquals("DHL-INT")), tested(*panel, "DHL-INT"));
+        expectAnsweredAsTested(*panel);
+        const auto pagesBefore = panel->pagesRead();
+        auto expected = tested(*panel, {{"SV1", "DHL-INT"}, {"SV3", "UPS-STD"}}, false);
+        const auto also = tested(*panel, {{"SV7", "dhl-int"}, {"SV2", "C5"}}, true);
+        expected.insert(expected.end(), also.begin(), also.end());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        const auto pagesTested = panel->pagesRead();
+        EXPECT_EQ(selected(*panel, "SV1 = 'DHL-INT' Or SV3 = 'UPS-STD' Or (SV7 = 'dhl-int' And SV2 = 'C5')"), expected);
+        EXPECT_EQ(panel->pagesRead(), pagesTested) << "answered from what was learned";
+        EXPECT_GT(pagesTested, pagesBefore);
+    }
+}
+
+// Updates of a memo whose codes take half a byte: a NULL, then a column's
+// sixteenth value, which makes every row's codes take a byte; each later
+// query still answered from what was learned.
+TEST(LearnedScan, APatchPastFifteenValuesWidensTheCodes) {
+    testsupport::TempDir dir;
+    auto db = jet::Database::open(panels(dir, 15), {jet::OpenMode::Write});
+    auto panel = db->table("Panel");
+    std::vector<RowId> ids;
+    auto scan = panel->scan();
+    for (RowId id; scan.next(id);) ids.push_back(id);
+    ASSERT_EQ(selected(*panel, anySlotEquals("DHL-INT")), tested(*panel, "DHL-INT"));
+    const std::size_t sv1 = position(*panel, "SV1"), sv7 = position(*panel, "SV7");
+    const struct {
+        std::size_t row;
+        std::size_t column;
+        jet::Value value;
+    } updates[] = {
+        {0, sv1, jet::Null{}},
+        {5, sv7, jet::Null{}},
+        {1, sv1, std::u16string(u"DHL-INT")},
+        {2, sv1, std::u16string(u"NEW-CODE")},  // the sixteenth
+        {3, sv7, std::u16string(u"new-code")},
+        {ids.size() - 1, sv7, jet::Null{}},
+    };
+    for (const auto& update : updates) {
+        SCOPED_TRACE("row " + std::to_string(update.row));
+        panel->update(ids[update.row], {{update.column, update.value}});
+        expectAnsweredAsTested(*panel);
+    }
 }
