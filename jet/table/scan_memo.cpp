@@ -102,10 +102,16 @@ void ScanMemo::setCode(std::uint8_t* packed, std::size_t column, std::uint8_t co
 }
 
 void ScanMemo::widen() {
-    std::vector<std::uint8_t> wide(slots_.size() * columns_.size());
-    for (std::size_t row = 0; row < slots_.size(); ++row)
-        for (std::size_t c = 0; c < columns_.size(); ++c)
-            wide[row * columns_.size() + c] = codeAt(packed_.data() + row * stride_, c);
+    const std::size_t n = columns_.size();
+    std::vector<std::uint8_t> wide(slots_.size() * n);
+    std::uint8_t* to = wide.data();
+    for (const std::uint8_t* from = packed_.data(); from != packed_.data() + packed_.size(); from += stride_, to += n) {
+        for (std::size_t k = 0; k + 1 < n; k += 2) {
+            to[k] = from[k / 2] & 0x0F;
+            to[k + 1] = static_cast<std::uint8_t>(from[k / 2] >> 4);
+        }
+        if (n % 2) to[n - 1] = from[n / 2] & 0x0F;
+    }
     packed_ = std::move(wide);
     narrow_ = false;
     stride_ = columns_.size();
@@ -125,14 +131,19 @@ bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
 }
 
 void ScanMemo::rowsWhere(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const {
+    if (!all && !narrow_) return rowsWhereAnyLies(verdicts, out);
+    rowsByByte(verdicts, all, out);
+}
+
+void ScanMemo::rowsByByte(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const {
     // Per byte of a row's codes, by the byte: whether its columns' verdicts
-    // hold (any, or all); a column without one neither decides.
+    // hold (any, or all); a column without one decides nothing.
     std::vector<std::array<bool, 256>> byByte(stride_);
+    const std::size_t perByte = narrow_ ? 2 : 1;
     for (std::size_t b = 0; b < stride_; ++b)
         for (std::size_t value = 0; value < 256; ++value) {
             bool any = false, every = true;
-            const std::size_t first = narrow_ ? b * 2 : b, last = narrow_ ? std::min(b * 2 + 2, columns_.size()) : b + 1;
-            for (std::size_t c = first; c < last; ++c) {
+            for (std::size_t c = b * perByte; c < std::min((b + 1) * perByte, columns_.size()); ++c) {
                 if (!verdicts[c]) continue;
                 const bool holds = verdicts[c][narrow_ ? value >> (c % 2 * 4) & 0x0F : value];
                 any |= holds;
@@ -150,26 +161,61 @@ void ScanMemo::rowsWhere(std::span<const bool* const> verdicts, bool all, std::v
         }
 }
 
+void ScanMemo::rowsWhereAnyLies(std::span<const bool* const> verdicts, std::vector<RowId>& out) const {
+    std::vector<std::size_t> found;  // rows by place
+    const std::uint8_t* const begin = packed_.data();
+    const std::uint8_t* const end = begin + packed_.size();
+    for (std::size_t code = 1; code <= ValueCodes::kMostValues; ++code) {
+        if (std::none_of(verdicts.begin(), verdicts.end(), [code](const bool* v) { return v && v[code]; })) continue;
+        for (const std::uint8_t* at = begin;
+             (at = static_cast<const std::uint8_t*>(std::memchr(at, static_cast<int>(code), static_cast<std::size_t>(end - at))));
+             ++at) {
+            const auto place = static_cast<std::size_t>(at - begin);
+            const std::size_t row = place / stride_;
+            const bool* v = verdicts[place % stride_];
+            if (v && v[code] && (found.empty() || found.back() != row)) found.push_back(row);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::size_t first = 0;  // of the run at `run`
+    auto run = runs_.begin();
+    for (const std::size_t row : found) {
+        while (row >= first + run->count) first += (run++)->count;
+        out.push_back(RowId{run->page, slots_[row]});
+    }
+}
+
 bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
     if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
-    // Their code -> ours, by column; found where a row first holds it.
-    std::vector<std::array<std::uint8_t, ValueCodes::kMostValues + 1>> ours(columns_.size());
-    std::vector<std::array<bool, ValueCodes::kMostValues + 1>> known(columns_.size());
-    for (std::size_t r = 0; r < ids.size(); ++r) {
-        const RowId id = ids[r];
+    const std::size_t n = columns_.size();
+    // Their code -> ours, by column, found where a row first holds it (a
+    // column gives no code to a value it does not hold); 0 not yet, but NULL.
+    std::vector<std::array<std::uint8_t, ValueCodes::kMostValues + 1>> ours(n);
+    for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n)
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint8_t theirs = row[k];
+            if (theirs != 0 && ours[k][theirs] == 0 &&
+                (ours[k][theirs] = values_[k].codeOf(coding.values()[theirs - 1])) == 0)
+                return false;
+        }
+    if (narrow_ && std::any_of(values_.begin(), values_.end(),
+                               [](const ValueCodes& v) { return v.values().size() > kMostNarrowCode; }))
+        widen();
+    for (const RowId id : ids) {
         if (runs_.empty() || runs_.back().page != id.page) runs_.push_back({id.page, 0});
         ++runs_.back().count;
         slots_.push_back(id.row);
-        packed_.resize(packed_.size() + stride_);
-        for (std::size_t k = 0; k < columns_.size(); ++k) {
-            const std::uint8_t theirs = codes[r * columns_.size() + k];
-            if (theirs != 0 && !known[k][theirs]) {
-                if ((ours[k][theirs] = values_[k].codeOf(coding.values()[theirs - 1])) == 0) return false;
-                known[k][theirs] = true;
-                if (narrow_ && ours[k][theirs] > kMostNarrowCode) widen();
-            }
-            setCode(packed_.data() + packed_.size() - stride_, k, ours[k][theirs]);
+    }
+    packed_.resize(packed_.size() + ids.size() * stride_);
+    std::uint8_t* packed = packed_.data() + packed_.size() - ids.size() * stride_;
+    for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n, packed += stride_) {
+        if (!narrow_) {
+            for (std::size_t k = 0; k < n; ++k) packed[k] = ours[k][row[k]];
+            continue;
         }
+        for (std::size_t k = 0; k < n; k += 2)
+            packed[k / 2] = static_cast<std::uint8_t>(ours[k][row[k]] | (k + 1 < n ? ours[k + 1][row[k + 1]] << 4 : 0));
     }
     return bytes() <= kMostBytes;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -105,7 +106,9 @@ public:
     // The rows, in the order forEachRow meets them, where any (or, with
     // `all`, every) column given a verdict holds: verdicts[slot], when not
     // null, says by code whether the column's equalities hold. A row is a
-    // table look-up per byte of its codes, two columns at a time.
+    // table look-up per byte of its codes, two columns at a time where they
+    // take half a byte; codes that take a byte each and any of which holds
+    // are found where they lie, many at a time rather than row by row.
     void rowsWhere(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const;
 
 private:
@@ -126,6 +129,9 @@ private:
         return static_cast<std::uint8_t>(packed[column / 2] >> (column % 2 * 4) & 0x0F);
     }
     void setCode(std::uint8_t* packed, std::size_t column, std::uint8_t code);
+    // rowsWhere's look-ups, and its search for codes a byte each.
+    void rowsByByte(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const;
+    void rowsWhereAnyLies(std::span<const bool* const> verdicts, std::vector<RowId>& out) const;
     // For a code above kMostNarrowCode: every row's codes then take a byte each.
     void widen();
     std::uint32_t tdefPage_;
