@@ -101,8 +101,9 @@ void ScanMemo::setCode(std::uint8_t* packed, std::size_t column, std::uint8_t co
     pair = static_cast<std::uint8_t>((pair & ~(0x0F << shift)) | code << shift);
 }
 
-void ScanMemo::widen() {
+bool ScanMemo::widen() {
     const std::size_t n = columns_.size();
+    if (slots_.size() * (1 + n) > kMostBytes) return false;
     std::vector<std::uint8_t> wide(slots_.size() * n);
     std::uint8_t* to = wide.data();
     for (const std::uint8_t* from = packed_.data(); from != packed_.data() + packed_.size(); from += stride_, to += n) {
@@ -115,6 +116,7 @@ void ScanMemo::widen() {
     packed_ = std::move(wide);
     narrow_ = false;
     stride_ = columns_.size();
+    return true;
 }
 
 bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
@@ -124,7 +126,7 @@ bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
         // NULL is code 0, as a scan learns it.
         const std::uint8_t code = stored[k] ? values_[k].codeOf(*stored[k]) : 0;
         if (stored[k] && code == 0) return false;
-        if (narrow_ && code > kMostNarrowCode) widen();
+        if (narrow_ && code > kMostNarrowCode && !widen()) return false;
         setCode(packed_.data() + at * stride_, k, code);
     }
     return true;
@@ -200,8 +202,9 @@ bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> cod
                 return false;
         }
     if (narrow_ && std::any_of(values_.begin(), values_.end(),
-                               [](const ValueCodes& v) { return v.values().size() > kMostNarrowCode; }))
-        widen();
+                               [](const ValueCodes& v) { return v.values().size() > kMostNarrowCode; }) &&
+        !widen())
+        return false;
     for (const RowId id : ids) {
         if (runs_.empty() || runs_.back().page != id.page) runs_.push_back({id.page, 0});
         ++runs_.back().count;

@@ -41,12 +41,14 @@ class ScanMemo {
 public:
     // What the rows may take: a byte for each row's slot and its codes, each
     // column's in half a byte while no column holds more than 15 distinct
-    // values (Panel's slots hold about 15), else in a byte. 12 MiB holds 2.4
-    // million rows of seven such columns; a million panels take 5 MB of it
-    // and the install's peak stays inside its 32 MB budget (the pages
-    // cached, the rows a query found and the journal's buffers do not grow
-    // with the memo). A larger table is not learned.
-    static constexpr std::size_t kMostBytes = 12u << 20;
+    // values, else in a byte. A larger table is not learned, nor kept once
+    // its codes would take a byte each. 8 MiB holds a million panels' seven
+    // slot columns a byte each (an install's new code is their sixteenth
+    // value), 1.6 million in half bytes; the install's peak stays inside its
+    // 32 MB budget there (24 MB at a million panels, 18 MB of which the
+    // pages cached, the rows a query found and the journal's buffers take
+    // without a memo, growing with the table too).
+    static constexpr std::size_t kMostBytes = 8u << 20;
     static constexpr std::size_t kMostNarrowCode = 15;
     // Whether `rows` can be learned, their codes in half bytes.
     static bool fits(std::size_t rows, std::size_t columns) { return rows * (1 + (columns + 1) / 2) <= kMostBytes; }
@@ -132,8 +134,9 @@ private:
     // rowsWhere's look-ups, and its search for codes a byte each.
     void rowsByByte(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const;
     void rowsWhereAnyLies(std::span<const bool* const> verdicts, std::vector<RowId>& out) const;
-    // For a code above kMostNarrowCode: every row's codes then take a byte each.
-    void widen();
+    // For a code above kMostNarrowCode: every row's codes then take a byte
+    // each; false where they would take more than kMostBytes.
+    bool widen();
     std::uint32_t tdefPage_;
     std::vector<std::size_t> columns_;
     std::uint64_t generation_;
