@@ -104,7 +104,10 @@ void ScanMemo::setCode(std::uint8_t* packed, std::size_t column, std::uint8_t co
 bool ScanMemo::widen() {
     const std::size_t n = columns_.size();
     if (slots_.size() * (1 + n) > kMostBytes) return false;
-    std::vector<std::uint8_t> wide(slots_.size() * n);
+    // Room for the rows still to come too, as the first room was made.
+    std::vector<std::uint8_t> wide;
+    wide.reserve(std::min(slots_.capacity(), kMostBytes / (1 + n)) * n);
+    wide.resize(slots_.size() * n);
     std::uint8_t* to = wide.data();
     for (const std::uint8_t* from = packed_.data(); from != packed_.data() + packed_.size(); from += stride_, to += n) {
         for (std::size_t k = 0; k + 1 < n; k += 2) {
