@@ -43,7 +43,9 @@ std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
 ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
                    std::uint64_t epoch, std::size_t expectedRows)
     : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch),
-      values_(columns_.size()), stride_((columns_.size() + 1) / 2) {
+      values_(columns_.size()) {
+    narrow_ = expectedRows * (1 + columns_.size()) > kMostBytesAtAByte;
+    stride_ = narrow_ ? (columns_.size() + 1) / 2 : columns_.size();
     if (!fits(expectedRows, columns_.size())) return;
     slots_.reserve(expectedRows);
     packed_.reserve(expectedRows * stride_);

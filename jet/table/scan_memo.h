@@ -39,8 +39,8 @@ private:
 class ScanMemo {
 public:
     // What the rows may take: a byte for each row's slot and its codes, each
-    // column's in half a byte while no column holds more than 15 distinct
-    // values, else in a byte. A larger table is not learned, nor kept once
+    // column's in half a byte (in a large table) while no column holds more
+    // than 15 distinct values, else in a byte. A larger table is not learned, nor kept once
     // its codes would take a byte each. 8 MiB holds a million panels' seven
     // slot columns a byte each (an install's new code is their sixteenth
     // value), 1.6 million in half bytes; the install's peak stays inside its
@@ -49,6 +49,10 @@ public:
     // without a memo, growing with the table too).
     static constexpr std::size_t kMostBytes = 8u << 20;
     static constexpr std::size_t kMostNarrowCode = 15;
+    // Codes take a byte each where that takes at most 2 MiB (200,000
+    // panels), the quickest to learn and answer from; half bytes are for
+    // larger tables.
+    static constexpr std::size_t kMostBytesAtAByte = 2u << 20;
     // Whether `rows` can be learned, their codes in half bytes.
     static bool fits(std::size_t rows, std::size_t columns) { return rows * (1 + (columns + 1) / 2) <= kMostBytes; }
 
@@ -145,7 +149,7 @@ private:
     // `stride_` bytes of codes.
     std::vector<Run> runs_;
     std::vector<std::uint8_t> slots_;
-    bool narrow_ = true;  // codes in half bytes, the first column's low
+    bool narrow_;  // codes in half bytes, the first column's low
     std::size_t stride_;
     std::vector<std::uint8_t> packed_;
     // The runs by page, made at the first patch (a page may have several:

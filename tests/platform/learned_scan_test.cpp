@@ -321,11 +321,10 @@ TEST(LearnedScan, AnInstallationsUpdatesOnTheShippedDatabase) {
     EXPECT_FALSE(tested(*panel, "DHL-INT-DOC").empty());
 }
 
-// Each column's codes take half a byte while it holds at most 15 distinct
-// values, a byte once one holds more (met inside the scan): learned either
-// way, and answered as testing every row answers, conditions that mix Ands
-// and Ors among them.
-TEST(LearnedScan, CodesTakeHalfAByteUpToFifteenValuesAndAByteBeyond) {
+// Each column coded on its own, however many of its values (to the most a
+// byte codes): learned, and answered as testing every row answers,
+// conditions that mix Ands and Ors among them.
+TEST(LearnedScan, ConditionsMixingAndsAndOrsAreAnsweredAtAnyNumberOfValues) {
     for (const std::size_t distinct : {6u, 15u, 16u, 40u}) {
         SCOPED_TRACE(distinct);
         testsupport::TempDir dir;
@@ -343,36 +342,5 @@ TEST(LearnedScan, CodesTakeHalfAByteUpToFifteenValuesAndAByteBeyond) {
         EXPECT_EQ(selected(*panel, "SV1 = 'DHL-INT' Or SV3 = 'UPS-STD' Or (SV7 = 'dhl-int' And SV2 = 'C5')"), expected);
         EXPECT_EQ(panel->pagesRead(), pagesTested) << "answered from what was learned";
         EXPECT_GT(pagesTested, pagesBefore);
-    }
-}
-
-// Updates of a memo whose codes take half a byte: a NULL, then a column's
-// sixteenth value, which makes every row's codes take a byte; each later
-// query still answered from what was learned.
-TEST(LearnedScan, APatchPastFifteenValuesWidensTheCodes) {
-    testsupport::TempDir dir;
-    auto db = jet::Database::open(panels(dir, 15), {jet::OpenMode::Write});
-    auto panel = db->table("Panel");
-    std::vector<RowId> ids;
-    auto scan = panel->scan();
-    for (RowId id; scan.next(id);) ids.push_back(id);
-    ASSERT_EQ(selected(*panel, anySlotEquals("DHL-INT")), tested(*panel, "DHL-INT"));
-    const std::size_t sv1 = position(*panel, "SV1"), sv7 = position(*panel, "SV7");
-    const struct {
-        std::size_t row;
-        std::size_t column;
-        jet::Value value;
-    } updates[] = {
-        {0, sv1, jet::Null{}},
-        {5, sv7, jet::Null{}},
-        {1, sv1, std::u16string(u"DHL-INT")},
-        {2, sv1, std::u16string(u"NEW-CODE")},  // the sixteenth
-        {3, sv7, std::u16string(u"new-code")},
-        {ids.size() - 1, sv7, jet::Null{}},
-    };
-    for (const auto& update : updates) {
-        SCOPED_TRACE("row " + std::to_string(update.row));
-        panel->update(ids[update.row], {{update.column, update.value}});
-        expectAnsweredAsTested(*panel);
     }
 }
