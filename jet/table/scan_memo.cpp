@@ -43,8 +43,8 @@ std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
 ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
                    std::uint64_t epoch, std::size_t expectedRows)
     : tdefPage_(tdefPage), columns_(std::move(columns)), generation_(generation), epoch_(epoch),
-      values_(columns_.size()) {
-    narrow_ = expectedRows * (1 + columns_.size()) > kMostBytesAtAByte;
+      narrow_(expectedRows * (1 + columns_.size()) > kMostBytesAtAByte),
+      values_(narrow_ ? columns_.size() : 1) {
     stride_ = narrow_ ? (columns_.size() + 1) / 2 : columns_.size();
     if (!fits(expectedRows, columns_.size())) return;
     slots_.reserve(expectedRows);
@@ -129,7 +129,7 @@ bool ScanMemo::patch(RowId id, std::span<const Stored> stored) {
     if (at == slots_.size() || stored.size() != columns_.size()) return false;
     for (std::size_t k = 0; k < stored.size(); ++k) {
         // NULL is code 0, as a scan learns it.
-        const std::uint8_t code = stored[k] ? values_[k].codeOf(*stored[k]) : 0;
+        const std::uint8_t code = stored[k] ? values_[codingOf(k)].codeOf(*stored[k]) : 0;
         if (stored[k] && code == 0) return false;
         if (narrow_ && code > kMostNarrowCode && !widen()) return false;
         setCode(packed_.data() + at * stride_, k, code);
@@ -196,16 +196,22 @@ void ScanMemo::rowsWhereAnyLies(std::span<const bool* const> verdicts, std::vect
 bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> codes, const ValueCodes& coding) {
     if (!fits(slots_.size() + ids.size(), columns_.size())) return false;
     const std::size_t n = columns_.size();
-    // Their code -> ours, by column, found where a row first holds it (a
-    // column gives no code to a value it does not hold); 0 not yet, but NULL.
-    std::vector<std::array<std::uint8_t, ValueCodes::kMostValues + 1>> ours(n);
-    for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n)
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint8_t theirs = row[k];
-            if (theirs != 0 && ours[k][theirs] == 0 &&
-                (ours[k][theirs] = values_[k].codeOf(coding.values()[theirs - 1])) == 0)
-                return false;
-        }
+    // Their code -> ours: for all columns at once where they share one
+    // coding, else by column, found where a row first holds it (a column
+    // gives no code to a value it does not hold); 0 not yet, but NULL.
+    std::vector<std::array<std::uint8_t, ValueCodes::kMostValues + 1>> ours(values_.size());
+    if (values_.size() == 1) {
+        for (std::size_t k = 0; k < coding.values().size(); ++k)
+            if ((ours[0][k + 1] = values_[0].codeOf(coding.values()[k])) == 0) return false;
+    } else {
+        for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n)
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint8_t theirs = row[k];
+                if (theirs != 0 && ours[k][theirs] == 0 &&
+                    (ours[k][theirs] = values_[k].codeOf(coding.values()[theirs - 1])) == 0)
+                    return false;
+            }
+    }
     if (narrow_ && std::any_of(values_.begin(), values_.end(),
                                [](const ValueCodes& v) { return v.values().size() > kMostNarrowCode; }) &&
         !widen())
@@ -219,11 +225,12 @@ bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> cod
     std::uint8_t* packed = packed_.data() + packed_.size() - ids.size() * stride_;
     for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n, packed += stride_) {
         if (!narrow_) {
-            for (std::size_t k = 0; k < n; ++k) packed[k] = ours[k][row[k]];
+            for (std::size_t k = 0; k < n; ++k) packed[k] = ours[codingOf(k)][row[k]];
             continue;
         }
         for (std::size_t k = 0; k < n; k += 2)
-            packed[k / 2] = static_cast<std::uint8_t>(ours[k][row[k]] | (k + 1 < n ? ours[k + 1][row[k + 1]] << 4 : 0));
+            packed[k / 2] = static_cast<std::uint8_t>(ours[codingOf(k)][row[k]] |
+                                                      (k + 1 < n ? ours[codingOf(k + 1)][row[k + 1]] << 4 : 0));
     }
     return bytes() <= kMostBytes;
 }

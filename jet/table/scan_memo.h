@@ -79,9 +79,11 @@ public:
     const std::vector<std::size_t>& columns() const { return columns_; }
     // Where `position` is among columns(); columns().size() when it is not.
     std::size_t slotOf(std::size_t position) const;
-    // The distinct values of the column at `slot` among columns(), each
-    // column coded on its own: code k is values(slot)[k - 1].
-    const std::vector<Bytes>& values(std::size_t slot) const { return values_[slot].values(); }
+    // The distinct values of the column at `slot` among columns(): code k is
+    // values(slot)[k - 1]. Where codes take half a byte each column is coded
+    // on its own, else all share one coding (a value's code is the same in
+    // every column, searched for once).
+    const std::vector<Bytes>& values(std::size_t slot) const { return values_[codingOf(slot)].values(); }
     // What the rows take (checked against kMostBytes).
     std::size_t bytes() const { return slots_.size() + packed_.size(); }
 
@@ -129,6 +131,8 @@ private:
     };
     // Where the row at `id` is among the rows; the row count when absent.
     std::size_t find(RowId id);
+    // Where in values_ the column's coding is.
+    std::size_t codingOf(std::size_t column) const { return values_.size() == 1 ? 0 : column; }
     std::uint8_t codeAt(const std::uint8_t* packed, std::size_t column) const {
         if (!narrow_) return packed[column];
         return static_cast<std::uint8_t>(packed[column / 2] >> (column % 2 * 4) & 0x0F);
@@ -144,12 +148,12 @@ private:
     std::vector<std::size_t> columns_;
     std::uint64_t generation_;
     std::uint64_t epoch_;
-    std::vector<ValueCodes> values_;  // by column
+    bool narrow_;  // codes in half bytes, the first column's low
+    std::vector<ValueCodes> values_;  // by column where narrow_ was, else one
     // Rows as runs of one page each: a byte per row for its slot, and
     // `stride_` bytes of codes.
     std::vector<Run> runs_;
     std::vector<std::uint8_t> slots_;
-    bool narrow_;  // codes in half bytes, the first column's low
     std::size_t stride_;
     std::vector<std::uint8_t> packed_;
     // The runs by page, made at the first patch (a page may have several:
