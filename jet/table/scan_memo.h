@@ -40,13 +40,13 @@ class ScanMemo {
 public:
     // What the rows may take: a byte for each row's slot and its codes, each
     // column's in half a byte (in a large table) while no column holds more
-    // than 15 distinct values, else in a byte. A larger table is not learned, nor kept once
-    // its codes would take a byte each. 8 MiB holds a million panels' seven
-    // slot columns a byte each (an install's new code is their sixteenth
-    // value), 1.6 million in half bytes; the install's peak stays inside its
-    // 32 MB budget there (24 MB at a million panels, 18 MB of which the
-    // pages cached, the rows a query found and the journal's buffers take
-    // without a memo, growing with the table too).
+    // than 15 distinct values, else in a byte. A larger table is not
+    // learned, nor kept once its codes would take a byte each. 8 MiB holds a
+    // million panels' seven slot columns a byte each (an install's new code
+    // is their sixteenth value), 1.6 million in half bytes; the install's
+    // peak stays inside its 32 MB budget there (24 MB at a million panels,
+    // 18 MB of which the pages cached, the rows a query found and the
+    // journal's buffers take without a memo, growing with the table too).
     static constexpr std::size_t kMostBytes = 8u << 20;
     static constexpr std::size_t kMostNarrowCode = 15;
     // Codes take a byte each where that takes at most 2 MiB (200,000
