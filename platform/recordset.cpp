@@ -49,6 +49,18 @@ struct Recordset::Cursor {
     // column order: the Text columns checked, the long values decoded.
     std::vector<Held> arrival;
     std::vector<std::size_t> readOnArrival;
+    // The Text columns among them, in that order, and where each was found
+    // on arrival; textSlot gives a column's place among them.
+    std::vector<std::size_t> arrivalTexts;
+    std::vector<jet::Table::StoredRow::StoredText> texts;
+    std::vector<std::size_t> textSlot;
+    // What arrival does, in column order (which decides the damage reported):
+    // a long value decoded, or a run of Text columns located in one pass.
+    struct ArrivalStep {
+        std::size_t longValue = 0;
+        std::size_t texts = 0;  // 0: the long value
+    };
+    std::vector<ArrivalStep> arrivalSteps;
     jet::Row values;
     // The storage of texts that a column no longer holds, for its next text:
     // a visit of many rows allocates nothing per row.
@@ -75,6 +87,18 @@ struct Recordset::Cursor {
                 arrival[position] = Held::Stored;
             if (arrival[position] != Held::Stored) readOnArrival.push_back(position);
         }
+        textSlot.assign(all.size(), 0);
+        for (std::size_t position : readOnArrival) {
+            if (arrival[position] != Held::StoredText) {
+                arrivalSteps.push_back({position, 0});
+                continue;
+            }
+            if (arrivalSteps.empty() || arrivalSteps.back().texts == 0) arrivalSteps.push_back({0, 0});
+            ++arrivalSteps.back().texts;
+            textSlot[position] = arrivalTexts.size();
+            arrivalTexts.push_back(position);
+        }
+        texts.resize(arrivalTexts.size());
         values.resize(all.size());
         spare.resize(all.size());
     }
@@ -86,13 +110,19 @@ struct Recordset::Cursor {
         stored.reset();
         if (current >= rows.size()) return;  // nothing is read at the end
         try {
-            table->readAheadFor(std::span(rows).subspan(current));
+            // The previous row's page was just read: no need to look ahead.
+            if (current == 0 || rows[current].page != rows[current - 1].page)
+                table->readAheadFor(std::span(rows).subspan(current));
             stored.emplace(table->open(rows[current]));
-            for (std::size_t position : readOnArrival) {
-                if (arrival[position] == Held::StoredText)
-                    stored->hasReadableText(position);
-                else
-                    decode(position);
+            std::size_t located = 0;
+            for (const ArrivalStep& step : arrivalSteps) {
+                if (step.texts == 0) {
+                    decode(step.longValue);
+                    continue;
+                }
+                stored->storedTexts(std::span(arrivalTexts).subspan(located, step.texts),
+                                    std::span(texts).subspan(located, step.texts));
+                located += step.texts;
             }
             held = arrival;
         } catch (...) {
@@ -113,10 +143,13 @@ struct Recordset::Cursor {
     }
 
     // A Text column whose current value is still only in the stored row,
-    // where a test can read it without decoding it.
-    bool inStoredText(std::size_t position) const {
-        if (held[position] != Held::StoredText || edit == Edit::Adding) return false;
-        return std::none_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; });
+    // where a test can read it without decoding it: its bytes as found on
+    // arrival, or null.
+    const jet::Table::StoredRow::StoredText* storedText(std::size_t position) const {
+        if (held[position] != Held::StoredText || edit == Edit::Adding) return nullptr;
+        if (std::any_of(changes.begin(), changes.end(), [&](const auto& change) { return change.first == position; }))
+            return nullptr;
+        return &texts[textSlot[position]];
     }
 
     // Stores `value` as the column's, keeping the storage of a text it held.
@@ -342,8 +375,8 @@ const jet::Value& Recordset::currentValue(std::size_t position) const {
 bool Recordset::currentTextEquals(std::size_t position, const jet::index::TextMatcher& matcher) const {
     requireOpen();
     Cursor& c = *cursor_;
-    if (c.inStoredText(position))
-        return engine(*c.database, c.dataSource, [&] { return c.stored->textEquals(position, matcher, c.scratch); });
+    if (const auto* text = c.storedText(position))
+        return engine(*c.database, c.dataSource, [&] { return c.stored->textEquals(position, *text, matcher, c.scratch); });
     const auto* units = std::get_if<std::u16string>(&currentValue(position));
     return units && jet::index::textEquals(*units, matcher.text(), column(position));
 }
@@ -358,10 +391,9 @@ bool blanksOnly(std::u16string_view units) { return units.find_first_not_of(u' '
 bool Recordset::currentIsNullOrBlank(std::size_t position) const {
     requireOpen();
     Cursor& c = *cursor_;
-    if (c.inStoredText(position)) {
-        std::span<const std::uint8_t> bytes;
-        if (!c.stored->stored(position, bytes)) return true;
-        jet::StoredTextUnits units(bytes);
+    if (const auto* text = c.storedText(position)) {
+        if (text->null) return true;
+        jet::StoredTextUnits units(text->bytes);
         for (char16_t unit = 0;;) {
             const auto step = units.next(unit);
             if (step == jet::StoredTextUnits::Step::End) return true;

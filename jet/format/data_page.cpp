@@ -25,22 +25,14 @@ DataPage::DataPage(PageRef page, std::uint32_t pageNo, std::uint32_t owner, cons
                       std::to_string(rows_) + " entries)");
 }
 
-RowSlot DataPage::slot(std::uint16_t row) const {
-    if (row >= rows_)
-        where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " does not exist (" +
-                        std::to_string(rows_) + " rows)");
-    const std::uint8_t* p = page_->data();
-    std::uint16_t entry = le16(p + entryAt(row));
-    RowSlot s;
-    s.flags = static_cast<std::uint16_t>(entry & (kRowDeleted | kRowPointer));
-    s.start = static_cast<std::uint16_t>(entry & kRowOffsetMask);
-    s.end = row == 0 ? static_cast<std::uint16_t>(kPageSize)
-                     : static_cast<std::uint16_t>(le16(p + entryAt(row - 1u)) & kRowOffsetMask);
-    std::size_t tableEnd = entryAt(rows_);
-    if (s.start < tableEnd || s.start > s.end || s.end > kPageSize)
-        where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " lies outside its bounds (" +
-                        std::to_string(s.start) + ".." + std::to_string(s.end) + ")");
-    return s;
+void DataPage::noSuchRow(std::uint16_t row) const {
+    where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " does not exist (" +
+                    std::to_string(rows_) + " rows)");
+}
+
+void DataPage::outsideBounds(std::uint16_t row, const RowSlot& s) const {
+    where_->damaged("row " + std::to_string(row) + " of " + pageName(pageNo_) + " lies outside its bounds (" +
+                    std::to_string(s.start) + ".." + std::to_string(s.end) + ")");
 }
 
 void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const ErrorContext& where, const std::string& what) {

@@ -32,7 +32,8 @@ public:
 
     std::uint32_t pageNo() const { return pageNo_; }
     std::uint16_t rowCount() const { return rows_; }
-    // Checks the entry's bounds against the table and its neighbour.
+    // Checks the entry's bounds against the table and its neighbour. Inline:
+    // a scan calls it for every row.
     RowSlot slot(std::uint16_t row) const;
     std::span<const std::uint8_t> bytes(const RowSlot& slot) const {
         return std::span<const std::uint8_t>(page_->data() + slot.start, slot.length());
@@ -40,11 +41,30 @@ public:
     const PageRef& page() const { return page_; }
 
 private:
+    [[noreturn]] void noSuchRow(std::uint16_t row) const;
+    [[noreturn]] void outsideBounds(std::uint16_t row, const RowSlot& slot) const;
+
     PageRef page_;
     std::uint32_t pageNo_;
     std::uint16_t rows_;
     const ErrorContext* where_;
 };
+
+inline RowSlot DataPage::slot(std::uint16_t row) const {
+    using namespace layout::data_page;
+    if (row >= rows_) [[unlikely]]
+        noSuchRow(row);
+    const std::uint8_t* p = page_->data();
+    const std::uint16_t entry = le16(p + entryAt(row));
+    RowSlot s;
+    s.flags = static_cast<std::uint16_t>(entry & (kRowDeleted | kRowPointer));
+    s.start = static_cast<std::uint16_t>(entry & kRowOffsetMask);
+    s.end = row == 0 ? static_cast<std::uint16_t>(kPageSize)
+                     : static_cast<std::uint16_t>(le16(p + entryAt(row - 1u)) & kRowOffsetMask);
+    if (s.start < entryAt(rows_) || s.start > s.end || s.end > kPageSize) [[unlikely]]
+        outsideBounds(row, s);
+    return s;
+}
 
 // A page number taken from the file: > 0 and inside it, or damage naming `what`.
 void checkPageNumber(const Pager& pager, std::uint32_t pageNo, const ErrorContext& where, const std::string& what);

@@ -42,6 +42,20 @@ std::optional<std::size_t> misplacedRow(std::span<const std::uint8_t> page) {
     return std::nullopt;
 }
 
+// The free bytes of a page whose rows are in order (misplacedRow found
+// none): the lowest row is the last one.
+std::size_t orderedFreeBytes(std::span<const std::uint8_t> page) {
+    const std::size_t n = rowEntries(page);
+    const std::size_t low = n == 0 ? kPageSize : wr::get16(page, entryAt(n - 1)) & kRowOffsetMask;
+    return low - entryAt(n);
+}
+
+// The rows of the page in order, so that a row can change its length where it is.
+void requireOrderedRows(std::span<const std::uint8_t> page) {
+    if (auto k = misplacedRow(page))
+        badPage("row " + std::to_string(*k) + " starts above the row before it, so it would end before it starts");
+}
+
 void storeFree(std::span<std::uint8_t> page) { wr::put16(page, layout::page::kFreeSpace, static_cast<std::uint32_t>(freeBytes(page))); }
 
 }  // namespace
@@ -86,9 +100,10 @@ RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row) {
 }
 
 void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
-                   const std::string& role) {
+                   std::string_view role) {
+    // The role is a string only on damage: an update checks a page per row.
     auto damaged = [&](const std::string& what) {
-        ErrorContext{}.withPage(pageNo).damaged("the page (" + role + ") " + what);
+        ErrorContext{}.withPage(pageNo).damaged("the page (" + std::string(role) + ") " + what);
     };
     if (page[layout::page::kType] != layout::page::kDataPage)
         damaged("is not a data page (its type is " + std::to_string(page[layout::page::kType]) + ")");
@@ -132,29 +147,31 @@ bool canResize(std::span<const std::uint8_t> page, std::size_t row, std::size_t 
     // Each row lies below the one before it (a row ends where the one before
     // it starts), so the bytes between the lowest row and this one are the
     // rows after it, and only they move.
-    if (auto k = misplacedRow(page))
-        badPage("row " + std::to_string(*k) + " starts above the row before it, so it would end before it starts");
-    return length <= e.end - e.start || length - (e.end - e.start) <= freeBytes(page);
+    requireOrderedRows(page);
+    return length <= e.end - e.start || length - (e.end - e.start) <= orderedFreeBytes(page);
 }
 
 void resizeRow(std::span<std::uint8_t> page, std::size_t row, std::span<const std::uint8_t> bytes,
                std::uint16_t flags) {
-    if (!canResize(page, row, bytes.size()))
-        badPage("a row of " + std::to_string(bytes.size()) + " bytes was resized where it does not fit");
     const RowExtent e = rowExtent(page, row);
+    requireOrderedRows(page);
+    const std::size_t n = rowEntries(page);
+    const std::size_t free = orderedFreeBytes(page);
+    if (bytes.size() > e.end - e.start && bytes.size() - (e.end - e.start) > free)
+        badPage("a row of " + std::to_string(bytes.size()) + " bytes was resized where it does not fit");
     // The row keeps its end; its start and everything below it move by the
-    // difference (down when it grows, up when it shrinks).
+    // difference (down when it grows, up when it shrinks), and stay in order.
     const std::size_t start = e.end - bytes.size();
-    const std::size_t low = lowestStart(page);
+    const std::size_t low = entryAt(n) + free;
     std::memmove(page.data() + low + start - e.start, page.data() + low, e.start - low);
-    for (std::size_t k = row + 1; k < rowEntries(page); ++k) {
+    for (std::size_t k = row + 1; k < n; ++k) {
         const std::uint32_t entry = wr::get16(page, entryAt(k));
         const auto moved = static_cast<std::uint32_t>((entry & kRowOffsetMask) + start - e.start);
         wr::put16(page, entryAt(k), moved | (entry & kRowFlags));
     }
     std::memcpy(page.data() + start, bytes.data(), bytes.size());
     wr::put16(page, entryAt(row), static_cast<std::uint32_t>(start) | flags);
-    storeFree(page);
+    wr::put16(page, layout::page::kFreeSpace, static_cast<std::uint32_t>(free + start - e.start));
 }
 
 }  // namespace jet

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "jet/layout/data_page.h"
 
@@ -34,7 +35,7 @@ RowExtent rowExtent(std::span<const std::uint8_t> page, std::size_t row);
 // (each row ends where the one before it starts, so such a row overlaps its
 // neighbours).
 void checkDataPage(std::span<const std::uint8_t> page, std::uint32_t pageNo, std::uint32_t owner,
-                   const std::string& role);
+                   std::string_view role);
 
 // Appends a row below the lowest one; returns its row number. Precondition: canTake.
 std::uint8_t appendRow(std::span<std::uint8_t> page, std::span<const std::uint8_t> bytes, std::uint16_t flags = 0);

@@ -150,27 +150,36 @@ void checkValue(const TableDef& table, const ColumnDef& column, const Value& val
     }
 }
 
-Bytes encodeText(std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed) {
+void appendText(Bytes& out, std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed) {
     bool compress = compressionAllowed && text.size() > 2 && text.size() <= maxCompressed;
     for (std::size_t i = 0; compress && i < text.size(); ++i)
         compress = text[i] >= 0x01 && text[i] <= 0xFF;
-    Bytes out;
+    // Sized once, then written in place: an update encodes its texts row after row.
+    const std::size_t at = out.size();
     if (compress) {
-        out.reserve(text.size() + 2);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.resize(at + text.size() + 2);
+        std::uint8_t* p = out.data() + at;
+        *p++ = 0xFF;
+        *p++ = 0xFE;
         for (char16_t c : text)
-            out.push_back(static_cast<std::uint8_t>(c));
+            *p++ = static_cast<std::uint8_t>(c);
     } else {
-        out.reserve(text.size() * 2);
-        for (char16_t c : text)
-            wr::append16(out, c);
+        out.resize(at + text.size() * 2);
+        std::uint8_t* p = out.data() + at;
+        for (char16_t c : text) {
+            *p++ = static_cast<std::uint8_t>(c);
+            *p++ = static_cast<std::uint8_t>(c >> 8);
+        }
     }
+}
+
+Bytes encodeText(std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed) {
+    Bytes out;
+    appendText(out, text, compressionAllowed, maxCompressed);
     return out;
 }
 
-Bytes encodeValue(const ColumnDef& column, const Value& value) {
-    Bytes out;
+void appendValue(Bytes& out, const ColumnDef& column, const Value& value) {
     switch (column.type) {
     case ColumnType::Byte: out.push_back(std::get<std::uint8_t>(value)); break;
     case ColumnType::Int: wr::append16(out, static_cast<std::uint16_t>(std::get<std::int16_t>(value))); break;
@@ -181,7 +190,7 @@ Bytes encodeValue(const ColumnDef& column, const Value& value) {
     case ColumnType::DateTime: appendLittle(out, std::get<DateTime>(value).days); break;
     case ColumnType::Guid: {
         const auto& g = std::get<Guid>(value).bytes;
-        out.assign(g.begin(), g.end());
+        out.insert(out.end(), g.begin(), g.end());
         break;
     }
     case ColumnType::Numeric: {
@@ -198,20 +207,30 @@ Bytes encodeValue(const ColumnDef& column, const Value& value) {
         const auto& text = std::get<std::u16string>(value);
         if (column.isFixed()) {
             // Fixed text is stored plain, padded with zero bytes.
-            out = encodeText(text, false);
-            out.resize(column.length, 0);
+            const std::size_t start = out.size();
+            appendText(out, text, false);
+            out.resize(start + column.length, 0);
         } else {
-            out = encodeText(text, column.extraFlags & 0x01);
+            appendText(out, text, column.extraFlags & 0x01);
         }
         break;
     }
     case ColumnType::Binary:
-    case ColumnType::Internal: out = std::get<Bytes>(value); break;
+    case ColumnType::Internal: {
+        const auto& bytes = std::get<Bytes>(value);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        break;
+    }
     case ColumnType::Bool:
     case ColumnType::Memo:
     case ColumnType::Ole:
         ErrorContext{}.withColumn(column.name).fail(ErrorKind::Usage, "the column is not stored as plain bytes");
     }
+}
+
+Bytes encodeValue(const ColumnDef& column, const Value& value) {
+    Bytes out;
+    appendValue(out, column, value);
     return out;
 }
 
@@ -220,8 +239,6 @@ Bytes longValueContent(const ColumnDef& column, const Value& value) {
         return encodeText(std::get<std::u16string>(value), column.extraFlags & 0x01, 1024);
     return std::get<Bytes>(value);
 }
-
-namespace {
 
 std::size_t fixedAreaLength(const TableDef& table) {
     std::size_t n = 0;
@@ -235,8 +252,6 @@ std::size_t trailerLength(const TableDef& table) {
     std::size_t mask = (std::size_t{table.maxColumns} + 7) / 8;
     return table.varColumns == 0 ? mask : mask + 2 + 2 * std::size_t{table.varColumns} + 2;
 }
-
-}  // namespace
 
 std::size_t rowLength(const TableDef& table, const ColumnImages& columns) {
     std::size_t n = 2 + fixedAreaLength(table) + trailerLength(table);

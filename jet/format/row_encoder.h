@@ -26,10 +26,13 @@ void checkValue(const TableDef& table, const ColumnDef& column, const Value& val
 // allows compression and every character is U+0001..U+00FF (more than two of
 // them, at most `maxCompressed`), otherwise plain UTF-16LE. Never a mode switch.
 Bytes encodeText(std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed = 0xFFFF);
+// The same bytes appended to `out`, whose storage an update reuses row after row.
+void appendText(Bytes& out, std::u16string_view text, bool compressionAllowed, std::size_t maxCompressed = 0xFFFF);
 
 // The stored bytes of a non-null value of a column that is neither boolean
 // nor a long value (memo, OLE).
 Bytes encodeValue(const ColumnDef& column, const Value& value);
+void appendValue(Bytes& out, const ColumnDef& column, const Value& value);
 
 // The content a memo or OLE value stores as its long value.
 Bytes longValueContent(const ColumnDef& column, const Value& value);
@@ -58,6 +61,12 @@ private:
 // nothing for NULL; for a long-value column its 12-byte field (and inline
 // data); for a boolean any engaged value means true.
 using ColumnImages = std::vector<std::optional<ColumnImage>>;
+
+// Where the parts of an assembled row lie: the fixed area follows the column
+// count and ends at 2 + fixedAreaLength; the trailer (end of data, variable
+// offsets, their count, the null mask) ends the row.
+std::size_t fixedAreaLength(const TableDef& table);
+std::size_t trailerLength(const TableDef& table);
 
 // The length assembleRow would give.
 std::size_t rowLength(const TableDef& table, const ColumnImages& columns);

@@ -10,9 +10,12 @@
 
 namespace jet {
 
-RowView::RowView(std::span<const std::uint8_t> row, const TableDef& def, RowId id, const ErrorContext& where)
-    : row_(row), id_(id), where_(&where) {
-    auto at = [&] { return "row " + std::to_string(id.row) + " of page " + std::to_string(id.page); };
+void RowView::readChecked(const TableDef& def) {
+    const std::span<const std::uint8_t> row = row_;
+    const ErrorContext& where = *where_;
+    auto at = [&] { return "row " + std::to_string(id_.row) + " of page " + std::to_string(id_.page); };
+    varCount_ = 0;
+    eod_ = 0;
     if (row.size() < 2)
         where.damaged(at() + " is " + std::to_string(row.size()) + " bytes long");
     columns_ = le16(row.data());

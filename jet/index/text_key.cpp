@@ -225,6 +225,7 @@ bool inlineStreamsAgree(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 TextMatcher::TextMatcher(std::u16string text) : text_(std::move(text)) {
+    storeForms();
     for (char16_t unit : withoutTrailingSpaces(text_)) {
         const SortCode* code = codeOf(unit);
         if (!code) {
@@ -233,6 +234,33 @@ TextMatcher::TextMatcher(std::u16string text) : text_(std::move(text)) {
         }
         inline_.insert(inline_.end(), code->inlineBytes.begin(), code->inlineBytes.begin() + code->inlineLength);
     }
+    if (inline_.empty()) return;
+    for (char16_t unit = 1; unit < firstUnitDiffers_.size(); ++unit) {
+        const SortCode* code = codeOf(unit);
+        firstUnitDiffers_[unit] = code && code->inlineLength > 0 && code->inlineBytes[0] != inline_[0];
+    }
+}
+
+void TextMatcher::storeForms() {
+    bool oneByte = true;
+    for (char16_t unit : text_) {
+        twoByteForm_.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        twoByteForm_.push_back(static_cast<std::uint8_t>(unit >> 8));
+        oneByte = oneByte && unit != 0 && unit < 0x100;
+    }
+    // Two-byte text that opens with U+FEFF would read as the compressed mark.
+    if (!text_.empty() && text_.front() == 0xFEFF) twoByteForm_.clear();
+    if (oneByte) {
+        oneByteForm_ = {0xFF, 0xFE};
+        for (char16_t unit : text_) oneByteForm_.push_back(static_cast<std::uint8_t>(unit));
+    }
+}
+
+bool TextMatcher::isStoredForm(std::span<const std::uint8_t> stored) const {
+    auto same = [&](const Bytes& form) {
+        return !form.empty() && form.size() == stored.size() && std::memcmp(form.data(), stored.data(), form.size()) == 0;
+    };
+    return same(oneByteForm_) || same(twoByteForm_) || (text_.empty() && stored.empty());
 }
 
 // The stored value's inline bytes are walked against the text's. They differ
@@ -271,17 +299,17 @@ private:
 };
 }  // namespace
 
-bool TextMatcher::differsFromStored(std::span<const std::uint8_t> stored) const {
+bool TextMatcher::answerFor(std::span<const std::uint8_t> stored) const {
     if (!settles_) return false;
     const std::size_t n = stored.size();
     if (n == 0 || n > kRememberedBytes) return differsFromBytes(stored);
     if (answers_.empty()) answers_.resize(kAnswers);
-    const std::size_t slot = n * 7 + stored[n - 1] * 3u + stored[n / 2] * 5u + stored[n > 2 ? 2 : 0];
-    Answer& answer = answers_[slot & (kAnswers - 1)];
-    if (answer.length == n && std::memcmp(answer.bytes.data(), stored.data(), n) == 0) return answer.differs;
+    const BytesKey key(stored);
+    Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+    if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
     answer.differs = differsFromBytes(stored);
-    answer.length = static_cast<std::uint8_t>(n);
-    std::memcpy(answer.bytes.data(), stored.data(), n);
+    answer.key = key;
+    if (!key.whole()) std::memcpy(answer.bytes.data(), stored.data(), n);
     return answer.differs;
 }
 

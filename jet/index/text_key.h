@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/base/bytes_key.h"
 #include "jet/format/schema.h"
 #include "jet/format/value.h"
 
@@ -40,9 +41,31 @@ public:
 
     // True only when the stored Text bytes (either form) cannot equal the
     // text; false when they may, or cannot be read: textEquals decides those.
-    bool differsFromStored(std::span<const std::uint8_t> stored) const;
+    // Inline: a scan asks it for every value it tests, mostly one answered before.
+    bool differsFromStored(std::span<const std::uint8_t> stored) const {
+        const std::size_t n = stored.size();
+        if (settles_ && n > 0 && n <= kRememberedBytes && !answers_.empty()) {
+            const BytesKey key(stored);
+            const Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+            if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
+        }
+        return answerFor(stored);
+    }
+    // As differsFromStored, for bytes already known to be readable text (a
+    // recordset checks every Text column of a row on arrival): a value whose
+    // first unit already sorts apart from the text's is settled by one look.
+    bool differsFromReadable(std::span<const std::uint8_t> stored) const {
+        if (stored.size() > 2 && stored[0] == 0xFF && stored[1] == 0xFE && firstUnitDiffers_[stored[2]]) return true;
+        return differsFromStored(stored);
+    }
+    // True when the bytes are the text exactly as stored, compressed or not:
+    // they then decode to the text itself, which equals it.
+    bool isStoredForm(std::span<const std::uint8_t> stored) const;
 
 private:
+    void storeForms();
+    // differsFromStored where no answer is remembered: found and remembered.
+    bool answerFor(std::span<const std::uint8_t> stored) const;
     bool differsFromBytes(std::span<const std::uint8_t> stored) const;
     template <typename Units>
     bool differsFromUnits(Units units) const;
@@ -51,17 +74,26 @@ private:
     // meets the same few codes in row after row, and an answer rests on the
     // bytes alone. Kept by a const matcher, so one matcher serves one thread.
     static constexpr std::size_t kRememberedBytes = 30;
-    static constexpr std::size_t kAnswers = 64;  // a power of two
+    // Room for the few dozen codes a column holds, few of them in one slot.
+    static constexpr std::size_t kAnswerBits = 8;
+    static constexpr std::size_t kAnswers = std::size_t{1} << kAnswerBits;
     struct Answer {
-        std::uint8_t length = 0;  // 0: nothing remembered here
+        BytesKey key;  // size 0: nothing remembered here
         bool differs = false;
-        std::array<std::uint8_t, kRememberedBytes> bytes;
+        std::array<std::uint8_t, kRememberedBytes> bytes;  // what the key does not hold
     };
     mutable std::vector<Answer> answers_;  // kAnswers of them once the first is given
 
     std::u16string text_;
     Bytes inline_;         // the inline sort bytes of the text without trailing blanks
     bool settles_ = true;  // false when the text has a unit without a code
+    // The text stored uncompressed, and compressed where every unit fits one
+    // byte other than 00 (empty otherwise).
+    Bytes twoByteForm_, oneByteForm_;
+    // By a compressed value's first byte (a one-byte unit; 00 switches and is
+    // never set): whether that unit's first inline byte already differs from
+    // the text's, which differsFromStored would answer at its first step.
+    std::array<bool, 256> firstUnitDiffers_{};
 };
 
 }  // namespace jet::index

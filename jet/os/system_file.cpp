@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -307,6 +310,44 @@ SystemFile SystemFile::openJournal(const std::filesystem::path& path, bool creat
 }
 
 bool SystemFile::remove(const std::filesystem::path& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+
+// The thread that closes the last file removeOpen() left behind. It is
+// joined before the next one starts, before this process forks (so that the
+// child never starts beside a thread in the midst of a close) and at exit.
+struct ClosingBehind {
+    std::mutex mutex;
+    std::thread thread;
+    void join() {
+        std::lock_guard lock(mutex);
+        if (thread.joinable())
+            thread.join();
+    }
+    ~ClosingBehind() { join(); }
+};
+
+ClosingBehind& closingBehind() {
+    static ClosingBehind behind;
+    static const bool joinedBeforeFork = ::pthread_atfork([] { closingBehind().join(); }, nullptr, nullptr) == 0;
+    (void)joinedBeforeFork;  // else a child may start beside a close: harmless, but for a sanitizer
+    return behind;
+}
+
+}  // namespace
+
+void SystemFile::removeOpen(SystemFile file, const std::filesystem::path& path) noexcept {
+    remove(path);
+    ClosingBehind& behind = closingBehind();
+    std::lock_guard lock(behind.mutex);
+    if (behind.thread.joinable())
+        behind.thread.join();
+    try {
+        behind.thread = std::thread([closing = std::move(file)]() mutable { closing.close(); });
+    } catch (...) {
+        // No thread to be had: the file was closed here all the same.
+    }
+}
 
 void SystemFile::rename(const std::filesystem::path& from, const std::filesystem::path& to,
                         const std::filesystem::path& shownAs) {

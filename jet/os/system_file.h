@@ -62,6 +62,15 @@ public:
                        const std::filesystem::path& shownAs);
     // Removes a file; false when the system refused (it may not exist).
     static bool remove(const std::filesystem::path& path) noexcept;
+    // Removes the file that `path` names and `file` has open, and closes
+    // `file`; best effort, as remove(). Where the system lets a file's name
+    // go while it is open (POSIX), the name goes here and the close, where
+    // the system frees the file's space (milliseconds for a large file), is
+    // left to a thread of its own that nothing waits for (but the next such
+    // close, a fork and the exit): nothing can reach that file any more, and
+    // a file made under the same name is another. Windows removes a file
+    // only once it is closed: both are done here.
+    static void removeOpen(SystemFile file, const std::filesystem::path& path) noexcept;
     // Makes the folder's list of names durable (a file created or removed in
     // it). Nothing to do on Windows, whose file systems keep names with the file.
     static void flushFolder(const std::filesystem::path& folder, const std::filesystem::path& shownAs);

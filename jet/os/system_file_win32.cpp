@@ -289,6 +289,11 @@ bool SystemFile::remove(const std::filesystem::path& path) noexcept {
     }
 }
 
+void SystemFile::removeOpen(SystemFile file, const std::filesystem::path& path) noexcept {
+    file.close();
+    remove(path);
+}
+
 void SystemFile::rename(const std::filesystem::path& from, const std::filesystem::path& to,
                         const std::filesystem::path& shownAs) {
     if (!MoveFileExW(systemForm(from).c_str(), systemForm(to).c_str(), MOVEFILE_WRITE_THROUGH))

@@ -34,7 +34,9 @@ void HeldPages::add(std::span<const Change> changes, std::uint32_t filePages) {
     if (empty())
         filePages_ = filePages;
     for (const Change& c : changes) {
-        auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile});
+        const bool keep = c.original && originals_ < kHeldOriginalsMost && !pages_.contains(c.pageNo);
+        auto [it, fresh] = pages_.try_emplace(c.pageNo, Held{c.bytes, c.phase, c.newToFile, keep ? c.original : nullptr});
+        originals_ += keep;
         if (!fresh)
             it->second.bytes = c.bytes;  // same phase (accepts), or new to the file: Unreferenced still
     }
@@ -65,7 +67,7 @@ void HeldPages::sendTo(Pager& pager) {
     for (const Order& o : order) {
         const Held& held = pages_.at(o.pageNo);
         out.positions.emplace(o.pageNo, out.pages.size());
-        out.pages.push_back({o.pageNo, held.bytes, held.newToFile});
+        out.pages.push_back({o.pageNo, held.bytes, held.newToFile, held.original});
     }
     outgoingPages_ += out.pages.size();
     pages_.clear();
@@ -80,7 +82,8 @@ void HeldPages::sendTo(Pager& pager) {
     try {
         std::vector<Journal::PageWrite> journaled;
         journaled.reserve(out.pages.size());
-        for (std::size_t i = 0; i < out.pages.size(); ++i) journaled.push_back({out.pages[i].pageNo, out.stored(i)});
+        for (std::size_t i = 0; i < out.pages.size(); ++i)
+            journaled.push_back({out.pages[i].pageNo, out.stored(i), out.original(i)});
         out.ticket = pager.protect(journaled);
     } catch (...) {
         abandon(pager, 0);
@@ -93,6 +96,12 @@ void HeldPages::sendTo(Pager& pager) {
 
 std::span<const std::uint8_t> HeldPages::Outgoing::stored(std::size_t i) const {
     return encoded.empty() ? std::span<const std::uint8_t>(*pages[i].bytes) : encoded[i];
+}
+
+std::span<const std::uint8_t> HeldPages::Outgoing::original(std::size_t i) const {
+    if (!pages[i].original)
+        return {};
+    return *pages[i].original;  // never decoded: an encoded database's writer keeps none
 }
 
 void HeldPages::writeOutgoing(Pager& pager, bool flush) {
@@ -125,6 +134,8 @@ void HeldPages::writeOutgoing(Pager& pager, bool flush) {
             throw;
         }
         outgoingPages_ -= pages.size();
+        originals_ -= static_cast<std::size_t>(
+            std::count_if(pages.begin(), pages.end(), [](const Out& page) { return page.original != nullptr; }));
         outgoing_.pop_front();
     }
 }

@@ -14,7 +14,9 @@
 // flush of its own), until a later batch's flush covers them or a write
 // that cannot wait flushes the journal. They go to the file in the order
 // they were sent, before anything that follows them: still found here, never
-// read from the file meanwhile.
+// read from the file meanwhile. With them go, where the writer had them, the
+// bytes the file holds there, which the journal copies in place of reading
+// them again (docs/journal.md, Threads, says who owns them when).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,10 @@ inline constexpr std::size_t kHeldPagesLimit = 256;
 // for it (so that one flush covers them all, rather than the work waiting
 // for each), up to this many.
 inline constexpr std::size_t kHeldPagesMost = 1024;
+// The originals kept for the journal (what the file holds where a held page
+// goes), in place of its reading them again: at most this many, so that
+// memory stays near what the held pages take.
+inline constexpr std::size_t kHeldOriginalsMost = kHeldPagesLimit;
 
 class HeldPages {
 public:
@@ -45,6 +51,9 @@ public:
         std::shared_ptr<PageBytes> bytes;  // decoded
         WritePhase phase;  // Unreferenced for a page new to the file
         bool newToFile;    // appended by the operation: not in the file yet
+        // What the file holds there (decoded), where the writer had it in
+        // memory; else null. Handed to the journal in place of a read.
+        PageRef original;
     };
 
     // Pages held, not counting the outgoing ones.
@@ -58,6 +67,7 @@ public:
         pages_.clear();
         outgoing_.clear();
         outgoingPages_ = 0;
+        originals_ = 0;
     }
     // The content held for the page (or outgoing), or null.
     PageRef find(std::uint32_t pageNo) const;
@@ -84,21 +94,29 @@ private:
         std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
         bool newToFile;
+        PageRef original;  // of the first change held
     };
     struct Out {
         std::uint32_t pageNo;
         std::shared_ptr<PageBytes> bytes;  // decoded
         bool newToFile;
+        PageRef original;
     };
     // One batch sent: journaled, in the order they are written; as stored in
     // `encoded` where the database is encoded; written once the journal
-    // covers `ticket`.
+    // covers `ticket`. The journal's thread reads the pages' bytes and their
+    // originals while it journals them: a batch lives, unchanged, until
+    // journalCovers() (which waits for that thread) or a rollback (which
+    // waits for it too) lets it go.
     struct Outgoing {
         std::vector<Out> pages;
         std::vector<PageBytes> encoded;
         std::unordered_map<std::uint32_t, std::size_t> positions;
         std::uint64_t ticket = 0;
         std::span<const std::uint8_t> stored(std::size_t i) const;
+        // As stored too; empty where the journal reads it from the file (an
+        // encoded database's originals among them: in memory only decoded).
+        std::span<const std::uint8_t> original(std::size_t i) const;
     };
     // The batches the journal covers, oldest first; all of them where
     // `flush` (the journal flushed for them).
@@ -110,6 +128,7 @@ private:
     std::unordered_map<std::uint32_t, Held> pages_;
     std::deque<Outgoing> outgoing_;
     std::size_t outgoingPages_ = 0;
+    std::size_t originals_ = 0;  // the originals kept, held or outgoing
     std::uint32_t filePages_ = 0;  // pages the file holds
 };
 

@@ -133,7 +133,7 @@ std::uint64_t Journal::protect(std::span<const PageWrite> pages) {
         const bool original = pageNo < originalPages && originals_.count(pageNo) == 0;
         const bool copy = savepoint_ && pageNo < savepoint_->pageCount && savepoint_->copies.count(pageNo) == 0;
         if (original || copy)
-            batch_.copies.push_back({pageNo, original});
+            batch_.copies.push_back({pageNo, original, page.original});
         if (pageNo < originalPages)
             batch_.written.push_back(page);
     }
@@ -178,20 +178,26 @@ void Journal::journalBatch() {
     auto record = [&](std::size_t i) {
         return records_.bytes().subspan(i * journal::kPageRecordSize, journal::kPageRecordSize);
     };
-    // Each page read from the file straight into its record, in runs of
-    // neighbours, and sealed while the run is still in the processor's cache.
+    // Each page copied into its record from the caller's bytes, or read from
+    // the file straight there, in runs of neighbours; sealed while it is
+    // still in the processor's cache.
     constexpr std::size_t kMostPagesPerRun = 32;
     std::vector<std::span<std::uint8_t>> parts;
     std::vector<std::pair<std::uint32_t, journal::Original>> newOriginals, newCopies;
     for (std::size_t first = 0; first < copies.size();) {
         std::size_t end = first + 1;
-        while (end < copies.size() && end - first < kMostPagesPerRun &&
-               copies[end].pageNo == copies[end - 1].pageNo + 1)
-            ++end;
-        parts.clear();
-        for (std::size_t i = first; i < end; ++i)
-            parts.push_back(record(i).subspan(journal::kPageRecordPage, kPageSize));
-        readNow(copies[first].pageNo, parts);
+        const std::span<std::uint8_t> page = record(first).subspan(journal::kPageRecordPage, kPageSize);
+        if (!copies[first].from.empty()) {
+            std::copy(copies[first].from.begin(), copies[first].from.end(), page.begin());
+        } else {
+            while (end < copies.size() && end - first < kMostPagesPerRun && copies[end].from.empty() &&
+                   copies[end].pageNo == copies[end - 1].pageNo + 1)
+                ++end;
+            parts.assign(1, page);
+            for (std::size_t i = first + 1; i < end; ++i)
+                parts.push_back(record(i).subspan(journal::kPageRecordPage, kPageSize));
+            readNow(copies[first].pageNo, parts);
+        }
         for (std::size_t i = first; i < end; ++i) {
             const auto kind = copies[i].original ? journal::RecordKind::Original : journal::RecordKind::Savepoint;
             const std::uint32_t pageCheck = journal::sealPage(record(i), kind, copies[i].pageNo, header_.nonce);
@@ -293,9 +299,11 @@ void Journal::finish() {
         throw;
     }
     behind_.reset();
-    file_.reset();
     os::beforeRemove(realPath_);
-    os::SystemFile::remove(realPath_);  // best effort: a journal without a header is never applied
+    // Best effort: a journal without a header is never applied. Its space is
+    // freed behind, at its close: the change stands already.
+    os::SystemFile::removeOpen(std::move(*file_), realPath_);
+    file_.reset();
     originals_.clear();
     savepoint_.reset();
     records_.release();

@@ -85,13 +85,19 @@ public:
     struct PageWrite {
         std::uint32_t pageNo;
         std::span<const std::uint8_t> stored;  // as it goes to the file
+        // What the file holds there now, as stored, where the caller has it
+        // in memory (it read the page before changing it): journaled from
+        // here rather than read again. Empty: read from the file.
+        std::span<const std::uint8_t> original;
     };
     // Before `pages` are written: journals what they replace and the checks
     // of their sectors, and the length the file may grow to where they lie
     // past it. Pages the file did not hold when the change began need no
-    // original. That may run behind; the pages wait, their bytes left as
-    // they are, until the journal is flushed through the returned ticket:
-    // covers() after awaitFlush(), or flushThrough().
+    // original. That may run behind, on the journal's thread, which reads
+    // both spans of each page meanwhile: the caller keeps those bytes alive
+    // and unchanged until the journal is flushed through the returned ticket:
+    // covers() after awaitFlush(), or flushThrough() (or until awaitFlush()
+    // before a rollback).
     std::uint64_t protect(std::span<const PageWrite> pages);
     // Whether the journal was flushed with the records of that protect().
     // After awaitFlush().
@@ -171,6 +177,7 @@ private:
     struct Copy {
         std::uint32_t pageNo;
         bool original;  // else only what it held at the savepoint
+        std::span<const std::uint8_t> from;  // the caller's bytes of it; empty: read from the file
     };
     struct Batch {
         std::vector<Copy> copies;

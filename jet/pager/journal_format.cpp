@@ -34,35 +34,6 @@ std::uint32_t recordCheck(const std::uint8_t* head, std::uint32_t pageCheck, std
 
 }  // namespace
 
-std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    constexpr std::size_t kLanes = 4;
-    auto mix = [](std::uint64_t h, std::uint64_t w) {
-        h = (h ^ w) * kMultiplier;
-        return h ^ (h >> 31);
-    };
-    std::uint64_t lanes[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = (seed + bytes.size() + k) * kMultiplier;
-    std::size_t i = 0;
-    for (; i + 8 * kLanes <= bytes.size(); i += 8 * kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes.data() + i + 8 * k, 8);
-            lanes[k] = mix(lanes[k], w);
-        }
-    }
-    std::uint64_t h = lanes[0];
-    for (std::size_t k = 1; k < kLanes; ++k) h = mix(h, lanes[k]);
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = mix(h, w);
-    }
-    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kMultiplier;
-    h ^= h >> 29;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
-
 std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header) {
     std::array<std::uint8_t, kHeaderSize> out{};
     std::memcpy(out.data(), kMagic, sizeof kMagic);
@@ -91,12 +62,6 @@ void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t p
     out.resize(start + kPageRecordSize);
     std::copy(stored.begin(), stored.end(), out.begin() + static_cast<std::ptrdiff_t>(start + kPageRecordPage));
     sealPage(std::span(out).subspan(start), kind, pageNo, nonce);
-}
-
-PageCheck checkSectors(std::uint32_t pageNo, std::span<const std::uint8_t> stored) {
-    PageCheck checks{pageNo, {}};
-    for (std::size_t s = 0; s < kSectors; ++s) checks.sectors[s] = check(stored.subspan(s * kSector, kSector));
-    return checks;
 }
 
 void sealWritten(std::span<std::uint8_t> record, std::span<const PageCheck> pages, std::uint32_t nonce) {

@@ -67,8 +67,8 @@ std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed = 0)
 
 std::array<std::uint8_t, kHeaderSize> encodeHeader(const Header& header);
 // A page record made in place: `record` (kPageRecordSize bytes) already holds
-// the page at kPageRecordPage (read there straight from the file); its kind,
-// number and check are filled in. Returns the page's check.
+// the page at kPageRecordPage (read or copied there); its kind, number and
+// check are filled in. Returns the page's check.
 std::uint32_t sealPage(std::span<std::uint8_t> record, RecordKind kind, std::uint32_t pageNo, std::uint32_t nonce);
 void appendPage(std::vector<std::uint8_t>& out, RecordKind kind, std::uint32_t pageNo,
                 std::span<const std::uint8_t> stored, std::uint32_t nonce);

@@ -37,8 +37,13 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
         if (pageNo >= pageCount_)
             file().fail(ErrorKind::Usage, "page " + std::to_string(pageNo) + " was never allocated");
         auto pin = pinned_.find(pageNo);
-        const PageRef current = pin != pinned_.end() ? pin->second : pager_.page(pageNo);
-        it = pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(*current), phase}).first;
+        PageRef current = pin != pinned_.end() ? pin->second : pager_.page(pageNo);
+        auto bytes = std::make_shared<PageBytes>(*current);
+        // A page not held for writing is in memory as the file holds it: the
+        // journal's original, unless the file holds it encoded.
+        if (pager_.encodingKey() != 0 || pager_.held().find(pageNo))
+            current.reset();
+        it = pages_.emplace(pageNo, Changed{std::move(bytes), phase, std::move(current)}).first;
     } else if (!isNew(pageNo)) {
         it->second.phase = std::max(it->second.phase, phase);
     }
@@ -47,7 +52,7 @@ std::span<std::uint8_t> WriteBatch::edit(std::uint32_t pageNo, WritePhase phase)
 
 std::uint32_t WriteBatch::append() {
     std::uint32_t pageNo = pageCount_++;
-    pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(), WritePhase::Unreferenced});
+    pages_.emplace(pageNo, Changed{std::make_shared<PageBytes>(), WritePhase::Unreferenced, nullptr});
     return pageNo;
 }
 
@@ -56,7 +61,8 @@ void WriteBatch::commit(Commit commit) {
     std::vector<HeldPages::Change> changes;
     changes.reserve(pages_.size());
     for (const auto& [pageNo, c] : pages_)
-        changes.push_back({pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo)});
+        changes.push_back(
+            {pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo), c.original});
     HeldPages& held = pager_.held();
     if (!held.accepts(changes))
         pager_.sendHeld();

@@ -53,10 +53,13 @@ private:
     // The database, as errors name it.
     ErrorContext file() const;
     // Copied once, when first edited; after the write the cache takes the
-    // same buffer.
+    // same buffer. `original`: what the file holds there, where the pager had
+    // it (the page not held for writing, the database not encoded), for the
+    // journal.
     struct Changed {
         std::shared_ptr<PageBytes> bytes;
         WritePhase phase;
+        PageRef original;
     };
     Pager& pager_;
     std::uint32_t filePages_;

@@ -66,11 +66,35 @@ PlacementMaps dataMaps(const TableDef& def) {
     return m;
 }
 
-// The bytes each column puts into the row. Long values go inline when they
-// are small and the row keeps room for the 12-byte field of every memo or
-// OLE column that is still empty (so a later value fits the row limit);
-// otherwise they are stored anew as long-value rows. `kept` holds, for
-// columns an update leaves alone, the stored field to reuse as it is.
+// Room a row leaves for inline long values: what it lacks of the row limit,
+// less the 12-byte field of every memo or OLE column that is still empty (so
+// that a later value fits the limit). `length` counts a 12-byte field for
+// each long value being written.
+std::size_t longValueRoom(const TableDef& def, std::size_t length, std::size_t emptyLongValues) {
+    if (length > kMaxRowLength)
+        ErrorContext{}.withTable(def.name).fail(ErrorKind::Constraint, "the row would take " + std::to_string(length) +
+                                                                           " bytes; a row holds at most " +
+                                                                           std::to_string(kMaxRowLength));
+    std::size_t room = kMaxRowLength - length;
+    return room - std::min(room, emptyLongValues * kLongValueFieldLength);
+}
+
+// A memo or OLE value's field: inline when small and within `room` (which it
+// then takes), else stored anew as long-value rows.
+Bytes longValueField(WriteBatch& batch, PageAllocator& allocator, const TableDef& def, const ColumnDef& c,
+                     const Value& value, std::size_t& room) {
+    Bytes content = longValueContent(c, value);
+    if (content.size() <= kMaxInlineLongValue && content.size() <= room) {
+        room -= content.size();
+        return inlineLongValueField(content);
+    }
+    LongValueWriter writer(batch, allocator, longValueMapsOf(def, c), columnPlace(def, c));
+    return writer.store(content);
+}
+
+// The bytes each column puts into the row (long values as longValueField
+// has them). `kept` holds, for columns an update leaves alone, the stored
+// field to reuse as it is.
 ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const TableDef& def, const Row& row,
                            const std::vector<std::optional<std::span<const std::uint8_t>>>& kept) {
     ColumnImages images(def.columns.size());
@@ -93,25 +117,25 @@ ColumnImages encodeColumns(WriteBatch& batch, PageAllocator& allocator, const Ta
             images[i] = encodeValue(c, row[i]);
         }
     }
-    std::size_t length = rowLength(def, images);
-    if (length > kMaxRowLength)
-        ErrorContext{}.withTable(def.name).fail(ErrorKind::Constraint, "the row would take " + std::to_string(length) +
-                                                                           " bytes; a row holds at most " +
-                                                                           std::to_string(kMaxRowLength));
-    std::size_t room = kMaxRowLength - length;
-    room -= std::min(room, emptyLongValues * kLongValueFieldLength);
-    for (std::size_t i : longValues) {
-        const ColumnDef& c = def.columns[i];
-        Bytes content = longValueContent(c, row[i]);
-        if (content.size() <= kMaxInlineLongValue && content.size() <= room) {
-            room -= content.size();
-            images[i] = inlineLongValueField(content);
-        } else {
-            LongValueWriter writer(batch, allocator, longValueMapsOf(def, c), columnPlace(def, c));
-            images[i] = writer.store(content);
-        }
-    }
+    std::size_t room = longValueRoom(def, rowLength(def, images), emptyLongValues);
+    for (std::size_t i : longValues)
+        images[i] = longValueField(batch, allocator, def, def.columns[i], row[i], room);
     return images;
+}
+
+// Whether a change reaches a column that an index holds.
+bool reachesIndex(const TableDef& def, const Changes& changes) {
+    for (const auto& change : changes)
+        for (const RealIndexDef& real : def.realIndexes)
+            for (const IndexColumn& part : real.columns)
+                if (part.columnNumber == def.columns[change.first].number)
+                    return true;
+    return false;
+}
+
+// A Yes/No column has no null: it is No.
+Value storedForm(const ColumnDef& c, const Value& value) {
+    return c.type == ColumnType::Bool && isNull(value) ? Value{false} : value;
 }
 
 // Index pages planned by the index code, and the maps of the pages it took.
@@ -178,7 +202,11 @@ Bytes pointerRow(RowId target) {
 
 }  // namespace
 
-RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where) : pager_(pager), def_(def), where_(where) {}
+RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where)
+    : pager_(pager), def_(def), where_(where), splice_(ownSplice_) {}
+
+RowWriter::RowWriter(Pager& pager, TableDef& def, const ErrorContext& where, RowSplice& reuse)
+    : pager_(pager), def_(def), where_(where), splice_(reuse) {}
 
 Row RowWriter::withAutoNumbers(const Row& values, std::uint32_t& lastAuto) const {
     if (values.size() != def_.columns.size())
@@ -249,93 +277,158 @@ RowId RowWriter::insert(const Row& values) {
     return id;
 }
 
-void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
-    RowAt at = resolveRow(pager_, def_, id, where_);
-    RowView view(at.bytes(), def_, id, where_);
-    const std::size_t n = def_.columns.size();
-    std::vector<bool> changed(n, false);
-    for (const auto& change : changes) {
-        if (change.first >= n)
-            where_.fail(ErrorKind::Usage, "the table has no column at position " + std::to_string(change.first));
-        changed[change.first] = true;
-    }
-
-    // Of the old row, the update decodes its yes/no columns (kept in the null
-    // mask, not in a field) and, when a change reaches an index, what the
-    // indexes hold; every other column keeps its stored bytes, or takes its
-    // new value.
-    std::vector<bool> decode(n, false);
-    for (std::size_t i = 0; i < n; ++i)
-        decode[i] = def_.columns[i].type == ColumnType::Bool;
-    const std::vector<std::size_t> indexed = def_.indexedPositions();
-    const bool indexesChange = std::any_of(indexed.begin(), indexed.end(), [&](std::size_t i) { return changed[i]; });
-    if (indexesChange)
-        for (std::size_t i : indexed) decode[i] = true;
-    Row row(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (decode[i])
-            row[i] = view.value(def_.columns[i], pager_);
-    Row old;  // what the indexes held, when they change
-    if (indexesChange)
-        old = row;
-
-    for (const auto& [pos, value] : changes) {
+// The changed columns' bytes into the splice, long values as the rebuild
+// stores them. False, before any long value is stored, where the rebuild
+// must run instead: it gives the error that the row deserves.
+bool RowWriter::spliceChanges(WriteBatch& batch, PageAllocator& allocator, const Changes& changes) {
+    bool longValues = false;
+    for (const auto& [pos, given] : changes) {
         const ColumnDef& c = def_.columns[pos];
-        if (c.isAutoLong() || c.isAutoGuid())
-            refuseAutoNumber(def_, c);
-        row[pos] = c.type == ColumnType::Bool && isNull(value) ? Value{false} : value;
-        checkValue(def_, c, row[pos]);
+        if (c.type == ColumnType::Bool) {
+            if (!isNull(given) && std::get<bool>(given))
+                splice_.setBytes(pos);
+            else
+                splice_.setNull(pos);
+        } else if (isNull(given)) {
+            splice_.setNull(pos);
+        } else if (c.isLongValue()) {
+            Bytes& field = splice_.setBytes(pos);
+            field.insert(field.end(), kLongValueFieldLength, 0);
+            longValues = true;
+        } else {
+            appendValue(splice_.setBytes(pos), c, given);
+        }
     }
+    if (!splice_.consistent() || splice_.length() > kMaxRowLength)
+        return false;
+    if (!longValues)
+        return true;
+    // In column order, as the rebuild stores them; a column's last change counts.
+    std::size_t room = longValueRoom(def_, splice_.length(), splice_.nullLongValues());
+    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+        const ColumnDef& c = def_.columns[i];
+        if (!c.isLongValue())
+            continue;
+        const Value* last = nullptr;
+        for (const auto& [pos, given] : changes)
+            if (pos == i)
+                last = &given;
+        if (last && !isNull(*last)) {
+            const Bytes field = longValueField(batch, allocator, def_, c, *last, room);
+            Bytes& out = splice_.setBytes(i);
+            out.insert(out.end(), field.begin(), field.end());
+        }
+    }
+    return true;
+}
 
-    // Views into the row's page, which `at` keeps while the update runs.
+// Every column of the row: the changed ones encoded, the others' stored
+// fields kept as they are (views into the row's page, which the update's
+// RowAt keeps), its yes/no columns from the null mask.
+ColumnImages RowWriter::rebuildImages(WriteBatch& batch, PageAllocator& allocator, const RowView& view,
+                                      const Changes& changes) const {
+    const std::size_t n = def_.columns.size();
+    Row row(n);
+    std::vector<bool> changed(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        if (def_.columns[i].type == ColumnType::Bool)
+            row[i] = view.value(def_.columns[i], pager_);
+    for (const auto& [pos, value] : changes) {
+        row[pos] = storedForm(def_.columns[pos], value);
+        changed[pos] = true;
+    }
     std::vector<std::optional<std::span<const std::uint8_t>>> kept(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::span<const std::uint8_t> field;
         if (!changed[i] && def_.columns[i].type != ColumnType::Bool && view.field(def_.columns[i], field))
             kept[i] = field;
     }
+    return encodeColumns(batch, allocator, def_, row, kept);
+}
+
+void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
+    RowAt at = resolveRow(pager_, def_, id, where_);
+    RowView view(at.bytes(), def_, id, where_);
+    const std::size_t n = def_.columns.size();
+    for (const auto& change : changes)
+        if (change.first >= n)
+            where_.fail(ErrorKind::Usage, "the table has no column at position " + std::to_string(change.first));
+
+    // When a change reaches an index, the index code compares what the
+    // indexes hold before and after: the old row's indexed and yes/no
+    // columns, and the same with the changes.
+    const bool indexesChange = reachesIndex(def_, changes);
+    Row old;
+    Row row;
+    if (indexesChange) {
+        old.resize(n);
+        const std::vector<std::size_t> indexed = def_.indexedPositions();
+        for (std::size_t i = 0; i < n; ++i)
+            if (def_.columns[i].type == ColumnType::Bool ||
+                std::find(indexed.begin(), indexed.end(), i) != indexed.end())
+                old[i] = view.value(def_.columns[i], pager_);
+        row = old;
+    }
+    for (const auto& [pos, value] : changes) {
+        const ColumnDef& c = def_.columns[pos];
+        if (c.isAutoLong() || c.isAutoGuid())
+            refuseAutoNumber(def_, c);
+        checkValue(def_, c, value);  // a null stands for No in a Yes/No column, which passes
+        if (indexesChange)
+            row[pos] = storedForm(c, value);
+    }
 
     WriteBatch batch(pager_);
     PageAllocator allocator(batch);
 
     // The slot that holds the row's bytes now: its own, or where it moved.
+    // Each page is read once: the views stay valid until it is edited.
     RowId home = id;
-    checkDataPage(batch.read(id.page), id.page, def_.tdefPage, "the page of the row");
-    RowExtent homeExtent = rowExtent(batch.read(id.page), id.row);
+    std::span<const std::uint8_t> homePage = batch.read(id.page);
+    checkDataPage(homePage, id.page, def_.tdefPage, "the page of the row");
+    RowExtent homeExtent = rowExtent(homePage, id.row);
     RowExtent headerExtent = homeExtent;
     for (int hop = 0; homeExtent.flags & kRowPointer; ++hop) {
         if (hop == 8)
             where_.damaged("the moved row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                            " is forwarded in a loop");
-        auto page = batch.read(home.page);
-        home = pointerIn(page.subspan(homeExtent.start, homeExtent.end - homeExtent.start));
-        checkDataPage(batch.read(home.page), home.page, def_.tdefPage, "where the moved row's data lies");
-        homeExtent = rowExtent(batch.read(home.page), home.row);
+        home = pointerIn(homePage.subspan(homeExtent.start, homeExtent.end - homeExtent.start));
+        homePage = batch.read(home.page);
+        checkDataPage(homePage, home.page, def_.tdefPage, "where the moved row's data lies");
+        homeExtent = rowExtent(homePage, home.row);
     }
 
-    ColumnImages images = encodeColumns(batch, allocator, def_, row, kept);
-    std::size_t length = rowLength(def_, images);
-    std::size_t slot = homeExtent.end - homeExtent.start;
+    // The new row: spliced into the stored bytes, or else rebuilt whole.
+    const bool spliced = !rebuildOnly_ && splice_.start(def_, at.bytes()) && spliceChanges(batch, allocator, changes);
+    ColumnImages images;
+    Bytes rebuilt;
+    if (!spliced)
+        images = rebuildImages(batch, allocator, view, changes);
+    auto rowBytes = [&](std::size_t padTo) -> std::span<const std::uint8_t> {
+        if (spliced)
+            return splice_.build(padTo);
+        rebuilt = assembleRow(def_, images, padTo);
+        return rebuilt;
+    };
+    const std::size_t length = spliced ? splice_.length() : rowLength(def_, images);
+    const std::size_t slot = homeExtent.end - homeExtent.start;
     if (length <= slot) {
-        Bytes bytes = assembleRow(def_, images, slot);
-        rewriteRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
-    } else if (canResize(batch.read(home.page), home.row, length)) {
+        rewriteRow(batch.edit(home.page, WritePhase::Rows), home.row, rowBytes(slot), homeExtent.flags);
+    } else if (canResize(homePage, home.row, length)) {
         // Room on its page: the row grows where it is, one page written and
         // no pointer. The free-space map, a hint that every placement checks
         // against the page, is left as it is.
-        Bytes bytes = assembleRow(def_, images);
-        resizeRow(batch.edit(home.page, WritePhase::Rows), home.row, bytes, homeExtent.flags);
+        resizeRow(batch.edit(home.page, WritePhase::Rows), home.row, rowBytes(0), homeExtent.flags);
     } else {
         std::size_t headerLength = headerExtent.end - headerExtent.start;
         if (headerLength < kPointerLength)
             where_.fail(ErrorKind::Unsupported, "row " + std::to_string(id.row) + " of page " + std::to_string(id.page) +
                                                     " is too short to leave a pointer where it was");
-        Bytes bytes = assembleRow(def_, images);
         RowPlacer placer(batch, allocator, dataMaps(def_));
         std::optional<std::uint32_t> avoid;
         if (home != id)
             avoid = home.page;  // its page is written after the header: the new home must not share it
-        RowId target = placer.place(bytes, kRowDeleted, WritePhase::MovedRow, avoid);
+        RowId target = placer.place(rowBytes(0), kRowDeleted, WritePhase::MovedRow, avoid);
         // The slot keeps only the pointer, which leaves the rest to the rows
         // of the page that grow next.
         resizeRow(batch.edit(id.page, WritePhase::Rows), id.row, pointerRow(target), kRowPointer);
@@ -343,16 +436,21 @@ void RowWriter::update(RowId id, const Changes& changes, Commit commit) {
             setRowFlags(batch.edit(home.page, WritePhase::Release), home.row, kRowDeleted | kRowPointer);
     }
 
-    index::IndexChanges indexChanges;
-    if (indexesChange)
-        indexChanges =
+    // Without a change to an index there is nothing to plan, and no counter changes.
+    std::vector<std::uint32_t> distinct;
+    if (indexesChange) {
+        const index::IndexChanges indexChanges =
             index::planUpdate(def_, old, row, id, fetchFrom(batch), [&allocator] { return allocator.allocate(); });
-    std::vector<std::uint32_t> distinct = applyIndexChanges(batch, allocator, def_, indexChanges);
-    if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
-        writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
+        distinct = applyIndexChanges(batch, allocator, def_, indexChanges);
+        if (std::any_of(distinct.begin(), distinct.end(), [](std::uint32_t d) { return d != 0; }))
+            writeCounters(batch, def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    }
 
     batch.commit(commit);
-    keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    if (indexesChange)
+        keepCounters(def_, def_.rowCount, def_.lastAutoNumber, distinct);
+    if (spliced)
+        ++spliced_;
 }
 
 }  // namespace jet

@@ -5,39 +5,13 @@
 
 namespace jet {
 
-namespace {
-// A hash of the length and of the first and last eight bytes: called for
-// every value of a scan, which differ within them.
-std::uint64_t quickHash(std::span<const std::uint8_t> bytes) {
-    const std::size_t n = bytes.size();
-    std::uint64_t head = 0, tail = 0;
-    if (n >= 8) {
-        std::memcpy(&head, bytes.data(), 8);
-        std::memcpy(&tail, bytes.data() + n - 8, 8);
-    } else if (n > 0) {
-        std::memcpy(&head, bytes.data(), n);
-    }
-    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    return h ^ (h >> 29) ^ (h >> 41);
-}
-}  // namespace
-
-std::uint8_t ValueCodes::codeOf(std::span<const std::uint8_t> stored) {
-    const std::uint64_t h = quickHash(stored);
-    for (std::size_t slot = h & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
-        const std::uint8_t code = slots_[slot];
-        if (code == 0) break;
-        const Bytes& value = values_[code - 1];
-        if (value.size() == stored.size() && std::memcmp(value.data(), stored.data(), stored.size()) == 0) return code;
-    }
+std::uint8_t ValueCodes::add(std::span<const std::uint8_t> stored, const BytesKey& key, std::size_t slot) {
     if (values_.size() == kMostValues) return 0;
     values_.emplace_back(stored.begin(), stored.end());
+    keys_.push_back(key);
     const auto code = static_cast<std::uint8_t>(values_.size());
-    for (std::size_t slot = h & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1))
-        if (slots_[slot] == 0) {
-            slots_[slot] = code;
-            return code;
-        }
+    slots_[slot] = code;
+    return code;
 }
 
 ScanMemo::ScanMemo(std::uint32_t tdefPage, std::vector<std::size_t> columns, std::uint64_t generation,
@@ -222,7 +196,13 @@ bool ScanMemo::add(std::span<const RowId> ids, std::span<const std::uint8_t> cod
         slots_.push_back(id.row);
     }
     packed_.resize(packed_.size() + ids.size() * stride_);
+    // Through plain pointers: a byte stored through the vector could be its
+    // own pointer, which would be read again for every code.
     std::uint8_t* packed = packed_.data() + packed_.size() - ids.size() * stride_;
+    if (!narrow_ && values_.size() == 1) {  // the codes as they come, in ours
+        for (const std::uint8_t code : codes) *packed++ = ours[0][code];
+        return bytes() <= kMostBytes;
+    }
     for (const std::uint8_t* row = codes.data(); row != codes.data() + ids.size() * n; row += n, packed += stride_) {
         if (!narrow_) {
             for (std::size_t k = 0; k < n; ++k) packed[k] = ours[codingOf(k)][row[k]];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "jet/base/bytes.h"
+#include "jet/base/bytes_key.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
 
@@ -27,13 +28,27 @@ class ValueCodes {
 public:
     static constexpr std::size_t kMostValues = 255;
     // The code of `stored`, added if new; 0 when there is no room for it.
-    std::uint8_t codeOf(std::span<const std::uint8_t> stored);
+    // Called for every value a scan learns: a value met before costs a hash
+    // of two words and a compare of its key.
+    std::uint8_t codeOf(std::span<const std::uint8_t> stored) {
+        const BytesKey key(stored);
+        for (std::size_t slot = key.hash() >> (64 - kSlotBits);; slot = (slot + 1) & (kSlots - 1)) {
+            const std::uint8_t code = slots_[slot];
+            if (code == 0) return add(stored, key, slot);
+            if (keys_[code - 1] == key && sameBytes(key, values_[code - 1], stored)) return code;
+        }
+    }
     const std::vector<Bytes>& values() const { return values_; }  // code k is values()[k - 1]
 
 private:
-    static constexpr std::size_t kSlots = 1024;  // a power of two, four times kMostValues
+    static constexpr std::size_t kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;  // four times kMostValues
+    // A new value, at the empty `slot` its probe ended in.
+    std::uint8_t add(std::span<const std::uint8_t> stored, const BytesKey& key, std::size_t slot);
+
     std::vector<Bytes> values_;
-    std::array<std::uint8_t, kSlots> slots_{};  // codes by hash of the bytes, 0 empty
+    std::vector<BytesKey> keys_;                // beside values_
+    std::array<std::uint8_t, kSlots> slots_{};  // codes by hash of the key, 0 empty
 };
 
 class ScanMemo {

@@ -42,13 +42,16 @@ Row Table::read(RowId id) {
 }
 
 const UsageMap& Table::ownedMap() {
+    // Nothing replaced or dropped since it was read: it stands (the usual
+    // case while rows are only read).
+    if (owned_ && pager().generation() == ownedGeneration_) return *owned_;
     if (!owned_ || pager().changedSince(ownedMapPages_, ownedGeneration_)) {
         owned_.reset();
         lastOwnedPage_.reset();
         owned_ = UsageMap::load(pager(), def_.ownedPages, where_, "the owned-pages map");
         ownedMapPages_ = owned_->pages();
-        ownedGeneration_ = pager().generation();
     }
+    ownedGeneration_ = pager().generation();  // it stands as of now
     return *owned_;
 }
 
@@ -98,12 +101,6 @@ namespace {
                                             "the table has no column at position " + std::to_string(position));
 }
 
-const ColumnDef& columnAt(const TableDef& def, std::size_t position) {
-    if (position >= def.columns.size()) [[unlikely]]
-        noColumnAt(def, position);
-    return def.columns[position];
-}
-
 // A Text value's stored bytes against the matcher: settled on the bytes where
 // they tell, decoded otherwise; `what` names the value where it is damaged.
 template <class What>
@@ -122,6 +119,12 @@ bool inlineTextEquals(const RowView& view, const ColumnDef& c, const ErrorContex
 }
 }  // namespace
 
+const ColumnDef& Table::columnAt(const TableDef& def, std::size_t position) {
+    if (position >= def.columns.size()) [[unlikely]]
+        noColumnAt(def, position);
+    return def.columns[position];
+}
+
 const ColumnDef& Table::StoredRow::column(std::size_t position) const { return columnAt(table_->def_, position); }
 
 Value Table::StoredRow::value(std::size_t position) const {
@@ -134,19 +137,39 @@ bool Table::StoredRow::text(std::size_t position, std::u16string& out) const {
     return view_.text(column(position), table_->pager(), out);
 }
 
-bool Table::StoredRow::stored(std::size_t position, std::span<const std::uint8_t>& out) const {
-    const ColumnDef& c = column(position);
-    if (c.type != ColumnType::Text)
-        table_->where_.withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column");
-    return view_.field(c, out);
+namespace {
+// What StoredTextUnits::wellFormed answers, settled here for the text most
+// rows hold (two-byte, or compressed without a switch).
+bool readableText(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return bytes.size() % 2 == 0;
+    return isOneByteText(bytes) || StoredTextUnits(bytes).wellFormed();
+}
+}  // namespace
+
+void Table::StoredRow::storedTexts(std::span<const std::size_t> positions, std::span<StoredText> out) const {
+    const TableDef& def = table_->def_;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const ColumnDef& c = columnAt(def, positions[k]);
+        if (c.type != ColumnType::Text)
+            table_->where_.withColumn(c.name).fail(ErrorKind::Usage, "the column is not a Text column");
+        StoredText& text = out[k];
+        text.null = !view_.field(c, text.bytes);
+        if (text.null) {
+            text.bytes = {};
+        } else if (!readableText(text.bytes)) {
+            std::u16string unused;
+            this->text(positions[k], unused);  // reports the damage
+        }
+    }
 }
 
-bool Table::StoredRow::hasReadableText(std::size_t position) const {
-    std::span<const std::uint8_t> bytes;
-    if (!stored(position, bytes)) return false;
-    if (StoredTextUnits(bytes).wellFormed()) return true;
-    std::u16string unused;
-    return text(position, unused);  // reports the damage
+bool Table::StoredRow::textEquals(std::size_t position, const StoredText& text, const index::TextMatcher& matcher,
+                                  std::u16string& scratch) const {
+    if (text.null || matcher.differsFromReadable(text.bytes)) return false;
+    if (matcher.isStoredForm(text.bytes)) return true;
+    const ColumnDef& c = column(position);
+    decodeInlineText(text.bytes, scratch, table_->where_, [&] { return view_.describe(c); });
+    return index::textEquals(scratch, matcher.text(), c);
 }
 
 bool Table::StoredRow::textEquals(std::size_t position, const index::TextMatcher& matcher,

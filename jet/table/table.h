@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jet/format/row_cursor.h"
+#include "jet/format/row_splice.h"
 #include "jet/format/row_view.h"
 #include "jet/format/schema.h"
 #include "jet/format/usage_map.h"
@@ -44,16 +45,23 @@ public:
         Value value(std::size_t position) const;
         // A Text or Memo column's text into `out`, reusing its storage; false when NULL.
         bool text(std::size_t position, std::u16string& out) const;
-        // Whether a Text column holds a value, checked as text() checks it
-        // (damage throws the same error) but not decoded: text() will then
-        // succeed. False when NULL.
-        bool hasReadableText(std::size_t position) const;
-        // A Text column's stored bytes, undecoded (what hasReadableText
-        // checked); false when NULL.
-        bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
         // The column equals the matcher's text as the database's `=` has it
         // (never when NULL); `scratch` holds the text where it must be decoded.
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
+
+        // A Text column's stored bytes as storedTexts found them.
+        struct StoredText {
+            std::span<const std::uint8_t> bytes;
+            bool null = true;
+        };
+        // The Text columns at `positions` located in one pass over the row,
+        // each checked as text() would check it (the first damaged one
+        // throws text()'s error), into out[k] for positions[k]: what a cursor keeps
+        // of a row on arrival, so that its tests need not look again.
+        void storedTexts(std::span<const std::size_t> positions, std::span<StoredText> out) const;
+        // textEquals for a Text column whose bytes storedTexts gave.
+        bool textEquals(std::size_t position, const StoredText& text, const index::TextMatcher& matcher,
+                        std::u16string& scratch) const;
 
     private:
         friend class Table;
@@ -75,6 +83,8 @@ public:
         bool textEquals(std::size_t position, const index::TextMatcher& matcher, std::u16string& scratch) const;
         // A Text column's stored bytes, undecoded; false when NULL.
         bool stored(std::size_t position, std::span<const std::uint8_t>& out) const;
+        // The row's parts, for the engine's own scans.
+        const RowView& view() const { return view_; }
 
     private:
         const TableDef* def_;
@@ -202,6 +212,8 @@ public:
     Table& operator=(const Table&) = delete;
 
 private:
+    // The column at `position`, or Error(Usage) naming the table.
+    static const ColumnDef& columnAt(const TableDef& def, std::size_t position);
     // select, and with `remember` learn (the rows then tested by `makeTest`
     // are none: it gives no test).
     std::vector<RowId> scanRounds(const std::function<RowTest()>& makeTest, ScanThreads threads,
@@ -231,6 +243,8 @@ private:
     std::uint64_t ownedGeneration_ = 0;
     // The last page found in the owned map: rows of a scan come a page at a time.
     std::optional<std::uint32_t> lastOwnedPage_;
+    // The buffers each update reuses, so that a loop of updates allocates nothing per row.
+    RowSplice updateSplice_;
 };
 
 }  // namespace jet

@@ -68,7 +68,7 @@ void Table::update(RowId id, const std::vector<std::pair<std::size_t, Value>>& c
     // failed update leaves it out.
     std::shared_ptr<ScanMemo> memo = database().takeScanMemo(def_.tdefPage);
     try {
-        RowWriter(pager(), mutableDef(), where()).update(id, changes, commit);
+        RowWriter(pager(), mutableDef(), where(), updateSplice_).update(id, changes, commit);
     } catch (Error& e) {
         rethrowNoted(*this, e);
     }

@@ -28,18 +28,30 @@ struct Learned {
     std::vector<std::uint8_t> codes;  // the columns' codes, row after row
     bool failed = false;              // a value without a code, or damage: nothing to keep
 
+    // Room for `rows` more rows, made once for a share's pages: learning a
+    // row then writes its codes into room already there. done() drops the
+    // room left over.
+    void makeRoom(std::size_t rows, std::size_t columns) {
+        codes.resize((ids.size() + rows) * columns);
+        ids.reserve(ids.size() + rows);
+    }
+    void done(std::size_t columns) { codes.resize(ids.size() * columns); }
+
     // Damage is left to the row's test, which meets it where a plain scan would.
-    void learn(const Table::ScannedRow& row, RowId id, std::span<const std::size_t> columns) {
+    void learn(const RowView& row, RowId id, std::span<const ColumnDef* const> columns) {
         if (failed || columns.empty()) return;
         try {
-            const std::size_t at = codes.size();
-            codes.resize(at + columns.size());
-            for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::size_t at = ids.size() * columns.size();
+            if (codes.size() < at + columns.size()) codes.resize(at + columns.size());
+            std::uint8_t* code = codes.data() + at;
+            for (const ColumnDef* column : columns) {
                 std::span<const std::uint8_t> stored;
-                if (row.stored(columns[k], stored) && (codes[at + k] = coding.codeOf(stored)) == 0) {
+                *code = 0;  // NULL's
+                if (row.field(*column, stored) && (*code = coding.codeOf(stored)) == 0) {
                     failed = true;
                     return;
                 }
+                ++code;
             }
             ids.push_back(id);
         } catch (const Error&) {
@@ -73,27 +85,48 @@ struct Round {
     }
     // Every live row of share `k`'s pages, slot by slot, as a scan meets them.
     void test(std::size_t k, const TableDef& def, const ErrorContext& where, const Table::RowTest& rowTest,
-              std::span<const std::size_t> remember) {
+              std::span<const ColumnDef* const> remember) {
         Share& share = shares[k];
         try {
             const std::size_t from = pages.size() * k / shares.size(), to = pages.size() * (k + 1) / shares.size();
-            for (std::size_t p = from; p < to; ++p) {
-                const DataPage& page = pages[p];
-                for (std::uint16_t row = 0; row < page.rowCount(); ++row) {
-                    const RowSlot slot = page.slot(row);
-                    if (slot.skipped()) continue;
-                    const RowId id{page.pageNo(), static_cast<std::uint8_t>(row)};
-                    if (slot.pointer()) {
-                        share.entries.push_back({id, true});
-                        continue;
-                    }
-                    const Table::ScannedRow scanned(page.bytes(slot), def, id, where);
-                    share.learned.learn(scanned, id, remember);
-                    if (rowTest && rowTest(scanned)) share.entries.push_back({id, false});
-                }
+            const std::span<const DataPage> mine = std::span(pages).subspan(from, to - from);
+            if (!remember.empty()) {
+                std::size_t rows = 0;
+                for (const DataPage& page : mine) rows += page.rowCount();
+                share.learned.makeRoom(rows, remember.size());
             }
+            // A scan that only learns opens rows that nothing else sees.
+            if (rowTest) {
+                eachRow(mine, share, [&](std::span<const std::uint8_t> bytes, RowId id) {
+                    const Table::ScannedRow scanned(bytes, def, id, where);
+                    share.learned.learn(scanned.view(), id, remember);
+                    if (rowTest(scanned)) share.entries.push_back({id, false});
+                });
+            } else {
+                eachRow(mine, share, [&](std::span<const std::uint8_t> bytes, RowId id) {
+                    share.learned.learn(RowView(bytes, def, id, where), id, remember);
+                });
+            }
+            share.learned.done(remember.size());
         } catch (...) {
             share.error = std::current_exception();
+        }
+    }
+
+private:
+    // Each row stored on `pages` to `visit`; moved rows into the share.
+    template <class Visit>
+    static void eachRow(std::span<const DataPage> pages, Share& share, Visit visit) {
+        for (const DataPage& page : pages) {
+            for (std::uint16_t row = 0; row < page.rowCount(); ++row) {
+                const RowSlot slot = page.slot(row);
+                if (slot.skipped()) continue;
+                const RowId id{page.pageNo(), static_cast<std::uint8_t>(row)};
+                if (slot.pointer())
+                    share.entries.push_back({id, true});
+                else
+                    visit(page.bytes(slot), id);
+            }
         }
     }
 };
@@ -106,7 +139,7 @@ constexpr std::size_t kRounds = 2;
 class Crew {
 public:
     Crew(std::array<Round, kRounds>& rounds, std::vector<Table::RowTest>& tests, const TableDef& def,
-         const ErrorContext& where, std::span<const std::size_t> remember)
+         const ErrorContext& where, std::span<const ColumnDef* const> remember)
         : rounds_(rounds), tests_(tests), def_(def), where_(where), remember_(remember) {
         try {
             for (std::size_t k = 0; k < tests_.size(); ++k) helpers_.emplace_back([this, k] { work(k); });
@@ -168,7 +201,7 @@ private:
     std::vector<Table::RowTest>& tests_;
     const TableDef& def_;
     const ErrorContext& where_;
-    std::span<const std::size_t> remember_;
+    std::span<const ColumnDef* const> remember_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable tested_;
@@ -218,6 +251,8 @@ std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, S
     // What the scan learns, kept only if it learns every row; a scan that
     // does nothing else stops once it cannot.
     const bool learnOnly = !makeTest;
+    std::vector<const ColumnDef*> learnedColumns;  // the columns at `remember`, found once
+    for (std::size_t position : remember) learnedColumns.push_back(&columnAt(def_, position));
     std::shared_ptr<ScanMemo> memo;
     if (!remember.empty())
         memo = std::make_shared<ScanMemo>(def_.tdefPage, remember, pager().generation(), pager().epoch(), def_.rowCount);
@@ -254,7 +289,7 @@ std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, S
                 }
                 const RowAt at = locate(entry.id);
                 const ScannedRow scanned(at.bytes(), def_, entry.id, where_);
-                if (memo) moved.learn(scanned, entry.id, remember);
+                if (memo) moved.learn(scanned.view(), entry.id, learnedColumns);
                 if (test && test(scanned)) passed.push_back(entry.id);
             }
             if (share.error) std::rethrow_exception(share.error);
@@ -276,12 +311,12 @@ std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, S
     bool more = read(rounds[0], 1);
     if (more && threads.threads > 1) {
         for (unsigned k = 1; k < threads.threads; ++k) tests.push_back(nextTest());
-        crew.emplace(rounds, tests, def_, where_, remember);
+        crew.emplace(rounds, tests, def_, where_, learnedColumns);
         if (crew->size() == 0) crew.reset();
     }
     if (!crew) {
         for (;;) {
-            rounds[0].test(0, def_, where_, test, remember);
+            rounds[0].test(0, def_, where_, test, learnedColumns);
             collect(rounds[0]);
             if (!more || (learnOnly && !memo)) return finish();
             more = read(rounds[0], 1);
@@ -296,7 +331,7 @@ std::vector<RowId> Table::scanRounds(const std::function<RowTest()>& makeTest, S
     rounds[0].shares.assign(shareCount, Share{});
     auto start = [&](std::size_t sequence) {
         crew->handOver(sequence);
-        if (ownShare) rounds[sequence % kRounds].test(shareCount - 1, def_, where_, test, remember);
+        if (ownShare) rounds[sequence % kRounds].test(shareCount - 1, def_, where_, test, learnedColumns);
     };
     start(0);
     std::size_t sequence = 1;  // rounds started

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,56 @@ TEST(HeldPages, ASlowJournalGathersMoreSavesForEachFlushUpToABound) {
     EXPECT_LE(mostHeld, kHeldPagesMost);
     EXPECT_EQ(filledPanels(file), 24000u);
     EXPECT_JET4_CHECK_OK(file);
+}
+
+// Bytes this process has read from files so far (Linux), or nullopt.
+std::optional<std::uint64_t> bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return std::nullopt;
+}
+
+// The journal takes the original of each page the saves change from the
+// writer's memory, where the writer read it before changing it: the file is
+// read once for those pages, by the writer, not a second time by the
+// journal's thread. Each round of held pages stays within what the journal
+// keeps originals for, and the file ends as it was when the change is undone.
+TEST(HeldPages, TheJournalTakesTheOriginalsFromWhatTheWriterRead) {
+    if (!bytesReadByProcess())
+        GTEST_SKIP() << "the system does not count the bytes a process reads (/proc/self/io)";
+    testsupport::TempDir dir;
+    const auto original = manyPanels();
+    const auto file = dir.path() / "work.mdb";
+    std::filesystem::copy_file(original, file);
+    std::uint64_t journalRead = 0;
+    std::uint64_t writerRead = 0;
+    {
+        auto db = Database::open(file, {OpenMode::Write, 8});
+        auto panel = db->table("Panel");
+        const std::size_t sv3 = position(*panel, "SV3");
+        const std::vector<RowId> ids = rowIds(*panel);
+        const std::uint64_t pagerBefore = db->pager().fileReads();
+        const std::uint64_t before = *bytesReadByProcess();
+        for (RowId id : ids) {
+            panel->update(id, {{sv3, std::u16string(u"DHL-INT-DOC")}}, Commit::Hold);
+            if (db->pager().held().size() + db->pager().held().outgoing() >= kHeldOriginalsMost / 2)
+                db->writeHeld();
+        }
+        db->writeHeld();
+        writerRead = (db->pager().fileReads() - pagerBefore) * kPageSize;
+        // The journal's header reads page 0 too.
+        journalRead = *bytesReadByProcess() - before - writerRead;
+        db->rollBack();
+    }
+    ASSERT_GT(writerRead, 100 * kPageSize) << "too few pages changed to tell";
+    EXPECT_LE(journalRead, 2 * kPageSize) << "the journal read " << journalRead / kPageSize
+                                          << " pages of the file again; the writer read " << writerRead / kPageSize;
+    EXPECT_EQ(testsupport::fileDigest(file), testsupport::fileDigest(original));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
 }
 
 // A change undone, whole or to a savepoint, while the journal's thread is

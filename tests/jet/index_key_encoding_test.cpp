@@ -205,6 +205,65 @@ TEST(IndexKeyEncoding, TextMatcherSettlesOnlyWhatTextEqualsCallsUnequal) {
     EXPECT_FALSE(index::TextMatcher(u"DHL").differsFromStored(broken));
 }
 
+// The same text compressed with a switch to two-byte units at every other
+// unit (and back), as another writer may store it; empty where a unit cannot
+// be stored so (00 low byte in a two-byte run, or no one-byte form).
+Bytes withSwitches(std::u16string_view text) {
+    Bytes out = {0xFF, 0xFE};
+    bool oneByte = true;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char16_t unit = text[k];
+        const bool wantOne = k % 2 == 0 && unit != 0 && unit < 0x100;
+        if (!wantOne && (unit & 0xFF) == 0) return {};
+        if (wantOne != oneByte) {
+            out.push_back(0x00);
+            oneByte = wantOne;
+        }
+        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        if (!oneByte) out.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return out;
+}
+
+// A recordset's shortcuts on readable stored bytes: a first unit that sorts
+// apart settles inequality, the text's own stored form settles equality;
+// neither may ever contradict textEquals on the decoded value, in any form.
+TEST(IndexKeyEncoding, TextMatcherShortcutsOnReadableBytesAgreeWithTextEquals) {
+    const ColumnDef c = column(ColumnType::Text);
+    const std::u16string texts[] = {u"",         u" ",        u"DHL-INT", u"dhl-int  ", u"DHL-INT-DOC", u"Dhl-Int",
+                                    u"-DHL",     u"a\u1F76b", u"ab",      u"\u00E9",    u"e",           u"\u20AC 5",
+                                    u"x\u0101y", u"AB C",     u"   ",     u"\uFEFFab",  u"\u00ADab",     u"ab\u00AD"};
+    int settledUnequal = 0, settledEqual = 0;
+    for (const auto& literal : texts) {
+        const index::TextMatcher matcher(literal);
+        for (const auto& stored : texts) {
+            for (const Bytes& bytes : {encodeText(stored, true), encodeText(stored, false), withSwitches(stored)}) {
+                if (bytes.empty() && !stored.empty()) continue;
+                std::u16string decoded;
+                ASSERT_TRUE(decodeText(bytes, decoded));
+                const std::string pair = "stored '" + toUtf8(stored) + "' as " + index::hexBytes(bytes) + ", literal '" +
+                                         toUtf8(literal) + "'";
+                const bool equal = index::textEquals(decoded, literal, c);
+                const bool differs = matcher.differsFromReadable(bytes);
+                EXPECT_FALSE(differs && equal) << pair;
+                EXPECT_EQ(differs || matcher.differsFromStored(bytes), matcher.differsFromStored(bytes)) << pair;
+                const bool same = matcher.isStoredForm(bytes);
+                EXPECT_FALSE(same && decoded != literal) << pair;
+                settledUnequal += differs;
+                settledEqual += same;
+            }
+        }
+        // Its own forms are known (a two-byte one opening with U+FEFF would read as compressed).
+        if (literal.empty() || literal.front() != 0xFEFF) {
+            EXPECT_TRUE(matcher.isStoredForm(encodeText(literal, true))) << toUtf8(literal);
+            EXPECT_TRUE(matcher.isStoredForm(encodeText(literal, false))) << toUtf8(literal);
+        }
+    }
+    EXPECT_GT(settledUnequal, 300);
+    EXPECT_GT(settledEqual, 20);
+    EXPECT_FALSE(index::TextMatcher(u"\uFEFFab").isStoredForm(Bytes{0xFF, 0xFE, 'a', 0x00, 'b', 0x00}));
+}
+
 TEST(IndexKeyEncoding, OrderOfEncodedValuesFollowsTheValues) {
     // Sorting by key bytes must sort the values: spot checks across signs.
     const std::pair<Value, Value> lessThan[] = {

@@ -46,14 +46,6 @@ Bytes pattern(std::size_t n, std::uint8_t seed) {
     return b;
 }
 
-std::u16string repeated(std::u16string_view unit, std::size_t characters) {
-    std::u16string s;
-    while (s.size() < characters)
-        s += unit;
-    s.resize(characters);
-    return s;
-}
-
 // Values by position in everyType(); Id is left to the engine.
 std::vector<Row> everyTypeRows() {
     Guid g{{0x3B, 0x2A, 0x1D, 0x6F, 0x5D, 0x4C, 0x6F, 0x4E, 0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x5B}};
@@ -61,14 +53,14 @@ std::vector<Row> everyTypeRows() {
         // Long values in chains: a memo longer than a page and a 5,000-byte OLE value.
         {Null{}, true, std::uint8_t{200}, std::int16_t{-1234}, std::int32_t{2000000001}, Currency{-123456789},
          1.5f, 3.25, DateTime{45000.75}, pattern(16, 3), std::u16string(u"Plain text"), pattern(5000, 9),
-         repeated(u"Memo longer than one page. ", 10000), g, Decimal{true, 0, 123456789}},
+         testsupport::repeatedText(u"Memo longer than one page. ", 10000), g, Decimal{true, 0, 123456789}},
         // Nulls everywhere (a Yes/No column has no null: it reads No).
         {Null{}, false, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{}, Null{},
          Null{}, Null{}},
         // A memo beyond Latin-1 (stored uncompressed) on one long-value page, small values inline.
         {Null{}, true, std::uint8_t{0}, std::int16_t{32767}, std::int32_t{-7}, Currency{10000}, -0.25f, 1e100,
          DateTime{0.5}, pattern(1, 1), std::u16string(u"Caf\u00E9 cr\u00E8me"),
-         pattern(40, 5), repeated(u"\u0394\u03B5\u03BB\u03C4\u03B1 ", 1500), Guid{}, Decimal{false, 0, 0}},
+         pattern(40, 5), testsupport::repeatedText(u"\u0394\u03B5\u03BB\u03C4\u03B1 ", 1500), Guid{}, Decimal{false, 0, 0}},
         {Null{}, false, std::uint8_t{1}, std::int16_t{0}, std::int32_t{0}, Currency{0}, 0.0f, 0.0, DateTime{36526.0},
          pattern(16, 200), std::u16string(u"ab"), pattern(64, 2), std::u16string(u"short memo"), Guid{},
          Decimal{false, 0, 99999}},

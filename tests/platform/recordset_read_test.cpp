@@ -195,6 +195,87 @@ TEST(RecordsetRead, DamageInATextNobodyReadsFailsTheRowOnArrival) {
     EXPECT_NE(platform::Err().Description().find("inside a character"), std::string::npos) << platform::Err().Description();
 }
 
+// A Text column is tested on its stored bytes: whatever form another writer
+// stored it in (letter case, trailing blanks, switches between one- and
+// two-byte units, two-byte text), TextEquals and IsNullOrBlank answer as the
+// decoded value compares.
+TEST(RecordsetRead, StoredTextsInEveryFormCompareAsTheirValues) {
+    REQUIRE_SHARED();
+    using Bytes = std::vector<std::uint8_t>;
+    auto oneByte = [](std::string_view text) {
+        Bytes out = {0xFF, 0xFE};
+        out.insert(out.end(), text.begin(), text.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Bytes stored;  // 16 bytes: the length of the value it replaces
+        std::string value;
+        std::vector<std::string> equal, unequal;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"capitals", oneByte("FEDEX PRIORITY"), "FEDEX PRIORITY", {"FedEx Priority", "fedex priority  "}, {"FedEx Priorit", "FedEx-Priority"}, false},
+        {"a trailing blank", oneByte("FedEx Priorit "), "FedEx Priorit ", {"FedEx Priorit", "fedex priorit   "}, {"FedEx Priority", "FedEx Prior"}, false},
+        {"two-byte units inside", {0xFF, 0xFE, 'F', 'e', 'd', 'E', 'x', 0, 'P', 0, 'r', 0, 0, 'i', 't', 'y'}, "FedExPrity",
+         {"FedExPrity", "fedexprity "}, {"FedExPr", "FedEx", "FedExPrityX"}, false},
+        {"two-byte units first", {0xFF, 0xFE, 0, 'F', 0, 'e', 0, 0, 'd', 'E', 'x', ' ', 'P', 'r', 'i', 'o'}, "FedEx Prio",
+         {"fedex prio", "FedEx Prio "}, {"FedEx Pri", "edEx Prio"}, false},
+        {"two-byte text", {'F', 0, 'e', 0, 'd', 0, 'E', 0, 'x', 0, ' ', 0, 'P', 0, 'r', 0}, "FedEx Pr", {"FEDEX PR", "FedEx Pr"}, {"FedEx P", "FedEx Pr."}, false},
+        {"blanks", oneByte("              "), "              ", {"", " "}, {"x"}, true},
+        {"blanks in two-byte units", {0xFF, 0xFE, 0, ' ', 0, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, std::string(11, ' '), {"", "  "}, {"-"}, true},
+        {"a blank after a two-byte letter", {0xFF, 0xFE, 0, 'x', 0, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, "x" + std::string(10, ' '), {"X"}, {"", "x-"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::filesystem::path copy = dir.path() / "forms.mdb";
+        {
+            testsupport::FileSurgeon s(parcelon());
+            const auto f = s.field("Panel", s.rowWhere("Panel", "PanelName", u"International Express"), "BD1").value();
+            ASSERT_EQ(f.length, c.stored.size());
+            for (std::size_t k = 0; k < c.stored.size(); ++k) s.at(f.page, f.offset + k) = c.stored[k];
+            s.save(copy);
+        }
+        auto panels = query(connect(copy), "Select * From [Panel] Where PanelName = 'International Express'");
+        ASSERT_FALSE(panels->EndOfFile());
+        platform::Field& bd1 = panels->Fields().Item("BD1");
+        // Asked twice: the second answers from what the first learned.
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string& text : c.equal) EXPECT_TRUE(bd1.TextEquals(text)) << "'" << text << "'";
+            for (const std::string& text : c.unequal) EXPECT_FALSE(bd1.TextEquals(text)) << "'" << text << "'";
+            EXPECT_EQ(bd1.IsNullOrBlank(), c.blank);
+        }
+        EXPECT_EQ(text(*panels, "BD1"), c.value);
+        // Decoded, the value answers the same.
+        for (const std::string& text : c.equal) EXPECT_TRUE(bd1.TextEquals(text)) << "'" << text << "' decoded";
+        for (const std::string& text : c.unequal) EXPECT_FALSE(bd1.TextEquals(text)) << "'" << text << "' decoded";
+    }
+}
+
+// Of two damaged Text columns of a row, the one first in the query's columns
+// is reported on arrival.
+TEST(RecordsetRead, TheFirstDamagedTextOfARowIsReportedOnArrival) {
+    REQUIRE_SHARED();
+    testsupport::TempDir dir;
+    const std::filesystem::path copy = dir.path() / "damaged.mdb";
+    {
+        testsupport::FileSurgeon s(parcelon());
+        const jet::RowId row = s.rowWhere("Panel", "PanelName", u"International Express");
+        for (const char* name : {"BD1", "BD2"}) {
+            const auto f = s.field("Panel", row, name).value();
+            s.at(f.page, f.offset + f.length - 2) = 0x00;  // a switch to two-byte units before the last byte
+        }
+        s.save(copy);
+    }
+    auto panels = query(connect(copy), "Select PanelName, BD2, BD1 From [Panel]");
+    ASSERT_EQ(text(*panels, "PanelName"), "Domestic Express");
+    platform::Err().Clear();
+    EXPECT_THROW(panels->MoveNext(), platform::Failure);
+    EXPECT_EQ(platform::Err().Number(), static_cast<std::int32_t>(ErrorCode::DamagedFile));
+    EXPECT_NE(platform::Err().Description().find("column 'BD2'"), std::string::npos) << platform::Err().Description();
+}
+
 // Columns other than texts are decoded when they are read: damage in one
 // fails each read of it, with the error such a read has always given, and
 // leaves the other columns and rows readable.

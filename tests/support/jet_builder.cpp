@@ -104,6 +104,14 @@ std::string jet4Check(const std::filesystem::path& file, int* status) {
     return run(std::string(JET4_TOOL) + " check " + shellQuote(file.string()) + " 2>&1", status);
 }
 
+std::u16string repeatedText(std::u16string_view unit, std::size_t characters) {
+    std::u16string s;
+    while (s.size() < characters)
+        s += unit;
+    s.resize(characters);
+    return s;
+}
+
 std::string fileDigest(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jet/create/create.h"
@@ -44,6 +45,9 @@ DatabaseBuilder parcelonBuilder(const demo::parcelon::Shape& shape = {});
 // `count` panels named "Panel <n>" with every slot null and Visible true:
 // they fill their pages, so filling their slots later makes rows move.
 std::vector<jet::Row> emptySlotPanels(const demo::parcelon::Shape& shape, std::size_t count);
+
+// `unit` repeated and cut to `characters` characters: long texts and memos.
+std::u16string repeatedText(std::u16string_view unit, std::size_t characters);
 
 // `jet4 check FILE`: its output; the exit status in *status.
 std::string jet4Check(const std::filesystem::path& file, int* status = nullptr);
