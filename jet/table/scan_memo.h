@@ -59,9 +59,9 @@ public:
     // learned, nor kept once its codes would take a byte each. 8 MiB holds a
     // million panels' seven slot columns a byte each (an install's new code
     // is their sixteenth value), 1.6 million in half bytes; the install's
-    // peak stays inside its 32 MB budget there (24 MB at a million panels,
-    // 18 MB of which the pages cached, the rows a query found and the
-    // journal's buffers take without a memo, growing with the table too).
+    // peak stays inside its 32 MB budget there (25 MB at a million panels,
+    // 31 MB at most seen; 19 MB without a memo, the pages cached, the rows a
+    // query found and the journal's buffers, which grow with the table too).
     static constexpr std::size_t kMostBytes = 8u << 20;
     static constexpr std::size_t kMostNarrowCode = 15;
     // Codes take a byte each where that takes at most 2 MiB (200,000
