@@ -248,7 +248,7 @@ TEST(LearnedScan, UpdatesOfItsRowsArePatchedIn) {
 // A new value that finds no code: the next query scans again, and is right.
 TEST(LearnedScan, AnUpdateWithNoRoomForItsValueScansAgain) {
     testsupport::TempDir dir;
-    const auto file = panels(dir, 255);  // every code taken in SV7
+    const auto file = panels(dir, 255);  // every code taken
     auto db = jet::Database::open(file, {jet::OpenMode::Write});
     auto panel = db->table("Panel");
     const auto first = selected(*panel, anySlotEquals("C7"));
@@ -257,8 +257,7 @@ TEST(LearnedScan, AnUpdateWithNoRoomForItsValueScansAgain) {
     const auto second = selected(*panel, anySlotEquals("C8"));
     ASSERT_EQ(panel->pagesRead(), pagesBefore) << "learned";
     ASSERT_EQ(second, tested(*panel, "C8"));
-    // SV7 holds every code (its panels' own and every fifth panel's second).
-    panel->update(first.front(), {{position(*panel, "SV7"), std::u16string(u"ONE-TOO-MANY")}});
+    panel->update(first.front(), {{position(*panel, "SV2"), std::u16string(u"ONE-TOO-MANY")}});
     pagesBefore = panel->pagesRead();
     EXPECT_EQ(selected(*panel, anySlotEquals("ONE-TOO-MANY")), std::vector<RowId>{first.front()});
     EXPECT_GT(panel->pagesRead(), pagesBefore);
