@@ -320,9 +320,9 @@ TEST(LearnedScan, AnInstallationsUpdatesOnTheShippedDatabase) {
     EXPECT_FALSE(tested(*panel, "DHL-INT-DOC").empty());
 }
 
-// Each column coded on its own, however many of its values (to the most a
-// byte codes): learned, and answered as testing every row answers,
-// conditions that mix Ands and Ors among them.
+// However many values the columns hold (to the most the codes hold):
+// learned, and answered as testing every row answers, conditions that mix
+// Ands and Ors among them.
 TEST(LearnedScan, ConditionsMixingAndsAndOrsAreAnsweredAtAnyNumberOfValues) {
     for (const std::size_t distinct : {6u, 15u, 16u, 40u}) {
         SCOPED_TRACE(distinct);
