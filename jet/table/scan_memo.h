@@ -1,5 +1,5 @@
 // What a scan learned of some Text columns of a table: the distinct stored
-// values met, and for every live row which of them each column holds. A
+// values each column holds, and for every live row which of them. A
 // later scan of the same table that tests only those columns can be answered
 // from it, each distinct value tested once, while the table cannot have
 // changed: the database open since (its lock keeps other writers out) and no
@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,11 +53,23 @@ private:
 
 class ScanMemo {
 public:
-    // What the rows may take (a byte per column and one more each): a larger
-    // table is not learned. 4 MiB keeps the install's peak well inside its
-    // 32 MB budget at any size (8 MiB took it to 30.5 MB at a million panels).
-    static constexpr std::size_t kMostBytes = 4u << 20;
-    static bool fits(std::size_t rows, std::size_t columns) { return rows * (columns + 1) <= kMostBytes; }
+    // What the rows may take: a byte for each row's slot and its codes, each
+    // column's in half a byte (in a large table) while no column holds more
+    // than 15 distinct values, else in a byte. A larger table is not
+    // learned, nor kept once its codes would take a byte each. 8 MiB holds a
+    // million panels' seven slot columns a byte each (an install's new code
+    // is their sixteenth value), 1.6 million in half bytes; the install's
+    // peak stays inside its 32 MB budget there (25 MB at a million panels,
+    // 31 MB at most seen; 19 MB without a memo, the pages cached, the rows a
+    // query found and the journal's buffers, which grow with the table too).
+    static constexpr std::size_t kMostBytes = 8u << 20;
+    static constexpr std::size_t kMostNarrowCode = 15;
+    // Codes take a byte each where that takes at most 2 MiB (200,000
+    // panels), the quickest to learn and answer from; half bytes are for
+    // larger tables.
+    static constexpr std::size_t kMostBytesAtAByte = 2u << 20;
+    // Whether `rows` can be learned, their codes in half bytes.
+    static bool fits(std::size_t rows, std::size_t columns) { return rows * (1 + (columns + 1) / 2) <= kMostBytes; }
 
     // Room is made for `expectedRows` at once: growing by doubling would
     // hold the old rows and twice their room at the same time.
@@ -83,9 +94,13 @@ public:
     const std::vector<std::size_t>& columns() const { return columns_; }
     // Where `position` is among columns(); columns().size() when it is not.
     std::size_t slotOf(std::size_t position) const;
-    const std::vector<Bytes>& values() const { return values_.values(); }
+    // The distinct values of the column at `slot` among columns(): code k is
+    // values(slot)[k - 1]. Where codes take half a byte each column is coded
+    // on its own, else all share one coding (a value's code is the same in
+    // every column, searched for once).
+    const std::vector<Bytes>& values(std::size_t slot) const { return values_[codingOf(slot)].values(); }
     // What the rows take (checked against kMostBytes).
-    std::size_t bytes() const { return slots_.size() + codes_.size(); }
+    std::size_t bytes() const { return slots_.size() + packed_.size(); }
 
     // Adds rows: their codes, one per column and row, in a coding of their
     // own; false when a value finds no code (too many distinct values to
@@ -101,29 +116,22 @@ public:
     // Every row learned, with its codes (one per column, at `codes`).
     template <class Visit>
     void forEachRow(Visit visit) const {
-        const std::uint8_t* codes = codes_.data();
+        std::vector<std::uint8_t> codes(columns_.size());
+        const std::uint8_t* packed = packed_.data();
         const std::uint8_t* slot = slots_.data();
         for (const Run& run : runs_)
-            for (std::uint32_t k = 0; k < run.count; ++k, codes += columns_.size())
-                visit(RowId{run.page, *slot++}, codes);
+            for (std::uint32_t k = 0; k < run.count; ++k, packed += stride_) {
+                for (std::size_t c = 0; c < codes.size(); ++c) codes[c] = codeAt(packed, c);
+                visit(RowId{run.page, *slot++}, codes.data());
+            }
     }
-
-    // Every place `code` is met, in row order: visit(row, slot), the row's
-    // place among the rows as forEachRow meets them, the column's among
-    // columns(). Found many codes at a time rather than row by row: for a
-    // code that few rows hold.
-    template <class Visit>
-    void forEachPlaceOf(std::uint8_t code, Visit visit) const {
-        const std::uint8_t* const begin = codes_.data();
-        const std::uint8_t* const end = begin + codes_.size();
-        for (const std::uint8_t* at = begin;
-             (at = static_cast<const std::uint8_t*>(std::memchr(at, code, static_cast<std::size_t>(end - at)))); ++at) {
-            const auto place = static_cast<std::size_t>(at - begin);
-            visit(place / columns_.size(), place % columns_.size());
-        }
-    }
-    // The ids of the rows at the places `rows` (ascending), appended to `out`.
-    void idsAt(std::span<const std::size_t> rows, std::vector<RowId>& out) const;
+    // The rows, in the order forEachRow meets them, where any (or, with
+    // `all`, every) column given a verdict holds: verdicts[slot], when not
+    // null, says by code whether the column's equalities hold. A row is a
+    // table look-up per byte of its codes, two columns at a time where they
+    // take half a byte; codes that take a byte each and any of which holds
+    // are found where they lie, many at a time rather than row by row.
+    void rowsWhere(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const;
 
 private:
     struct Run {
@@ -138,15 +146,31 @@ private:
     };
     // Where the row at `id` is among the rows; the row count when absent.
     std::size_t find(RowId id);
+    // Where in values_ the column's coding is.
+    std::size_t codingOf(std::size_t column) const { return values_.size() == 1 ? 0 : column; }
+    std::uint8_t codeAt(const std::uint8_t* packed, std::size_t column) const {
+        if (!narrow_) return packed[column];
+        return static_cast<std::uint8_t>(packed[column / 2] >> (column % 2 * 4) & 0x0F);
+    }
+    void setCode(std::uint8_t* packed, std::size_t column, std::uint8_t code);
+    // rowsWhere's look-ups, and its search for codes a byte each.
+    void rowsByByte(std::span<const bool* const> verdicts, bool all, std::vector<RowId>& out) const;
+    void rowsWhereAnyLies(std::span<const bool* const> verdicts, std::vector<RowId>& out) const;
+    // For a code above kMostNarrowCode: every row's codes then take a byte
+    // each; false where they would take more than kMostBytes.
+    bool widen();
     std::uint32_t tdefPage_;
     std::vector<std::size_t> columns_;
     std::uint64_t generation_;
     std::uint64_t epoch_;
-    ValueCodes values_;
-    // Rows as runs of one page each: a byte per row beside its codes.
+    bool narrow_;  // codes in half bytes, the first column's low
+    std::vector<ValueCodes> values_;  // by column where narrow_ was, else one
+    // Rows as runs of one page each: a byte per row for its slot, and
+    // `stride_` bytes of codes.
     std::vector<Run> runs_;
     std::vector<std::uint8_t> slots_;
-    std::vector<std::uint8_t> codes_;
+    std::size_t stride_;
+    std::vector<std::uint8_t> packed_;
     // The runs by page, made at the first patch (a page may have several:
     // moved rows are learned after the rows of their round).
     std::vector<RunAt> byPage_;

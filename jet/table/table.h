@@ -112,9 +112,9 @@ public:
                               const std::function<void()>& afterRound = {});
     // A scan as select's that tests nothing but learns what every row holds
     // in the Text columns at `positions` and leaves that to the database
-    // (scanMemo). False, and it stops, where it cannot: too many rows or
-    // distinct values, or damage (which a scan that tests rows then meets and
-    // reports).
+    // (scanMemo). False, and it stops, where it cannot: too many rows,
+    // distinct values or combinations of them, or damage (which a scan that
+    // tests rows then meets and reports).
     bool learn(std::vector<std::size_t> positions, ScanThreads threads = ScanThreads::machine(),
                const std::function<void()>& afterRound = {});
     // What learn() learned of this table, while the table cannot have

@@ -172,8 +172,8 @@ bool learnEquality(const BoundCondition& c, const jet::ScanMemo& memo, const jet
         verdicts = out.columns.end() - 1;
     }
     try {
-        for (std::size_t k = 0; k < memo.values().size(); ++k) {
-            const bool holds = table.memoTextEquals(memo.values()[k], c.column, c.literal, scratch);
+        for (std::size_t k = 0; k < memo.values(slot).size(); ++k) {
+            const bool holds = table.memoTextEquals(memo.values(slot)[k], c.column, c.literal, scratch);
             bool& verdict = verdicts->holds[k + 1];
             verdict = fresh ? holds : (out.all ? verdict && holds : verdict || holds);
         }
@@ -198,24 +198,12 @@ bool learnAnswers(const BoundCondition& c, const jet::ScanMemo& memo, const jet:
     return true;
 }
 
-// Equalities any of which holds (the usual condition, "some slot holds the
-// code"): the rows found where the codes that hold lie, few of the distinct
-// values and never NULL, rather than row by row.
-void anyEqualityHolds(const LearnedAnswers& answers, const jet::ScanMemo& memo, std::vector<jet::RowId>& rows) {
+// Equalities all or any of which hold (the usual condition, "some slot holds
+// the code"): the rows found a byte of their codes at a time.
+void equalitiesHold(const LearnedAnswers& answers, const jet::ScanMemo& memo, std::vector<jet::RowId>& rows) {
     std::vector<const bool*> bySlot(memo.columns().size(), nullptr);
     for (const LearnedAnswers::Verdicts& v : answers.columns) bySlot[v.slot] = v.holds.data();
-    std::vector<std::size_t> found;  // rows by place
-    for (std::size_t code = 1; code <= jet::ValueCodes::kMostValues; ++code) {
-        if (std::none_of(answers.columns.begin(), answers.columns.end(),
-                         [code](const LearnedAnswers::Verdicts& v) { return v.holds[code]; }))
-            continue;
-        memo.forEachPlaceOf(static_cast<std::uint8_t>(code), [&](std::size_t row, std::size_t slot) {
-            if (bySlot[slot] && bySlot[slot][code] && (found.empty() || found.back() != row)) found.push_back(row);
-        });
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    memo.idsAt(found, rows);
+    memo.rowsWhere(bySlot, answers.all, rows);
 }
 
 // The rows a scan would find, from what an earlier scan of the table learned
@@ -225,8 +213,8 @@ bool answerFromMemo(const BoundCondition& condition, jet::Table& table, std::vec
     LearnedAnswers answers;
     std::u16string scratch;
     if (!memo || !learnAnswers(condition, *memo, table, answers, scratch)) return false;
-    if (!answers.all && answers.operands.empty()) {
-        anyEqualityHolds(answers, *memo, rows);
+    if (answers.operands.empty()) {
+        equalitiesHold(answers, *memo, rows);
         return true;
     }
     memo->forEachRow([&](jet::RowId id, const std::uint8_t* codes) {

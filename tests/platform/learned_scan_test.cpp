@@ -3,6 +3,8 @@
 // table may have changed; where it cannot learn, it tests every row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "jet/format/text.h"
 #include "jet/table/database.h"
 #include "jet/table/table.h"
@@ -316,4 +318,28 @@ TEST(LearnedScan, AnInstallationsUpdatesOnTheShippedDatabase) {
         expectAnsweredAsTested(*panel);
     }
     EXPECT_FALSE(tested(*panel, "DHL-INT-DOC").empty());
+}
+
+// However many values the columns hold (to the most the codes hold):
+// learned, and answered as testing every row answers, conditions that mix
+// Ands and Ors among them.
+TEST(LearnedScan, ConditionsMixingAndsAndOrsAreAnsweredAtAnyNumberOfValues) {
+    for (const std::size_t distinct : {6u, 15u, 16u, 40u}) {
+        SCOPED_TRACE(distinct);
+        testsupport::TempDir dir;
+        auto db = jet::Database::open(panels(dir, distinct));
+        auto panel = db->table("Panel");
+        ASSERT_EQ(selected(*panel, anySlotEquals("DHL-INT")), tested(*panel, "DHL-INT"));
+        expectAnsweredAsTested(*panel);
+        const auto pagesBefore = panel->pagesRead();
+        auto expected = tested(*panel, {{"SV1", "DHL-INT"}, {"SV3", "UPS-STD"}}, false);
+        const auto also = tested(*panel, {{"SV7", "dhl-int"}, {"SV2", "C5"}}, true);
+        expected.insert(expected.end(), also.begin(), also.end());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        const auto pagesTested = panel->pagesRead();
+        EXPECT_EQ(selected(*panel, "SV1 = 'DHL-INT' Or SV3 = 'UPS-STD' Or (SV7 = 'dhl-int' And SV2 = 'C5')"), expected);
+        EXPECT_EQ(panel->pagesRead(), pagesTested) << "answered from what was learned";
+        EXPECT_GT(pagesTested, pagesBefore);
+    }
 }
