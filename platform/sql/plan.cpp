@@ -223,6 +223,12 @@ bool answerFromMemo(const BoundCondition& condition, jet::Table& table, std::vec
     return true;
 }
 
+// Rows in the order of their ids, the order every query returns. A scan and
+// the memo find them mostly in that order already: checked before sorting.
+void inIdOrder(std::vector<jet::RowId>& rows) {
+    if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
+}
+
 // Rows a plain scan visits between two progress reports.
 constexpr std::size_t kRowsBetweenReports = 1024;
 
@@ -237,7 +243,7 @@ std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
         if (answerFromMemo(plan.condition, table, rows) ||
             (table.learn(tested, jet::Table::ScanThreads::machine(), progress) &&
              answerFromMemo(plan.condition, table, rows))) {
-            std::sort(rows.begin(), rows.end());
+            inIdOrder(rows);
             return rows;
         }
         // Each thread tests with a condition of its own: its matchers remember answers.
@@ -258,7 +264,7 @@ std::vector<jet::RowId> scanRows(const Plan& plan, jet::Table& table) {
             if (progress && visited % kRowsBetweenReports == 0) progress();
         }
     }
-    std::sort(rows.begin(), rows.end());
+    inIdOrder(rows);
     return rows;
 }
 
