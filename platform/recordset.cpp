@@ -106,9 +106,13 @@ struct Recordset::Cursor {
     // Arrives on the current row (prepared).
     void load() {
         const std::size_t count = arrival.size();
-        held.assign(count, Held::Value);
         stored.reset();
-        if (current >= rows.size()) return;  // nothing is read at the end
+        if (current >= rows.size()) {  // nothing is read at the end
+            held.assign(count, Held::Value);
+            return;
+        }
+        // Nothing reads `held` before the row is in: it is set once, at the
+        // end or on failure, not cleared first (a visit arrives at every row).
         try {
             // The previous row's page was just read: no need to look ahead.
             if (current == 0 || rows[current].page != rows[current - 1].page)
