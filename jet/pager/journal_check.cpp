@@ -72,8 +72,34 @@ __attribute__((target("avx2"))) void mixSectorsWide(const std::uint8_t* page, La
     for (std::size_t s = 0; s < kSectors; ++s) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[s]), h[s]);
 }
 
-bool wideSectors() {
-    static const bool given = __builtin_cpu_supports("avx2");
+// The same with AVX-512: two sectors to a register, and a multiplication
+// of 64-bit words of its own, so that a third of the instructions do it.
+__attribute__((target("avx512f,avx512dq"))) void mixSectorsWidest(const std::uint8_t* page,
+                                                                   Lanes (&lanes)[kSectors]) {
+    static_assert(kSectors % 2 == 0);
+    constexpr std::size_t kPairs = kSectors / 2;
+    const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(kMultiplier));
+    __m512i h[kPairs];
+    for (std::size_t p = 0; p < kPairs; ++p) h[p] = _mm512_loadu_si512(lanes[2 * p]);
+    for (std::size_t i = 0; i < kSector; i += kLaneBlock) {
+        for (std::size_t p = 0; p < kPairs; ++p) {
+            const std::uint8_t* first = page + 2 * p * kSector + i;
+            const __m512i w = _mm512_inserti64x4(
+                _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + kSector)), 1);
+            const __m512i product = _mm512_mullo_epi64(_mm512_xor_si512(h[p], w), multiplier);
+            h[p] = _mm512_xor_si512(product, _mm512_srli_epi64(product, 31));
+        }
+    }
+    for (std::size_t p = 0; p < kPairs; ++p) _mm512_storeu_si512(lanes[2 * p], h[p]);
+}
+
+enum class Wide { None, Avx2, Avx512 };
+
+Wide wideSectors() {
+    static const Wide given = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") ? Wide::Avx512
+                              : __builtin_cpu_supports("avx2")                                       ? Wide::Avx2
+                                                                                                      : Wide::None;
     return given;
 }
 #endif
@@ -92,10 +118,13 @@ std::uint32_t check(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
 PageCheck checkSectors(std::uint32_t pageNo, std::span<const std::uint8_t> stored) {
     PageCheck checks{pageNo, {}};
 #ifdef JET_JOURNAL_WIDE_SECTORS
-    if (wideSectors() && stored.size() == kPageSize) {
+    if (const Wide wide = wideSectors(); wide != Wide::None && stored.size() == kPageSize) {
         Lanes lanes[kSectors];
         for (Lanes& sector : lanes) startLanes(sector, kSector, 0);
-        mixSectorsWide(stored.data(), lanes);
+        if (wide == Wide::Avx512)
+            mixSectorsWidest(stored.data(), lanes);
+        else
+            mixSectorsWide(stored.data(), lanes);
         for (std::size_t s = 0; s < kSectors; ++s) checks.sectors[s] = finish(lanes[s], {});
         return checks;
     }
