@@ -82,11 +82,12 @@ std::string kindOf(const jet::Value& v) {
 }  // namespace
 
 jet::Value assignable(const jet::Value& value, const jet::ColumnDef& column, const std::string& table) {
-    const std::string name = table + "." + column.name;
+    // Spelled out only for an error: a value stored is never named.
+    const auto name = [&] { return table + "." + column.name; };
     if (jet::isNull(value) || sameType(value, column.type)) {
         if (const auto* text = std::get_if<std::u16string>(&value);
             text && column.type == jet::ColumnType::Text && text->size() * 2 > column.length)
-            raise(ErrorCode::ValueTooLong, {name});
+            raise(ErrorCode::ValueTooLong, {name()});
         return value;
     }
     if (column.isTextual()) return assignable(jet::Value(jet::toUtf16(Variant(value).ToString())), column, table);
@@ -96,7 +97,7 @@ jet::Value assignable(const jet::Value& value, const jet::ColumnDef& column, con
         return jet::Value(d->days);
     if (const auto* n = std::get_if<double>(&value); n && column.type == jet::ColumnType::DateTime)
         return jet::Value(jet::DateTime{*n});
-    raise(ErrorCode::ConversionError, {name, kindOf(value)});
+    raise(ErrorCode::ConversionError, {name(), kindOf(value)});
 }
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 
 #include "jet/os/system_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory_resource>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
@@ -94,7 +96,7 @@ std::size_t totalSize(std::span<const std::span<Byte>> parts) {
 // What is still to move of `parts` once `done` bytes have: from the part
 // that `done` ends in. (iovec has no const; writes never change the bytes.)
 template <typename Byte>
-void still(std::span<const std::span<Byte>> parts, std::size_t done, std::vector<iovec>& left) {
+void still(std::span<const std::span<Byte>> parts, std::size_t done, std::pmr::vector<iovec>& left) {
     left.clear();
     for (const auto& part : parts) {
         if (done >= part.size()) {
@@ -105,6 +107,15 @@ void still(std::span<const std::span<Byte>> parts, std::size_t done, std::vector
         done = 0;
     }
 }
+
+// The iovecs of one transfer, on the stack for as many parts as a run of
+// pages usually has: a read or write allocates nothing for them.
+struct Iovecs {
+    explicit Iovecs(std::size_t parts) { list.reserve(parts); }
+    std::array<iovec, 32> space;
+    std::pmr::monotonic_buffer_resource resource{space.data(), sizeof space};
+    std::pmr::vector<iovec> list{&resource};
+};
 
 }  // namespace
 
@@ -242,10 +253,10 @@ void SystemFile::read(std::uint64_t offset, std::span<std::uint8_t> out, const s
 void SystemFile::readInto(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts,
                           const std::filesystem::path& shownAs) const {
     buffered();
-    std::vector<iovec> left;
+    Iovecs left(parts.size());
     transferAll(totalSize(parts), offset, role_, shownAs, "cannot read", [&](std::size_t done, off_t at) {
-        still(parts, done, left);
-        return ::preadv(native_, left.data(), static_cast<int>(left.size()), at);
+        still(parts, done, left.list);
+        return ::preadv(native_, left.list.data(), static_cast<int>(left.list.size()), at);
     });
 }
 
@@ -264,10 +275,10 @@ void SystemFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
 void SystemFile::writeFrom(std::uint64_t offset, std::span<const std::span<const std::uint8_t>> parts,
                            const std::filesystem::path& shownAs) {
     buffered();  // parts are not laid out for unbuffered writes
-    std::vector<iovec> left;
+    Iovecs left(parts.size());
     transferAll(totalSize(parts), offset, role_, shownAs, "cannot write", [&](std::size_t done, off_t at) {
-        still(parts, done, left);
-        return ::pwritev(native_, left.data(), static_cast<int>(left.size()), at);
+        still(parts, done, left.list);
+        return ::pwritev(native_, left.list.data(), static_cast<int>(left.list.size()), at);
     });
 }
 

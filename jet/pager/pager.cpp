@@ -264,19 +264,37 @@ void Pager::drop(std::uint32_t pageNo) {
     auto it = cache_.find(pageNo);
     if (it == cache_.end())
         return;
-    release(std::move(it->second->page));
-    lru_.erase(it->second);
-    cache_.erase(it);
+    forget(it);
+}
+
+void Pager::forget(decltype(cache_)::iterator entry) {
+    const auto place = entry->second;
+    release(std::move(place->page));
+    spareEntries_.splice(spareEntries_.begin(), lru_, place);
+    spareKeys_.push_back(cache_.extract(entry));
 }
 
 void Pager::remember(std::uint32_t pageNo, PageRef page) {
-    lru_.push_front(Cached{pageNo, std::move(page), generation_});
-    cache_[pageNo] = lru_.begin();
-    while (cache_.size() > limit_) {
-        cache_.erase(lru_.back().pageNo);
-        release(std::move(lru_.back().page));
-        lru_.pop_back();
+    if (spareEntries_.empty())
+        lru_.emplace_front();
+    else
+        lru_.splice(lru_.begin(), spareEntries_, spareEntries_.begin());
+    lru_.front() = Cached{pageNo, std::move(page), generation_};
+    if (spareKeys_.empty()) {
+        cache_[pageNo] = lru_.begin();
+    } else {
+        auto key = std::move(spareKeys_.back());
+        spareKeys_.pop_back();
+        key.key() = pageNo;
+        key.mapped() = lru_.begin();
+        auto inserted = cache_.insert(std::move(key));
+        if (!inserted.inserted) {
+            inserted.position->second = lru_.begin();
+            spareKeys_.push_back(std::move(inserted.node));
+        }
     }
+    while (cache_.size() > limit_)
+        forget(cache_.find(lru_.back().pageNo));
 }
 
 std::shared_ptr<PageBytes> Pager::emptyBuffer() {

@@ -169,6 +169,13 @@ private:
     // Most recently used at the front.
     std::list<Cached> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> cache_;
+    // The list and hash nodes of pages that left the cache, refilled by the
+    // next page that comes in: a scan through the cache allocates nothing
+    // per page. Never more than the cache has held at once.
+    std::list<Cached> spareEntries_;
+    std::vector<decltype(cache_)::node_type> spareKeys_;
+    // Moves a cached page's nodes to the spares and its buffer to release().
+    void forget(decltype(cache_)::iterator entry);
 };
 
 }  // namespace jet

@@ -66,16 +66,19 @@ std::uint32_t WriteBatch::append() {
 
 void WriteBatch::commit(Commit commit) {
     pager_.refuseIfFailed();
-    std::vector<HeldPages::Change> changes;
-    changes.reserve(pages_.size());
-    for (const auto& [pageNo, c] : pages_)
-        changes.push_back(
-            {pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo), c.original});
     HeldPages& held = pager_.held();
-    if (!held.accepts(changes))
-        pager_.sendHeld();
-    held.add(changes, filePages_);
-    for (const HeldPages::Change& c : changes) pager_.replace(c.pageNo, c.bytes);
+    {
+        // In the batch's own space too: gone before that space starts over.
+        std::pmr::vector<HeldPages::Change> changes(&nodes_);
+        changes.reserve(pages_.size());
+        for (const auto& [pageNo, c] : pages_)
+            changes.push_back(
+                {pageNo, c.bytes, isNew(pageNo) ? WritePhase::Unreferenced : c.phase, isNew(pageNo), c.original});
+        if (!held.accepts(changes))
+            pager_.sendHeld();
+        held.add(changes, filePages_);
+        for (const HeldPages::Change& c : changes) pager_.replace(c.pageNo, c.bytes);
+    }
     pager_.setPageCount(std::max(pager_.pageCount(), pageCount_));
     pages_.clear();
     pinned_.clear();

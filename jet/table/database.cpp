@@ -30,6 +30,9 @@ struct Database::Impl {
     // changes to the definition are seen by every user of the table.
     std::map<std::uint32_t, std::weak_ptr<Table>> tables;
     std::map<std::uint32_t, std::shared_ptr<ScanMemo>> memos;  // by definition page
+    // The node of the memo a writer took, for the memo it gives back: an
+    // update loop allocates nothing per row for it.
+    decltype(memos)::node_type takenMemo;
     std::optional<Error> damage;  // the first damage met
     std::string openNotice;
     bool journalRefused = false;
@@ -206,7 +209,16 @@ void Database::keepScanMemo(std::shared_ptr<ScanMemo> memo) {
     for (const auto& [page, kept] : impl_->memos)
         if (page != memo->tdefPage()) others += kept->bytes();
     if (others + memo->bytes() > ScanMemo::kMostBytes) impl_->memos.clear();
-    impl_->memos[memo->tdefPage()] = std::move(memo);
+    const std::uint32_t tdefPage = memo->tdefPage();
+    if (const auto kept = impl_->memos.find(tdefPage); kept != impl_->memos.end()) {
+        kept->second = std::move(memo);
+    } else if (impl_->takenMemo) {
+        impl_->takenMemo.key() = tdefPage;
+        impl_->takenMemo.mapped() = std::move(memo);
+        impl_->memos.insert(std::move(impl_->takenMemo));
+    } else {
+        impl_->memos.emplace(tdefPage, std::move(memo));
+    }
 }
 
 void Database::dropScanMemo(std::uint32_t tdefPage) { impl_->memos.erase(tdefPage); }
@@ -221,7 +233,10 @@ std::shared_ptr<const ScanMemo> Database::scanMemo(std::uint32_t tdefPage) const
 
 std::shared_ptr<ScanMemo> Database::takeScanMemo(std::uint32_t tdefPage) {
     std::shared_ptr<ScanMemo> memo = std::const_pointer_cast<ScanMemo>(scanMemo(tdefPage));
-    impl_->memos.erase(tdefPage);
+    if (auto taken = impl_->memos.extract(tdefPage)) {
+        taken.mapped().reset();
+        impl_->takenMemo = std::move(taken);
+    }
     return memo;
 }
 
