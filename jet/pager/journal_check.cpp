@@ -84,11 +84,13 @@ __attribute__((target("avx512f,avx512dq"))) void mixSectorsWidest(const std::uin
     for (std::size_t i = 0; i < kSector; i += kLaneBlock) {
         for (std::size_t p = 0; p < kPairs; ++p) {
             const std::uint8_t* first = page + 2 * p * kSector + i;
-            const __m512i w = _mm512_inserti64x4(
-                _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first))),
+            // The zero-masked forms, all lanes kept: the plain ones start from an
+            // undefined register, which GCC 12 takes for an uninitialized read.
+            const __m512i w = _mm512_maskz_inserti64x4(
+                0xFF, _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first))),
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + kSector)), 1);
             const __m512i product = _mm512_mullo_epi64(_mm512_xor_si512(h[p], w), multiplier);
-            h[p] = _mm512_xor_si512(product, _mm512_srli_epi64(product, 31));
+            h[p] = _mm512_xor_si512(product, _mm512_maskz_srli_epi64(0xFF, product, 31));
         }
     }
     for (std::size_t p = 0; p < kPairs; ++p) _mm512_storeu_si512(lanes[2 * p], h[p]);

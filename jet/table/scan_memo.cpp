@@ -61,8 +61,9 @@ std::size_t ScanMemo::find(RowId id) {
                                 [](const RunAt& r, std::uint32_t page) { return r.page < page; });
     for (; run != byPage_.end() && run->page == id.page; ++run) {
         const auto begin = slots_.begin() + static_cast<std::ptrdiff_t>(run->first);
-        const auto found = std::find(begin, begin + run->count, id.row);
-        if (found != begin + run->count) return static_cast<std::size_t>(found - slots_.begin());
+        const auto end = begin + static_cast<std::ptrdiff_t>(run->count);
+        const auto found = std::find(begin, end, id.row);
+        if (found != end) return static_cast<std::size_t>(found - slots_.begin());
     }
     return slots_.size();
 }
