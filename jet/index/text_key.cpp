@@ -305,7 +305,7 @@ bool TextMatcher::answerFor(std::span<const std::uint8_t> stored) const {
     if (n == 0 || n > kRememberedBytes) return differsFromBytes(stored);
     if (answers_.empty()) answers_.resize(kAnswers);
     const BytesKey key(stored);
-    Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+    Answer& answer = answers_[static_cast<std::size_t>(key.hash() >> (64 - kAnswerBits))];
     if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
     answer.differs = differsFromBytes(stored);
     answer.key = key;

@@ -46,7 +46,7 @@ public:
         const std::size_t n = stored.size();
         if (settles_ && n > 0 && n <= kRememberedBytes && !answers_.empty()) {
             const BytesKey key(stored);
-            const Answer& answer = answers_[key.hash() >> (64 - kAnswerBits)];
+            const Answer& answer = answers_[static_cast<std::size_t>(key.hash() >> (64 - kAnswerBits))];
             if (answer.key == key && sameBytes(key, std::span(answer.bytes).first(n), stored)) return answer.differs;
         }
         return answerFor(stored);

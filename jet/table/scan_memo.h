@@ -32,7 +32,7 @@ public:
     // of two words and a compare of its key.
     std::uint8_t codeOf(std::span<const std::uint8_t> stored) {
         const BytesKey key(stored);
-        for (std::size_t slot = key.hash() >> (64 - kSlotBits);; slot = (slot + 1) & (kSlots - 1)) {
+        for (std::size_t slot = static_cast<std::size_t>(key.hash() >> (64 - kSlotBits));; slot = (slot + 1) & (kSlots - 1)) {
             const std::uint8_t code = slots_[slot];
             if (code == 0) return add(stored, key, slot);
             if (keys_[code - 1] == key && sameBytes(key, values_[code - 1], stored)) return code;

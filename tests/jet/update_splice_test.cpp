@@ -156,8 +156,9 @@ std::size_t expectSameBytes(const fs::path& file, std::size_t rows, std::size_t 
     EXPECT_EQ(splice.outcomes, rebuild.outcomes) << file;
     EXPECT_EQ(firstDifference(spliced, rebuilt), "") << file;
     // A row rebuilt once is laid out as a rebuild lays it out: its next update splices.
-    if (std::count(splice.outcomes.begin(), splice.outcomes.end(), "ok") > static_cast<std::ptrdiff_t>(rows))
+    if (std::count(splice.outcomes.begin(), splice.outcomes.end(), "ok") > static_cast<std::ptrdiff_t>(rows)) {
         EXPECT_GT(splice.spliced, 0u) << file;
+    }
     return splice.spliced;
 }
 
@@ -169,8 +170,8 @@ TEST_P(UpdateSpliceFixture, WritesWhatTheRebuildWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpdateSpliceFixture, testing::ValuesIn(testsupport::jet4Fixtures()),
-                         [](const testing::TestParamInfo<fs::path>& info) {
-                             return testsupport::testNameOf(info.param);
+                         [](const testing::TestParamInfo<fs::path>& fixture) {
+                             return testsupport::testNameOf(fixture.param);
                          });
 
 // Every kind of column, on pages the rows fill, so that growing rows move.
